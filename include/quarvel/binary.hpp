@@ -1,0 +1,247 @@
+// quarvel/binary.hpp: bit strings.
+//
+// This header holds the bit-string value `Binary` (a text of '0' and '1',
+// most significant bit first), its conversions to and from integers, octet
+// padding, character-wise AND and OR, arithmetic through integers, and the
+// library's error type `Error` and integer type `Integer`.
+#pragma once
+
+#include <gmpxx.h>
+
+#include <array>
+#include <compare>
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <limits>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace quarvel {
+
+// Integer is the library's integer type: signed and of arbitrary precision.
+using Integer = mpz_class;
+
+// Error is the one failure the library raises; what() is its message text.
+class Error : public std::runtime_error {
+ public:
+  // Kind tells the failures apart without comparing message texts.
+  enum class Kind {
+    InvalidBits,   // "qasldkfasdf": a character other than '0' or '1'
+    OutOfRange,    // "qwer": a number below 0 or of 2^64 or more
+    NotAnAddress,  // "stfu vek": an address text without exactly four parts
+    NotAMask,      // "<text> NOT A SUBNETMASK VEK": a mask text without four parts
+    NotAnInteger,  // "could not read the text as an integer"
+  };
+
+  Error(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
+
+  // kind returns which failure this is.
+  [[nodiscard]] Kind kind() const noexcept { return kind_; }
+
+ private:
+  Kind kind_;
+};
+
+class Binary;
+
+namespace internal {
+struct BinaryAccess;
+
+template <class T>
+struct IsMpzExpression : std::false_type {};
+template <class U>
+struct IsMpzExpression<__gmp_expr<mpz_t, U>> : std::true_type {};
+
+[[noreturn]] void throwOutOfRange();
+Binary bitsOf(std::uint64_t value);
+Binary bitsOf(const Integer& value);
+std::uint64_t valueOf(const Binary& bits) noexcept;
+std::uint64_t checkedUint64(const Integer& value);
+Integer integerOf(std::uint64_t value);
+std::vector<Binary> splitOctets(const Binary& bits);
+Binary addChecked(std::uint64_t n, const Binary& bits);
+}  // namespace internal
+
+// IntegerLike is what the generic conversions take: Integer, a GMP
+// expression of it, or any built-in integer type.
+template <class T>
+concept IntegerLike =
+    std::integral<std::remove_cvref_t<T>> || internal::IsMpzExpression<std::remove_cvref_t<T>>::value;
+
+// Binary is a bit string: a text of '0' and '1', most significant bit first,
+// kept exactly as made (0101 and 101 are different values). Equality and
+// ordering compare the texts.
+class Binary {
+ public:
+  // getBinary returns the bit string's text.
+  [[nodiscard]] const std::string& getBinary() const noexcept { return text_; }
+
+  friend bool operator==(const Binary&, const Binary&) = default;
+  friend auto operator<=>(const Binary&, const Binary&) = default;
+
+ private:
+  friend struct internal::BinaryAccess;
+  explicit Binary(std::string text) noexcept : text_(std::move(text)) {}
+
+  std::string text_;
+};
+
+// mkBinary returns the bit string whose text is exactly `text`; throws
+// Error "qasldkfasdf" (InvalidBits) if it holds a character other than '0' or '1'.
+[[nodiscard]] Binary mkBinary(std::string text);
+
+// modifyBinary returns mkBinary of f applied to the text of b; a failure
+// inside f reaches the caller unchanged.
+template <class F>
+  requires std::invocable<F, const std::string&>
+[[nodiscard]] Binary modifyBinary(F&& f, const Binary& b) {
+  return mkBinary(std::string(std::invoke(std::forward<F>(f), b.getBinary())));
+}
+
+// showsPrec returns the text form `Binary {getBinary = "..."}`, in
+// parentheses when precedence is 11 or more, followed by rest.
+[[nodiscard]] std::string showsPrec(int precedence, const Binary& b, std::string_view rest = {});
+// show returns the text form at precedence 0.
+[[nodiscard]] std::string show(const Binary& b);
+// showList returns `[form,form,...]` followed by rest.
+[[nodiscard]] std::string showList(std::span<const Binary> values, std::string_view rest = {});
+// operator<< writes show(b).
+std::ostream& operator<<(std::ostream& out, const Binary& b);
+
+// base2 returns the 64 powers of two 2^0 to 2^63 in T, ascending.
+template <class T = Integer>
+[[nodiscard]] const std::array<T, 64>& base2() {
+  if constexpr (std::integral<T>) {
+    static_assert(std::numeric_limits<T>::digits >= 64, "base2<T> needs a T that holds 2^63");
+  } else if constexpr (std::floating_point<T>) {
+    static_assert(std::numeric_limits<T>::max_exponent > 64, "base2<T> needs a T that holds 2^63");
+  }
+  static const std::array<T, 64> table = [] {
+    std::array<T, 64> powers{};
+    T power(1);
+    for (T& entry : powers) {
+      entry = power;
+      power = power * T(2);
+    }
+    return powers;
+  }();
+  return table;
+}
+
+// toBinary returns n in binary digits padded on the left to whole octets
+// (8 to 64 characters, 00000000 for zero); throws Error "qwer" (OutOfRange)
+// if n is negative or 2^64 or more.
+template <IntegerLike T>
+[[nodiscard]] Binary toBinary(const T& n) {
+  using U = std::remove_cvref_t<T>;
+  if constexpr (std::integral<U>) {
+    static_assert(sizeof(U) <= sizeof(std::uint64_t));
+    if constexpr (std::is_signed_v<U>) {
+      if (n < 0) internal::throwOutOfRange();
+    }
+    return internal::bitsOf(static_cast<std::uint64_t>(n));
+  } else {
+    return internal::bitsOf(Integer(n));
+  }
+}
+
+// fromBinary returns the unsigned value of the first 64 characters of b
+// (the empty text is 0); throws Error "qwer" for a built-in T that cannot
+// hold the value.
+template <class T = Integer>
+[[nodiscard]] T fromBinary(const Binary& b) {
+  const std::uint64_t value = internal::valueOf(b);
+  if constexpr (std::same_as<T, Integer>) {
+    return internal::integerOf(value);
+  } else if constexpr (std::integral<T>) {
+    if (value > static_cast<std::uint64_t>(std::numeric_limits<T>::max())) {
+      internal::throwOutOfRange();
+    }
+    return static_cast<T>(value);
+  } else {
+    // Any other numeric type: the sum of the weights of the '1' characters.
+    const auto& weights = base2<T>();
+    T sum(0);
+    for (int k = 0; k < 64; ++k) {
+      if ((value >> k) & 1U) sum = sum + weights[static_cast<std::size_t>(k)];
+    }
+    return sum;
+  }
+}
+
+// fixets returns text padded on the left with '0' to a multiple of 8
+// characters; throws Error "qasldkfasdf" if text holds other than '0' and '1'.
+[[nodiscard]] Binary fixets(std::string_view text);
+// antifixets returns text padded on the right with '0' to a multiple of 8
+// characters; throws Error "qasldkfasdf" as fixets does.
+[[nodiscard]] Binary antifixets(std::string_view text);
+
+// octet returns the octets of toBinary(n), most significant first (1 to 8
+// values of 8 characters); throws Error "qwer" as toBinary does.
+template <IntegerLike T>
+[[nodiscard]] std::vector<Binary> octet(const T& n) {
+  return internal::splitOctets(toBinary(n));
+}
+
+// andBits returns the character-wise AND of a and b, aligned at their first
+// characters and as long as the shorter one. Also `a & b`.
+[[nodiscard]] Binary andBits(const Binary& a, const Binary& b);
+// orBits returns the character-wise OR, aligned as andBits. Also `a | b`.
+[[nodiscard]] Binary orBits(const Binary& a, const Binary& b);
+[[nodiscard]] inline Binary operator&(const Binary& a, const Binary& b) { return andBits(a, b); }
+[[nodiscard]] inline Binary operator|(const Binary& a, const Binary& b) { return orBits(a, b); }
+
+// binop returns toBinary(op(fromBinary<T>(a), fromBinary<T>(b))), calling op
+// once; throws Error "qwer" if the result is out of range. A failure inside
+// op reaches the caller unchanged.
+template <class T = Integer, class Op>
+[[nodiscard]] Binary binop(Op&& op, const Binary& a, const Binary& b) {
+  const T x = fromBinary<T>(a);
+  const T y = fromBinary<T>(b);
+  return toBinary(std::invoke(std::forward<Op>(op), x, y));
+}
+
+// plusBits returns toBinary of the sum of the values of a and b; throws
+// Error "qwer" if the sum is 2^64 or more. Also `a + b`.
+[[nodiscard]] Binary plusBits(const Binary& a, const Binary& b);
+// minusBits returns toBinary of value(a) - value(b); throws Error "qwer" if
+// the difference is negative. Also `a - b`.
+[[nodiscard]] Binary minusBits(const Binary& a, const Binary& b);
+[[nodiscard]] inline Binary operator+(const Binary& a, const Binary& b) { return plusBits(a, b); }
+[[nodiscard]] inline Binary operator-(const Binary& a, const Binary& b) { return minusBits(a, b); }
+
+// addInt returns toBinary(n + value(b)); throws Error "qwer" if n is
+// negative or 2^64 or more (even where the sum would fit), or if the sum is.
+template <IntegerLike T>
+[[nodiscard]] Binary addInt(const T& n, const Binary& b) {
+  using U = std::remove_cvref_t<T>;
+  if constexpr (std::integral<U>) {
+    static_assert(sizeof(U) <= sizeof(std::uint64_t));
+    if constexpr (std::is_signed_v<U>) {
+      if (n < 0) internal::throwOutOfRange();
+    }
+    return internal::addChecked(static_cast<std::uint64_t>(n), b);
+  } else {
+    return internal::addChecked(internal::checkedUint64(Integer(n)), b);
+  }
+}
+
+// addOne returns addInt(1, b); throws Error "qwer" if value(b) is 2^64 - 1.
+[[nodiscard]] Binary addOne(const Binary& b);
+
+}  // namespace quarvel
+
+template <>
+struct std::hash<quarvel::Binary> {
+  std::size_t operator()(const quarvel::Binary& b) const noexcept {
+    return std::hash<std::string>{}(b.getBinary());
+  }
+};

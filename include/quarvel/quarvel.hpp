@@ -1,0 +1,9 @@
+// quarvel/quarvel.hpp: the whole library in one include.
+//
+// Bit strings (binary.hpp), addresses and masks (ip.hpp) and the network
+// calculations (network.hpp).
+#pragma once
+
+#include <quarvel/binary.hpp>
+#include <quarvel/ip.hpp>
+#include <quarvel/network.hpp>

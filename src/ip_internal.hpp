@@ -1,0 +1,34 @@
+// Private helpers of the address module, shared with the network unit and
+// the tests. The fast path reads and writes ordinary dotted quads as 32-bit
+// numbers; the general path works on bit strings and accepts every
+// spelling. Tests hold the two equal.
+#pragma once
+
+#include <quarvel/ip.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace quarvel::internal {
+
+// IpAccess makes values from texts already known to have four parts.
+struct IpAccess {
+  static LogIp trustedAddress(std::string text) noexcept { return LogIp(std::move(text)); }
+  static SubnetMask trustedMask(std::string text) noexcept { return SubnetMask(std::move(text)); }
+};
+
+// parseOrdinaryQuad returns the 32-bit value of an ordinary dotted quad:
+// exactly four parts, each one to three decimal digits of value 0 to 255,
+// nothing else. Any other text gives nullopt and is left to the general path.
+[[nodiscard]] std::optional<std::uint32_t> parseOrdinaryQuad(std::string_view text) noexcept;
+
+// readOctetsGeneral is readOctets on the bit-string path, for every text.
+[[nodiscard]] Binary readOctetsGeneral(std::string_view text);
+
+// canonicalText returns the canonical dotted-decimal text of a 32-bit value.
+[[nodiscard]] std::string canonicalText(std::uint32_t value);
+
+}  // namespace quarvel::internal

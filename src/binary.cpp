@@ -19,7 +19,7 @@ bool isBitString(std::string_view text) noexcept {
 }
 
 void appendBits(std::string& out, std::uint64_t value) {
-  const int digits = value == 0 ? 1 : std::bit_width(value);
+  const int digits = value == 0 ? 1 : static_cast<int>(std::bit_width(value));
   const int width = (digits + 7) / 8 * 8;
   for (int k = width - 1; k >= 0; --k) out += ((value >> k) & 1U) != 0 ? '1' : '0';
 }

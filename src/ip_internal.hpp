@@ -31,4 +31,11 @@ struct IpAccess {
 // canonicalText returns the canonical dotted-decimal text of a 32-bit value.
 [[nodiscard]] std::string canonicalText(std::uint32_t value);
 
+// showOctetsGeneral is showOctets group by group, for every length.
+[[nodiscard]] std::string showOctetsGeneral(const Binary& bits);
+
+// addOneLogIpGeneral is addOneLogIp on the bit-string path: read, add one,
+// keep the width, render and count the parts.
+[[nodiscard]] LogIp addOneLogIpGeneral(const LogIp& address);
+
 }  // namespace quarvel::internal

@@ -68,13 +68,27 @@ std::uint64_t checkedUint64(const Integer& value);
 Integer integerOf(std::uint64_t value);
 std::vector<Binary> splitOctets(const Binary& bits);
 Binary addChecked(std::uint64_t n, const Binary& bits);
+
+// uint64Of returns n as a 64-bit number; throws Error "qwer" if n is negative
+// or 2^64 or more. It takes built-in integers of every width, extensions
+// such as __int128 included.
+template <std::integral U>
+[[nodiscard]] std::uint64_t uint64Of(U n) {
+  if constexpr (std::is_signed_v<U>) {
+    if (n < 0) throwOutOfRange();
+  }
+  if constexpr (std::numeric_limits<U>::digits > 64) {
+    if (n > static_cast<U>(std::numeric_limits<std::uint64_t>::max())) throwOutOfRange();
+  }
+  return static_cast<std::uint64_t>(n);
+}
 }  // namespace internal
 
 // IntegerLike is what the generic conversions take: Integer, a GMP
 // expression of it, or any built-in integer type.
 template <class T>
-concept IntegerLike =
-    std::integral<std::remove_cvref_t<T>> || internal::IsMpzExpression<std::remove_cvref_t<T>>::value;
+concept IntegerLike = std::integral<std::remove_cvref_t<T>> ||
+    internal::IsMpzExpression<std::remove_cvref_t<T>>::value;
 
 // Binary is a bit string: a text of '0' and '1', most significant bit first,
 // kept exactly as made (0101 and 101 are different values). Equality and
@@ -101,7 +115,7 @@ class Binary {
 // modifyBinary returns mkBinary of f applied to the text of b; a failure
 // inside f reaches the caller unchanged.
 template <class F>
-  requires std::invocable<F, const std::string&>
+requires std::invocable<F, const std::string&>
 [[nodiscard]] Binary modifyBinary(F&& f, const Binary& b) {
   return mkBinary(std::string(std::invoke(std::forward<F>(f), b.getBinary())));
 }
@@ -124,13 +138,11 @@ template <class T = Integer>
   } else if constexpr (std::floating_point<T>) {
     static_assert(std::numeric_limits<T>::max_exponent > 64, "base2<T> needs a T that holds 2^63");
   }
+  // Doubling stops at 2^63, so no entry past the table is ever formed.
   static const std::array<T, 64> table = [] {
     std::array<T, 64> powers{};
-    T power(1);
-    for (T& entry : powers) {
-      entry = power;
-      power = power * T(2);
-    }
+    powers[0] = T(1);
+    for (std::size_t k = 1; k < powers.size(); ++k) powers[k] = powers[k - 1] * T(2);
     return powers;
   }();
   return table;
@@ -141,13 +153,8 @@ template <class T = Integer>
 // if n is negative or 2^64 or more.
 template <IntegerLike T>
 [[nodiscard]] Binary toBinary(const T& n) {
-  using U = std::remove_cvref_t<T>;
-  if constexpr (std::integral<U>) {
-    static_assert(sizeof(U) <= sizeof(std::uint64_t));
-    if constexpr (std::is_signed_v<U>) {
-      if (n < 0) internal::throwOutOfRange();
-    }
-    return internal::bitsOf(static_cast<std::uint64_t>(n));
+  if constexpr (std::integral<std::remove_cvref_t<T>>) {
+    return internal::bitsOf(internal::uint64Of(n));
   } else {
     return internal::bitsOf(Integer(n));
   }
@@ -162,8 +169,10 @@ template <class T = Integer>
   if constexpr (std::same_as<T, Integer>) {
     return internal::integerOf(value);
   } else if constexpr (std::integral<T>) {
-    if (value > static_cast<std::uint64_t>(std::numeric_limits<T>::max())) {
-      internal::throwOutOfRange();
+    if constexpr (std::numeric_limits<T>::digits < 64) {
+      if (value > static_cast<std::uint64_t>(std::numeric_limits<T>::max())) {
+        internal::throwOutOfRange();
+      }
     }
     return static_cast<T>(value);
   } else {
@@ -201,7 +210,8 @@ template <IntegerLike T>
 
 // binop returns toBinary(op(fromBinary<T>(a), fromBinary<T>(b))), calling op
 // once; throws Error "qwer" if the result is out of range. A failure inside
-// op reaches the caller unchanged.
+// op reaches the caller unchanged. op computes in T's own arithmetic, so a
+// built-in T may overflow inside op; Integer never does.
 template <class T = Integer, class Op>
 [[nodiscard]] Binary binop(Op&& op, const Binary& a, const Binary& b) {
   const T x = fromBinary<T>(a);
@@ -222,13 +232,8 @@ template <class T = Integer, class Op>
 // negative or 2^64 or more (even where the sum would fit), or if the sum is.
 template <IntegerLike T>
 [[nodiscard]] Binary addInt(const T& n, const Binary& b) {
-  using U = std::remove_cvref_t<T>;
-  if constexpr (std::integral<U>) {
-    static_assert(sizeof(U) <= sizeof(std::uint64_t));
-    if constexpr (std::is_signed_v<U>) {
-      if (n < 0) internal::throwOutOfRange();
-    }
-    return internal::addChecked(static_cast<std::uint64_t>(n), b);
+  if constexpr (std::integral<std::remove_cvref_t<T>>) {
+    return internal::addChecked(internal::uint64Of(n), b);
   } else {
     return internal::addChecked(internal::checkedUint64(Integer(n)), b);
   }

@@ -15,6 +15,7 @@
 #include <iterator>
 #include <ranges>
 #include <string>
+#include <string_view>
 
 namespace quarvel {
 
@@ -34,12 +35,17 @@ class Summary {
   [[nodiscard]] SubnetMask mask() const;
 
  private:
-  std::string bits_;            // the column leaders: each column's first bit
-  std::uint32_t fastBits_ = 0;  // the same while every address was ordinary
-  bool general_ = false;        // bits_ is in use
-  bool any_ = false;            // an address was read
-  bool stopped_ = false;        // the first column disagreed
-  std::size_t run_ = 0;         // columns agreeing so far (counted up to the longest)
+  // addOrdinary takes a 32-bit address while every address read was ordinary.
+  bool addOrdinary(std::uint32_t value) noexcept;
+  // addBits takes a bit string of any length, column by column.
+  bool addBits(std::string_view bits);
+
+  std::string leaders_;      // each column's first bit, once off the 32-bit state
+  std::uint32_t first_ = 0;  // the first address, while every address was ordinary
+  bool general_ = false;     // leaders_ holds the state
+  bool any_ = false;         // an address was read
+  bool stopped_ = false;     // the first column disagreed
+  std::size_t run_ = 0;      // leading columns that agree (counted up to the longest string)
 };
 }  // namespace internal
 

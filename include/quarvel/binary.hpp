@@ -41,13 +41,18 @@ class Error : public std::runtime_error {
     NotAnInteger,  // "could not read the text as an integer"
   };
 
-  Error(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
+  Error(Kind kind, std::string message)
+      : std::runtime_error(message), kind_(kind), message_(std::move(message)) {}
 
   // kind returns which failure this is.
   [[nodiscard]] Kind kind() const noexcept { return kind_; }
+  // message returns the whole message text. what() holds the same text but
+  // stops at a NUL character, which a mask text quoted in the message may hold.
+  [[nodiscard]] const std::string& message() const noexcept { return message_; }
 
  private:
   Kind kind_;
+  std::string message_;
 };
 
 class Binary;

@@ -96,7 +96,7 @@ class SubnetMask {
 // modifyLogIp returns mkLogIp of f applied to the address's text; a failure
 // inside f reaches the caller unchanged, then "stfu vek" as mkLogIp.
 template <class F>
-  requires std::invocable<F, const std::string&>
+requires std::invocable<F, const std::string&>
 [[nodiscard]] LogIp modifyLogIp(F&& f, const LogIp& address) {
   return mkLogIp(std::string(std::invoke(std::forward<F>(f), address.getLogIp())));
 }
@@ -118,7 +118,8 @@ template <class F>
 // showsPrec returns the text form `LogIp {getLogIp = "..."}`, the text
 // written as an escaped string literal, in parentheses at precedence 11 or
 // more, followed by rest. Never throws on any text.
-[[nodiscard]] std::string showsPrec(int precedence, const LogIp& address, std::string_view rest = {});
+[[nodiscard]] std::string showsPrec(int precedence, const LogIp& address,
+                                    std::string_view rest = {});
 // show returns the text form of the address at precedence 0.
 [[nodiscard]] std::string show(const LogIp& address);
 // showList returns `[form,form,...]` followed by rest.

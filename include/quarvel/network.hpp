@@ -65,7 +65,9 @@ class AddressRange {
 
     iterator() = default;
 
-    [[nodiscard]] LogIp operator*() const { return internal::addressAt(static_cast<std::uint32_t>(value_)); }
+    [[nodiscard]] LogIp operator*() const {
+      return internal::addressAt(static_cast<std::uint32_t>(value_));
+    }
     [[nodiscard]] LogIp operator[](difference_type n) const { return *(*this + n); }
 
     iterator& operator++() noexcept {
@@ -94,9 +96,15 @@ class AddressRange {
       value_ -= static_cast<std::uint64_t>(n);
       return *this;
     }
-    [[nodiscard]] friend iterator operator+(iterator it, difference_type n) noexcept { return it += n; }
-    [[nodiscard]] friend iterator operator+(difference_type n, iterator it) noexcept { return it += n; }
-    [[nodiscard]] friend iterator operator-(iterator it, difference_type n) noexcept { return it -= n; }
+    [[nodiscard]] friend iterator operator+(iterator it, difference_type n) noexcept {
+      return it += n;
+    }
+    [[nodiscard]] friend iterator operator+(difference_type n, iterator it) noexcept {
+      return it += n;
+    }
+    [[nodiscard]] friend iterator operator-(iterator it, difference_type n) noexcept {
+      return it -= n;
+    }
     [[nodiscard]] friend difference_type operator-(const iterator& a, const iterator& b) noexcept {
       return static_cast<difference_type>(a.value_) - static_cast<difference_type>(b.value_);
     }
@@ -118,7 +126,9 @@ class AddressRange {
   // empty returns whether the range holds no address.
   [[nodiscard]] bool empty() const noexcept { return size_ == 0; }
   // operator[] returns the i-th address; i must be below size().
-  [[nodiscard]] LogIp operator[](std::uint64_t i) const { return begin()[static_cast<std::int64_t>(i)]; }
+  [[nodiscard]] LogIp operator[](std::uint64_t i) const {
+    return begin()[static_cast<std::int64_t>(i)];
+  }
   // front returns the first address; the range must not be empty.
   [[nodiscard]] LogIp front() const { return *begin(); }
   // back returns the last address; the range must not be empty.
@@ -160,8 +170,8 @@ class AddressRange {
 // the first address's. Throws the read failures of the addresses it reads,
 // and "stfu vek" if more than 32 leading bits agree.
 template <std::ranges::input_range R>
-  requires std::convertible_to<std::ranges::range_reference_t<R>, const LogIp&>
-[[nodiscard]] SubnetMask summarize(R&& addresses) {
+requires(std::convertible_to<std::ranges::range_reference_t<R>, const LogIp&>)
+    [[nodiscard]] SubnetMask summarize(R&& addresses) {
   internal::Summary summary;
   for (auto&& address : addresses) {
     if (!summary.add(address)) break;

@@ -1,0 +1,223 @@
+#include <quarvel/network.hpp>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ip_internal.hpp"
+
+namespace quarvel {
+namespace internal {
+
+// RangeAccess is the one way to make an AddressRange: the range's numbers are
+// only ever computed here, after every failure of the call has been raised.
+struct RangeAccess {
+  [[nodiscard]] static AddressRange make(std::uint64_t first, std::uint64_t size) noexcept {
+    return {first, size};
+  }
+};
+
+}  // namespace internal
+
+namespace {
+
+constexpr std::uint64_t kAddressSpace = std::uint64_t{1} << 32U;
+constexpr std::size_t kAddressBits = 32;
+constexpr std::uint32_t kTopAddress = 0xFFFFFFFFU;
+
+[[noreturn]] void throwNotAnAddress() { throw Error(Error::Kind::NotAnAddress, "stfu vek"); }
+
+// First32 is what the network operations need of a read bit string: its first
+// 32 bits (every address and mask has at least 32) and whether it had more.
+struct First32 {
+  std::uint32_t value = 0;
+  bool longer = false;
+};
+
+[[nodiscard]] First32 first32(const Binary& bits) noexcept {
+  const std::string& text = bits.getBinary();
+  First32 result;
+  for (std::size_t i = 0; i < kAddressBits && i < text.size(); ++i) {
+    result.value = (result.value << 1U) | (text[i] == '1' ? 1U : 0U);
+  }
+  result.longer = text.size() > kAddressBits;
+  return result;
+}
+
+// readFirst32 reads a dotted text as readOctets does, failures included; an
+// ordinary quad is read without building its bit string.
+[[nodiscard]] First32 readFirst32(std::string_view text) {
+  if (const std::optional<std::uint32_t> value = internal::parseOrdinaryQuad(text)) {
+    return {*value, false};
+  }
+  return first32(internal::readOctetsGeneral(text));
+}
+
+// throwNoSuccessor raises addOneLogIp's failure for an address longer than
+// 32 bits: its successor never has four numbers ("stfu vek"), unless the
+// addition itself overflows ("qwer").
+[[noreturn]] void throwNoSuccessor(const LogIp& address) {
+  (void)addOneLogIp(address);
+  throwNotAnAddress();  // addOneLogIp refuses every such address; kept for the compiler
+}
+
+// networkEnd returns the smallest multiple of 2^q above address, q the
+// position of the mask's lowest one bit: the first address at which stepping
+// up from address changes the masked value. It is 2^32 when no such address
+// exists (the last network, or a mask without a one bit).
+[[nodiscard]] std::uint64_t networkEnd(std::uint32_t address, std::uint32_t mask) noexcept {
+  if (mask == 0) return kAddressSpace;
+  const int q = std::countr_zero(mask);
+  return ((std::uint64_t{address} >> q) + 1) << q;
+}
+
+// Subnet is a network as the range operations see it: [first, end).
+struct Subnet {
+  std::uint64_t first;
+  std::uint64_t end;
+};
+
+// readSubnet reads the operands in network's order and raises network's
+// failures, then the address's successor failures; the top of the address
+// space is no failure here: its network simply ends at 2^32.
+[[nodiscard]] Subnet readSubnet(const LogIp& address, const SubnetMask& mask) {
+  const First32 a = readFirst32(address.getLogIp());
+  const First32 m = readFirst32(mask.getSubnetMask());
+  if (a.longer && m.longer) throwNotAnAddress();
+  if (a.longer) throwNoSuccessor(address);
+  return {a.value & m.value, networkEnd(a.value, m.value)};
+}
+
+[[nodiscard]] std::string bitText(std::uint32_t value) {
+  std::string text(kAddressBits, '0');
+  for (std::size_t i = 0; i < kAddressBits; ++i) {
+    if (((value >> (kAddressBits - 1 - i)) & 1U) != 0) text[i] = '1';
+  }
+  return text;
+}
+
+}  // namespace
+
+LogIp network(const LogIp& address, const SubnetMask& mask) {
+  const std::optional<std::uint32_t> a = internal::parseOrdinaryQuad(address.getLogIp());
+  const std::optional<std::uint32_t> m =
+      a ? internal::parseOrdinaryQuad(mask.getSubnetMask()) : std::nullopt;
+  if (a && m) return internal::addressAt(*a & *m);
+  // The general path. The address is read before the mask (as two arguments
+  // of one call they would be read in either order); the AND keeps the
+  // shorter length, and showLogIp refuses it unless that is 32 bits.
+  const Binary addressBits = readLogIp(address);
+  const Binary maskBits = readSubnetMask(mask);
+  return showLogIp(andBits(addressBits, maskBits));
+}
+
+LogIp nextNetwork(const LogIp& address, const SubnetMask& mask) {
+  // The address is read and stepped before the mask is looked at.
+  const First32 a = readFirst32(address.getLogIp());
+  if (a.longer) throwNoSuccessor(address);
+  if (a.value == kTopAddress) throwNotAnAddress();
+  // Only the first 32 bits of the mask meet a 32-bit address.
+  const First32 m = readFirst32(mask.getSubnetMask());
+  const std::uint64_t end = networkEnd(a.value, m.value);
+  if (end == kAddressSpace) throwNotAnAddress();
+  return internal::addressAt(static_cast<std::uint32_t>(end));
+}
+
+AddressRange allInSubnet(const LogIp& address, const SubnetMask& mask) {
+  const Subnet subnet = readSubnet(address, mask);
+  return internal::RangeAccess::make(subnet.first, subnet.end - subnet.first);
+}
+
+LogIp broadcast(const LogIp& address, const SubnetMask& mask) {
+  const Subnet subnet = readSubnet(address, mask);
+  return internal::addressAt(static_cast<std::uint32_t>(subnet.end - 1));
+}
+
+AddressRange hosts(const LogIp& address, const SubnetMask& mask) {
+  const Subnet subnet = readSubnet(address, mask);
+  const std::uint64_t size = subnet.end - subnet.first;
+  return internal::RangeAccess::make(subnet.first + 1, size > 2 ? size - 2 : 0);
+}
+
+namespace internal {
+
+bool Summary::add(const LogIp& address) {
+  if (stopped_) return false;
+  const std::string& text = address.getLogIp();
+  const std::optional<std::uint32_t> ordinary = parseOrdinaryQuad(text);
+  if (ordinary && !general_) return addOrdinary(*ordinary);
+  if (ordinary) {
+    // Already on the bit-string state: compare the 32 bits without allocating.
+    std::array<char, kAddressBits> bits{};
+    for (std::size_t i = 0; i < kAddressBits; ++i) {
+      bits[i] = ((*ordinary >> (kAddressBits - 1 - i)) & 1U) != 0 ? '1' : '0';
+    }
+    return addBits(std::string_view(bits.data(), bits.size()));
+  }
+  const Binary read = readOctetsGeneral(text);
+  if (!general_ && any_) leaders_ = bitText(first_);
+  general_ = true;
+  return addBits(read.getBinary());
+}
+
+bool Summary::addOrdinary(std::uint32_t value) noexcept {
+  if (!any_) {
+    any_ = true;
+    first_ = value;
+    run_ = kAddressBits;
+    return true;
+  }
+  const std::uint32_t differing = value ^ first_;
+  if (differing != 0) {
+    run_ = std::min(run_, static_cast<std::size_t>(std::countl_zero(differing)));
+  }
+  stopped_ = run_ == 0;
+  return !stopped_;
+}
+
+bool Summary::addBits(std::string_view bits) {
+  if (!any_) {
+    any_ = true;
+    leaders_.assign(bits);
+    run_ = bits.size();
+    return true;
+  }
+  // Only the columns that agreed so far can still end the run.
+  const std::size_t shared = std::min(run_, bits.size());
+  const auto end = bits.begin() + static_cast<std::ptrdiff_t>(shared);
+  const std::size_t agreeing = static_cast<std::size_t>(
+      std::mismatch(bits.begin(), end, leaders_.begin()).first - bits.begin());
+  if (agreeing < shared) {
+    run_ = agreeing;
+  } else if (run_ == leaders_.size() && bits.size() > leaders_.size()) {
+    // Every column so far agrees, and the columns past the longest string
+    // read so far hold this string's bits alone: they agree as well.
+    leaders_.append(bits.substr(leaders_.size()));
+    run_ = leaders_.size();
+  }
+  stopped_ = run_ == 0;
+  return !stopped_;
+}
+
+SubnetMask Summary::mask() const {
+  // A run past 32 columns renders as more than four numbers.
+  if (run_ > kAddressBits) throwNotAnAddress();
+  const std::uint32_t ones = run_ == 0 ? 0U : kTopAddress << (kAddressBits - run_);
+  return IpAccess::trustedMask(canonicalText(ones));
+}
+
+}  // namespace internal
+
+SubnetMask summarize(std::initializer_list<LogIp> addresses) {
+  internal::Summary summary;
+  for (const LogIp& address : addresses) {
+    if (!summary.add(address)) break;
+  }
+  return summary.mask();
+}
+
+}  // namespace quarvel

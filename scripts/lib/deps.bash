@@ -1,0 +1,47 @@
+# Sourced by scripts/quarvel and scripts/test. quarvel_ensure_deps makes sure
+# that what building quarvel needs is present: with apt-get when running as
+# root, otherwise by printing the one command that installs it.
+
+# quarvel_missing prints the Debian packages that are missing, one a line.
+quarvel_missing() {
+  command -v cmake >/dev/null 2>&1 || echo cmake
+  command -v ninja >/dev/null 2>&1 || echo ninja-build
+  command -v c++ >/dev/null 2>&1 || command -v g++ >/dev/null 2>&1 ||
+    command -v clang++ >/dev/null 2>&1 || echo g++
+  local package header
+  for package in libgmp-dev:gmpxx.h libgtest-dev:gtest/gtest.h libbenchmark-dev:benchmark/benchmark.h \
+    libcli11-dev:CLI/CLI.hpp nlohmann-json3-dev:nlohmann/json.hpp; do
+    header="${package#*:}"
+    package="${package%%:*}"
+    if command -v dpkg-query >/dev/null 2>&1; then
+      dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -q '^install ok installed$' ||
+        echo "$package"
+    elif ! printf '#include <%s>\n' "$header" | "${CXX:-c++}" -x c++ -E - >/dev/null 2>&1; then
+      echo "$package"  # not Debian: probe the header through the compiler instead
+    fi
+  done
+}
+
+quarvel_ensure_deps() {
+  local missing
+  mapfile -t missing < <(quarvel_missing)
+  if [ "${#missing[@]}" -gt 0 ]; then
+    if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
+      echo "quarvel: installing ${missing[*]}" >&2
+      export DEBIAN_FRONTEND=noninteractive
+      apt-get update -qq >&2
+      apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+    else
+      echo "quarvel: these packages are missing: ${missing[*]}" >&2
+      echo "Install them with:" >&2
+      echo "  sudo apt-get install -y ${missing[*]}" >&2
+      exit 1
+    fi
+  fi
+  local version
+  version="$(cmake --version | head -n 1 | sed 's/[^0-9.]//g')"
+  if ! printf '3.25\n%s\n' "$version" | sort -V -C; then
+    echo "quarvel: cmake 3.25 or newer is needed (found $version)" >&2
+    exit 1
+  fi
+}

@@ -19,6 +19,21 @@ struct IntegerText {
   friend bool operator==(const IntegerText&, const IntegerText&) = default;
 };
 
+// PackedInteger is the same reading in two words, which a call returns in
+// registers.
+struct PackedInteger {
+  static constexpr std::uint64_t kNotAnInteger = 0;
+  static constexpr std::uint64_t kValue = 1;
+  static constexpr std::uint64_t kNegative = 2;          // below zero
+  static constexpr std::uint64_t kTooLarge = 3;          // 2^64 or more
+  static constexpr std::uint64_t kTooLargeNegative = 4;  // -(2^64 or more)
+
+  std::uint64_t magnitude;
+  std::uint64_t status;
+};
+// readIntegerPacked is readIntegerText in that form, for the hot paths.
+[[nodiscard]] PackedInteger readIntegerPacked(std::string_view part) noexcept;
+
 // readIntegerText returns the integer that part spells (decimal, 0x hex or
 // 0o octal, optional minus sign, enclosing parentheses, white space), or
 // nullopt when part is not an integer. Linear, no recursion, no allocation.

@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <limits>
 #include <ostream>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "binary_internal.hpp"
 #include "integer_text.hpp"
@@ -129,7 +134,7 @@ class PartScanner {
  public:
   explicit PartScanner(std::string_view part) noexcept : part_(part) {}
 
-  [[nodiscard]] std::optional<internal::IntegerText> scan() noexcept {
+  [[nodiscard]] internal::PackedInteger scan() noexcept {
     skipWhiteSpace();
     std::size_t open = 0;
     while (take('(')) {
@@ -139,18 +144,23 @@ class PartScanner {
     const bool minus = take('-');
     if (minus) skipWhiteSpace();
     unsigned base = 10;
-    if (!scanDigits(base)) return std::nullopt;
+    if (!scanDigits(base)) return {0, internal::PackedInteger::kNotAnInteger};
     const std::string_view digits = part_.substr(digitsStart_, at_ - digitsStart_);
     for (;;) {
       skipWhiteSpace();
       if (atEnd()) break;
-      if (open == 0 || !take(')')) return std::nullopt;
+      if (open == 0 || !take(')')) return {0, internal::PackedInteger::kNotAnInteger};
       --open;
     }
-    if (open != 0) return std::nullopt;
+    if (open != 0) return {0, internal::PackedInteger::kNotAnInteger};
     // The whole part is an integer; only now is its size looked at.
     const std::optional<std::uint64_t> magnitude = magnitudeOf(digits, base);
-    return internal::IntegerText{minus && magnitude != std::uint64_t{0}, magnitude};
+    if (!magnitude) {
+      return {0, minus ? internal::PackedInteger::kTooLargeNegative
+                       : internal::PackedInteger::kTooLarge};
+    }
+    return {*magnitude, minus && *magnitude != 0 ? internal::PackedInteger::kNegative
+                                                 : internal::PackedInteger::kValue};
   }
 
  private:
@@ -195,10 +205,10 @@ class PartScanner {
 // partValue returns the value of one dotted part for readOctets, or throws
 // the part's failure: not an integer first, then out of range.
 [[nodiscard]] std::uint64_t partValue(std::string_view part) {
-  const std::optional<internal::IntegerText> read = internal::readIntegerText(part);
-  if (!read) throwNotAnInteger();
-  if (read->negative || !read->magnitude) internal::throwOutOfRange();
-  return *read->magnitude;
+  const internal::PackedInteger read = internal::readIntegerPacked(part);
+  if (read.status == internal::PackedInteger::kNotAnInteger) throwNotAnInteger();
+  if (read.status != internal::PackedInteger::kValue) internal::throwOutOfRange();
+  return read.magnitude;
 }
 
 // ---------------------------------------------------------------------------
@@ -227,6 +237,31 @@ constexpr std::array<OctetText, 256> kOctetTexts = [] {
       entry.digits = {static_cast<char>('0' + value), '\0', '\0'};
       entry.length = 1;
     }
+  }
+  return table;
+}();
+
+// kPackedOctets holds each octet's text in one word: the digits in the low
+// bytes, first digit lowest, and the length in the top byte.
+constexpr std::array<std::uint32_t, 256> kPackedOctets = [] {
+  std::array<std::uint32_t, 256> table{};
+  for (unsigned value = 0; value < 256; ++value) {
+    const OctetText& entry = kOctetTexts[value];
+    std::uint32_t word = static_cast<std::uint32_t>(entry.length) << 24U;
+    for (std::size_t k = 0; k < entry.length; ++k) {
+      word |= static_cast<std::uint32_t>(static_cast<unsigned char>(entry.digits[k])) << (8 * k);
+    }
+    table[value] = word;
+  }
+  return table;
+}();
+
+// kOctetBits holds the eight characters '0' and '1' of each octet, most
+// significant bit first.
+constexpr std::array<std::array<char, 8>, 256> kOctetBits = [] {
+  std::array<std::array<char, 8>, 256> table{};
+  for (unsigned value = 0; value < 256; ++value) {
+    for (unsigned i = 0; i < 8; ++i) table[value][i] = ((value >> (7 - i)) & 1U) != 0 ? '1' : '0';
   }
   return table;
 }();
@@ -374,8 +409,14 @@ void appendStringLiteral(std::string& out, std::string_view text) {
 
 namespace internal {
 
+PackedInteger readIntegerPacked(std::string_view part) noexcept { return PartScanner(part).scan(); }
+
 std::optional<IntegerText> readIntegerText(std::string_view part) noexcept {
-  return PartScanner(part).scan();
+  const PackedInteger read = readIntegerPacked(part);
+  if (read.status == PackedInteger::kNotAnInteger) return std::nullopt;
+  if (read.status == PackedInteger::kTooLarge) return IntegerText{false, std::nullopt};
+  if (read.status == PackedInteger::kTooLargeNegative) return IntegerText{true, std::nullopt};
+  return IntegerText{read.status == PackedInteger::kNegative, read.magnitude};
 }
 
 std::optional<std::uint32_t> parseOrdinaryQuad(std::string_view text) noexcept {
@@ -407,22 +448,62 @@ Binary readOctetsGeneral(std::string_view text) {
   return BinaryAccess::trusted(std::move(bits));
 }
 
-std::string canonicalText(std::uint32_t value) {
-  // Each octet copies three bytes and advances by its length: the buffer
-  // holds the longest text (15) plus the final separator.
-  std::array<char, 16> buffer{};
-  char* out = buffer.data();
-  for (unsigned shift = 24;; shift -= 8) {
-    const OctetText& entry = kOctetTexts[(value >> shift) & 0xFFU];
-    std::memcpy(out, entry.digits.data(), entry.digits.size());
-    out += entry.length;
-    if (shift == 0) break;
-    *out++ = '.';
+CanonicalBuffer canonicalBuffer(std::uint32_t value) noexcept {
+  CanonicalBuffer out{};
+  if constexpr (std::endian::native == std::endian::little) {
+    // "a.b." takes at most 8 bytes and "c.d" at most 7: each half is built in
+    // a register, and the two are stored at once. Writing the octets one by
+    // one and copying them right after stalls on store forwarding.
+    const std::uint32_t a = kPackedOctets[value >> 24U];
+    const std::uint32_t b = kPackedOctets[(value >> 16U) & 0xFFU];
+    const std::uint32_t c = kPackedOctets[(value >> 8U) & 0xFFU];
+    const std::uint32_t d = kPackedOctets[value & 0xFFU];
+    constexpr std::uint32_t kDigits = 0xFFFFFFU;
+    constexpr std::uint64_t kDot = '.';
+    const unsigned la = a >> 24U;
+    const unsigned lb = b >> 24U;
+    const unsigned lc = c >> 24U;
+    const unsigned ld = d >> 24U;
+    const std::uint64_t first = (a & kDigits) | (kDot << (8 * la)) |
+                                (std::uint64_t{b & kDigits} << (8 * (la + 1))) |
+                                (kDot << (8 * (la + 1 + lb)));
+    const unsigned firstLength = la + lb + 2;  // 4 to 8
+    const std::uint64_t second =
+        (c & kDigits) | (kDot << (8 * lc)) | (std::uint64_t{d & kDigits} << (8 * (lc + 1)));
+    // The second half starts at byte firstLength: split it over the two words.
+    const std::uint64_t low = first | ((second << (8 * firstLength - 8)) << 8U);
+    const std::uint64_t high = second >> (64 - 8 * firstLength);
+#if defined(__SSE2__)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out.bytes.data()),
+                     _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low)));
+#else
+    std::memcpy(out.bytes.data(), &low, sizeof low);
+    std::memcpy(out.bytes.data() + sizeof low, &high, sizeof high);
+#endif
+    out.length = firstLength + lc + 1 + ld;
+  } else {
+    char* at = out.bytes.data();
+    for (unsigned shift = 24;; shift -= 8) {
+      const OctetText& entry = kOctetTexts[(value >> shift) & 0xFFU];
+      std::memcpy(at, entry.digits.data(), entry.length);
+      at += entry.length;
+      if (shift == 0) break;
+      *at++ = '.';
+    }
+    out.length = static_cast<std::size_t>(at - out.bytes.data());
   }
-  return {buffer.data(), out};
+  return out;
 }
 
-LogIp addressAt(std::uint32_t value) { return IpAccess::trustedAddress(canonicalText(value)); }
+std::string canonicalText(std::uint32_t value) {
+  const CanonicalBuffer text = canonicalBuffer(value);
+  return {text.bytes.data(), text.length};
+}
+
+LogIp addressAt(std::uint32_t value) {
+  const CanonicalBuffer text = canonicalBuffer(value);
+  return IpAccess::trustedAddress(text.bytes.data(), text.length);
+}
 
 std::string showOctetsGeneral(const Binary& bits) {
   const std::string& text = bits.getBinary();
@@ -478,9 +559,11 @@ std::string showIp(std::span<const std::string> parts) {
 
 Binary readOctets(std::string_view text) {
   if (const std::optional<std::uint32_t> value = internal::parseOrdinaryQuad(text)) {
+    // Eight characters per octet from a table: a branch per bit mispredicts
+    // on every other bit of a random address.
     std::string bits(32, '0');
-    for (std::size_t i = 0; i < 32; ++i) {
-      if (((*value >> (31 - i)) & 1U) != 0) bits[i] = '1';
+    for (unsigned k = 0; k < 4; ++k) {
+      std::memcpy(bits.data() + 8 * k, kOctetBits[(*value >> (24 - 8 * k)) & 0xFFU].data(), 8);
     }
     return internal::BinaryAccess::trusted(std::move(bits));
   }
@@ -546,7 +629,8 @@ Binary readSubnetMask(const SubnetMask& mask) { return readOctets(mask.getSubnet
 
 SubnetMask showSubnetMask(const Binary& bits) {
   if (const std::optional<std::uint32_t> value = quadValue(bits)) {
-    return internal::IpAccess::trustedMask(internal::canonicalText(*value));
+    const internal::CanonicalBuffer text = internal::canonicalBuffer(*value);
+    return internal::IpAccess::trustedMask(text.bytes.data(), text.length);
   }
   return mkSubnetMask(internal::showOctetsGeneral(bits));
 }

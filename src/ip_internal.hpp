@@ -6,6 +6,8 @@
 
 #include <quarvel/ip.hpp>
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,6 +20,12 @@ namespace quarvel::internal {
 struct IpAccess {
   static LogIp trustedAddress(std::string text) noexcept { return LogIp(std::move(text)); }
   static SubnetMask trustedMask(std::string text) noexcept { return SubnetMask(std::move(text)); }
+  static LogIp trustedAddress(const char* sixteen, std::size_t length) {
+    return LogIp(sixteen, length);
+  }
+  static SubnetMask trustedMask(const char* sixteen, std::size_t length) {
+    return SubnetMask(sixteen, length);
+  }
 };
 
 // parseOrdinaryQuad returns the 32-bit value of an ordinary dotted quad:
@@ -27,6 +35,15 @@ struct IpAccess {
 
 // readOctetsGeneral is readOctets on the bit-string path, for every text.
 [[nodiscard]] Binary readOctetsGeneral(std::string_view text);
+
+// CanonicalBuffer holds the canonical text of a 32-bit value in its first
+// `length` bytes, zeros after it.
+struct CanonicalBuffer {
+  std::array<char, 16> bytes;
+  std::size_t length;
+};
+// canonicalBuffer renders value without touching memory until one final store.
+[[nodiscard]] CanonicalBuffer canonicalBuffer(std::uint32_t value) noexcept;
 
 // canonicalText returns the canonical dotted-decimal text of a 32-bit value.
 [[nodiscard]] std::string canonicalText(std::uint32_t value);

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "integer_text.hpp"
 #include "ip_internal.hpp"
 
 namespace quarvel {
@@ -92,6 +93,31 @@ struct Subnet {
   return {a.value & m.value, networkEnd(a.value, m.value)};
 }
 
+// quadOfSmallParts returns the value of a text of exactly four parts that
+// are each an integer from 0 to 255 in any spelling, whose readOctets is
+// those 32 bits. Any other text gives nullopt and goes the bit-string way,
+// which raises its failures in their order.
+[[nodiscard]] std::optional<std::uint32_t> quadOfSmallParts(std::string_view text) noexcept {
+  std::uint32_t value = 0;
+  int parts = 0;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t dot = text.find('.', start);
+    const std::string_view part =
+        text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+    if (++parts > 4) return std::nullopt;
+    const internal::PackedInteger read = internal::readIntegerPacked(part);
+    if (read.status != internal::PackedInteger::kValue || read.magnitude > 255) {
+      return std::nullopt;
+    }
+    value = (value << 8U) | static_cast<std::uint32_t>(read.magnitude);
+    if (dot == std::string_view::npos) break;
+    start = dot + 1;
+  }
+  if (parts != 4) return std::nullopt;
+  return value;
+}
+
 [[nodiscard]] std::string bitText(std::uint32_t value) {
   std::string text(kAddressBits, '0');
   for (std::size_t i = 0; i < kAddressBits; ++i) {
@@ -107,6 +133,11 @@ LogIp network(const LogIp& address, const SubnetMask& mask) {
   const std::optional<std::uint32_t> m =
       a ? internal::parseOrdinaryQuad(mask.getSubnetMask()) : std::nullopt;
   if (a && m) return internal::addressAt(*a & *m);
+  // Odd spellings of four small numbers: still no bit strings.
+  const std::optional<std::uint32_t> sa = a ? a : quadOfSmallParts(address.getLogIp());
+  const std::optional<std::uint32_t> sm =
+      sa ? (m ? m : quadOfSmallParts(mask.getSubnetMask())) : std::nullopt;
+  if (sa && sm) return internal::addressAt(*sa & *sm);
   // The general path. The address is read before the mask (as two arguments
   // of one call they would be read in either order); the AND keeps the
   // shorter length, and showLogIp refuses it unless that is 32 bits.

@@ -62,6 +62,9 @@ class LogIp {
  private:
   friend struct internal::IpAccess;
   explicit LogIp(std::string text) noexcept : text_(std::move(text)) {}
+  // From 16 bytes whose first `length` (at most 15) are the text: a copy of
+  // fixed size, which compiles to two moves, straight into the member.
+  LogIp(const char* sixteen, std::size_t length) : text_(sixteen, 15) { text_.resize(length); }
 
   std::string text_;
 };
@@ -80,6 +83,8 @@ class SubnetMask {
  private:
   friend struct internal::IpAccess;
   explicit SubnetMask(std::string text) noexcept : text_(std::move(text)) {}
+  // As for LogIp: the text in place from a fixed-size copy.
+  SubnetMask(const char* sixteen, std::size_t length) : text_(sixteen, 15) { text_.resize(length); }
 
   std::string text_;
 };

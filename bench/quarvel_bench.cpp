@@ -1,0 +1,398 @@
+// quarvel_bench: every timed operation of the library beside what a caller
+// would write with glibc, on the same inputs. Names are
+// "<operation>[/<case>]/<implementation>"; bench/compare.py pairs them up.
+// Before anything is timed, every result is checked against the baselines,
+// so a fast wrong answer fails the run instead of winning it.
+#include <benchmark/benchmark.h>
+
+#include <quarvel/quarvel.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "baseline.hpp"
+#include "dataset.hpp"
+#include "verify.hpp"
+
+namespace quarvel::bench {
+namespace {
+
+std::size_t nextIndex(std::size_t i) noexcept { return (i + 1) & (kPairs - 1); }
+
+// ---- address and mask pairs ----------------------------------------------
+
+using QuarvelPairOp = LogIp (*)(const LogIp&, const SubnetMask&);
+using GlibcPairOp = std::string (*)(const std::string&, const std::string&);
+
+void quarvelPairs(benchmark::State& state, QuarvelPairOp op, const std::vector<LogIp>& addresses,
+                  const std::vector<SubnetMask>& masks) {
+  std::size_t i = 0;
+  for (auto _ : state) {
+    LogIp result = op(addresses[i], masks[i]);
+    benchmark::DoNotOptimize(result);
+    i = nextIndex(i);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void glibcPairs(benchmark::State& state, GlibcPairOp op) {
+  const Dataset& d = dataset();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    std::string result = op(d.addresses[i].getLogIp(), d.masks[i].getSubnetMask());
+    benchmark::DoNotOptimize(result);
+    i = nextIndex(i);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+// Every address of belowTop under one fixed mask.
+void quarvelFixedMask(benchmark::State& state, QuarvelPairOp op, const char* maskText) {
+  const std::vector<LogIp>& addresses = dataset().belowTop;
+  const SubnetMask mask = mkSubnetMask(maskText);
+  std::size_t i = 0;
+  for (auto _ : state) {
+    LogIp result = op(addresses[i], mask);
+    benchmark::DoNotOptimize(result);
+    if (++i == addresses.size()) i = 0;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+// ---- summarize -------------------------------------------------------------
+
+void summarizeQuarvel(benchmark::State& state) {
+  const Dataset& d = dataset();
+  std::size_t b = 0;
+  for (auto _ : state) {
+    SubnetMask result = summarize(d.batches[b]);
+    benchmark::DoNotOptimize(result);
+    b = (b + 1) % kBatches;
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kBatchSize));
+}
+
+void summarizeGlibc(benchmark::State& state) {
+  const Dataset& d = dataset();
+  std::size_t b = 0;
+  for (auto _ : state) {
+    std::string result = glibc::summarize(d.batches[b]);
+    benchmark::DoNotOptimize(result);
+    b = (b + 1) % kBatches;
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kBatchSize));
+}
+
+// ---- iterating a network ---------------------------------------------------
+
+void iterateQuarvel(benchmark::State& state, Walk walk) {
+  const LogIp address = mkLogIp(walk.address);
+  const SubnetMask mask = mkSubnetMask(walk.mask);
+  std::int64_t items = 0;
+  for (auto _ : state) {
+    const AddressRange range = allInSubnet(address, mask);
+    for (const LogIp& element : range) benchmark::DoNotOptimize(element.getLogIp());
+    items += static_cast<std::int64_t>(range.size());
+  }
+  state.SetItemsProcessed(items);
+}
+
+void iterateGlibc(benchmark::State& state, Walk walk) {
+  const std::string address = walk.address;
+  const std::string maskText = walk.mask;
+  std::int64_t items = 0;
+  for (auto _ : state) {
+    const std::uint32_t mask = glibc::parse(maskText);
+    const std::uint32_t first = glibc::parse(address) & mask;
+    const std::uint64_t end = std::uint64_t{first | ~mask} + 1;
+    for (std::uint64_t value = first; value < end; ++value) {
+      std::string element = glibc::render(static_cast<std::uint32_t>(value));
+      benchmark::DoNotOptimize(element);
+    }
+    items += static_cast<std::int64_t>(end - first);
+  }
+  state.SetItemsProcessed(items);
+}
+
+// ---- nextNetwork: constant time against stepping ---------------------------
+
+void walkQuarvel(benchmark::State& state, Walk walk) {
+  const LogIp address = mkLogIp(walk.address);
+  const SubnetMask mask = mkSubnetMask(walk.mask);
+  for (auto _ : state) {
+    LogIp result = nextNetwork(address, mask);
+    benchmark::DoNotOptimize(result);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void walkStepping(benchmark::State& state, Walk walk) {
+  const LogIp address = mkLogIp(walk.address);
+  const SubnetMask mask = mkSubnetMask(walk.mask);
+  for (auto _ : state) {
+    LogIp result = stepping::nextNetwork(address, mask);
+    benchmark::DoNotOptimize(result);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+// ---- addresses one at a time -----------------------------------------------
+
+void readLogIpQuarvel(benchmark::State& state, const std::vector<LogIp>& addresses) {
+  std::size_t i = 0;
+  for (auto _ : state) {
+    Binary result = readLogIp(addresses[i]);
+    benchmark::DoNotOptimize(result);
+    i = nextIndex(i);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void showLogIpQuarvel(benchmark::State& state) {
+  const Dataset& d = dataset();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    LogIp result = showLogIp(d.addressBits[i]);
+    benchmark::DoNotOptimize(result);
+    i = nextIndex(i);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void addOneLogIpQuarvel(benchmark::State& state) {
+  const Dataset& d = dataset();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    LogIp result = addOneLogIp(d.addresses[i]);
+    benchmark::DoNotOptimize(result);
+    i = nextIndex(i);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void mkLogIpQuarvel(benchmark::State& state) {
+  const Dataset& d = dataset();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    LogIp result = mkLogIp(d.addresses[i].getLogIp());
+    benchmark::DoNotOptimize(result);
+    i = nextIndex(i);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+// A glibc counterpart of an operation on one address text.
+void glibcAddresses(benchmark::State& state, std::string (*op)(const std::string&)) {
+  const Dataset& d = dataset();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    std::string result = op(d.addresses[i].getLogIp());
+    benchmark::DoNotOptimize(result);
+    i = nextIndex(i);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void showLogIpGlibc(benchmark::State& state) {
+  const Dataset& d = dataset();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    std::string result = glibc::fromBits(d.addressBits[i].getBinary());
+    benchmark::DoNotOptimize(result);
+    i = nextIndex(i);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+// ---- bad input at scale ----------------------------------------------------
+
+enum class Target { ReadOctets, MkLogIp, ReadLogIp };
+
+// run applies target to text once. The timer is paused around work that
+// belongs to the caller: copying the text into mkLogIp's argument, and
+// freeing a result of megabytes.
+void run(benchmark::State& state, Target target, const std::string& text,
+         const std::optional<LogIp>& address) {
+  switch (target) {
+    case Target::ReadOctets:
+    case Target::ReadLogIp: {
+      std::optional<Binary> bits;
+      bits.emplace(target == Target::ReadOctets ? readOctets(text) : readLogIp(*address));
+      benchmark::DoNotOptimize(*bits);
+      state.PauseTiming();
+      bits.reset();
+      state.ResumeTiming();
+      break;
+    }
+    case Target::MkLogIp: {
+      state.PauseTiming();
+      std::string copy = text;
+      state.ResumeTiming();
+      std::optional<LogIp> made;
+      made.emplace(mkLogIp(std::move(copy)));
+      benchmark::DoNotOptimize(*made);
+      state.PauseTiming();
+      made.reset();
+      state.ResumeTiming();
+      break;
+    }
+  }
+}
+
+// badInput times target on an oversized text and checks that every call
+// ends as expected: with a value, or with the error of the given kind.
+void badInput(benchmark::State& state, const std::string& (*text)(), Target target,
+              std::optional<Error::Kind> expected) {
+  const std::string& input = text();
+  std::optional<LogIp> address;
+  if (target == Target::ReadLogIp) address.emplace(mkLogIp(input));
+  for (auto _ : state) {
+    std::optional<Error::Kind> failure;
+    try {
+      run(state, target, input, address);
+    } catch (const Error& error) {
+      failure = error.kind();
+    }
+    if (failure != expected) {
+      state.SkipWithError("the operation did not end as expected");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(input.size()));
+}
+
+// ---- registration ----------------------------------------------------------
+
+template <class... Args>
+benchmark::internal::Benchmark* add(const std::string& name, Args&&... args) {
+  return benchmark::RegisterBenchmark(name.c_str(), std::forward<Args>(args)...);
+}
+
+void registerAll() {
+  const Dataset& d = dataset();
+
+  add("network/quarvel", quarvelPairs, &network, std::cref(d.addresses), std::cref(d.masks));
+  add("network/glibc", glibcPairs, &glibc::network);
+  add("broadcast/quarvel", quarvelPairs, &broadcast, std::cref(d.addresses), std::cref(d.masks));
+  add("broadcast/glibc", glibcPairs, &glibc::broadcast);
+  add("nextNetwork/quarvel", quarvelPairs, &nextNetwork, std::cref(d.addresses),
+      std::cref(d.masks));
+  add("nextNetwork/glibc", glibcPairs, &glibc::nextNetwork);
+  add("summarize/quarvel", summarizeQuarvel);
+  add("summarize/glibc", summarizeGlibc);
+
+  for (const Walk& walk : {kIterate16, kIterate8}) {
+    add(std::string("allInSubnet/") + walk.name + "/quarvel", iterateQuarvel, walk);
+    add(std::string("allInSubnet/") + walk.name + "/glibc", iterateGlibc, walk);
+  }
+
+  add("readLogIp/quarvel", readLogIpQuarvel, std::cref(d.addresses));
+  add("readLogIp/glibc", glibcAddresses, &glibc::bits);
+  add("showLogIp/quarvel", showLogIpQuarvel);
+  add("showLogIp/glibc", showLogIpGlibc);
+  add("addOneLogIp/quarvel", addOneLogIpQuarvel);
+  add("addOneLogIp/glibc", glibcAddresses, &glibc::addOne);
+  add("mkLogIp/quarvel", mkLogIpQuarvel);
+
+  // The same pairs in odd spellings, which the general path reads.
+  add("network/zeros/quarvel", quarvelPairs, &network, std::cref(d.zerosAddresses),
+      std::cref(d.zerosMasks));
+  add("network/blanks/quarvel", quarvelPairs, &network, std::cref(d.blanksAddresses),
+      std::cref(d.blanksMasks));
+  add("network/hex/quarvel", quarvelPairs, &network, std::cref(d.hexAddresses),
+      std::cref(d.hexMasks));
+  add("readLogIp/zeros/quarvel", readLogIpQuarvel, std::cref(d.zerosAddresses));
+  add("readLogIp/blanks/quarvel", readLogIpQuarvel, std::cref(d.blanksAddresses));
+  add("readLogIp/hex/quarvel", readLogIpQuarvel, std::cref(d.hexAddresses));
+
+  // The cost must not depend on the size of the network.
+  add("nextNetwork/mask8/quarvel", quarvelFixedMask, &nextNetwork, "255.0.0.0");
+  add("nextNetwork/mask30/quarvel", quarvelFixedMask, &nextNetwork, "255.255.255.252");
+  add("broadcast/mask8/quarvel", quarvelFixedMask, &broadcast, "255.0.0.0");
+  add("broadcast/mask30/quarvel", quarvelFixedMask, &broadcast, "255.255.255.252");
+
+  for (const Walk& walk : {kStep24, kStep16}) {
+    add(std::string("nextNetwork/") + walk.name + "/quarvel", walkQuarvel, walk);
+    add(std::string("nextNetwork/") + walk.name + "/stepping", walkStepping, walk);
+  }
+  add(std::string("nextNetwork/") + kStep8.name + "/quarvel", walkQuarvel, kStep8);
+  // 2^24 steps of three operations each: seconds per call, so one call per repetition.
+  add(std::string("nextNetwork/") + kStep8.name + "/stepping", walkStepping, kStep8)
+      ->Iterations(1)
+      ->Unit(benchmark::kMillisecond);
+
+  // Oversized texts: each must end as noted, with a value or with its error.
+  struct BadCase {
+    const char* name;
+    const std::string& (*text)();
+    Target target;
+    std::optional<Error::Kind> expected;
+  };
+  using Kind = Error::Kind;
+  const BadCase badCases[] = {
+      {"millionParts/readOctets", &millionParts, Target::ReadOctets, std::nullopt},
+      {"millionParts/mkLogIp", &millionParts, Target::MkLogIp, Kind::NotAnAddress},
+      {"tenMegabyteDigits/readOctets", &tenMegabyteDigits, Target::ReadOctets, Kind::OutOfRange},
+      {"tenMegabyteDigits/mkLogIp", &tenMegabyteDigits, Target::MkLogIp, std::nullopt},
+      {"tenMegabyteDigits/readLogIp", &tenMegabyteDigits, Target::ReadLogIp, Kind::OutOfRange},
+      {"millionParentheses/readOctets", &millionParentheses, Target::ReadOctets, std::nullopt},
+      {"millionParentheses/mkLogIp", &millionParentheses, Target::MkLogIp, std::nullopt},
+      {"millionParentheses/readLogIp", &millionParentheses, Target::ReadLogIp, std::nullopt},
+      {"millionDots/readOctets", &millionDots, Target::ReadOctets, Kind::NotAnInteger},
+      {"millionDots/mkLogIp", &millionDots, Target::MkLogIp, Kind::NotAnAddress},
+  };
+  for (const BadCase& bad : badCases) {
+    add(std::string("badInput/") + bad.name, badInput, bad.text, bad.target, bad.expected);
+  }
+}
+
+// FailureWatch passes every report on to the reporter --benchmark_format
+// chose, and remembers whether a benchmark stopped with an error, so that a
+// failed run ends with a failing exit code.
+class FailureWatch : public benchmark::BenchmarkReporter {
+ public:
+  explicit FailureWatch(benchmark::BenchmarkReporter* display) : display_(display) {}
+
+  bool ReportContext(const Context& context) override { return display_->ReportContext(context); }
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) failed_ = failed_ || stoppedWithError(run);
+    display_->ReportRuns(runs);
+  }
+  void Finalize() override { display_->Finalize(); }
+
+  [[nodiscard]] bool failed() const noexcept { return failed_; }
+
+ private:
+  template <class R>
+  static bool stoppedWithError(const R& run) {
+    if constexpr (requires { run.error_occurred; }) {
+      return run.error_occurred;
+    } else {
+      return run.skipped != decltype(run.skipped){};  // newer releases: no benchmark here skips
+    }
+  }
+
+  std::unique_ptr<benchmark::BenchmarkReporter> display_;
+  bool failed_ = false;
+};
+
+}  // namespace
+}  // namespace quarvel::bench
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!quarvel::bench::verify()) return 1;
+  quarvel::bench::registerAll();
+  quarvel::bench::FailureWatch watch(benchmark::CreateDefaultDisplayReporter());
+  benchmark::RunSpecifiedBenchmarks(&watch);
+  benchmark::Shutdown();
+  return watch.failed() ? 1 : 0;
+}

@@ -23,30 +23,9 @@
 #include <utility>
 #include <vector>
 
+#include "support/print_kind.hpp"
+
 namespace quarvel {
-
-// Lets failures print the kind by name.
-void PrintTo(Error::Kind kind, std::ostream* out) {
-  switch (kind) {
-    case Error::Kind::InvalidBits:
-      *out << "InvalidBits";
-      return;
-    case Error::Kind::OutOfRange:
-      *out << "OutOfRange";
-      return;
-    case Error::Kind::NotAnAddress:
-      *out << "NotAnAddress";
-      return;
-    case Error::Kind::NotAMask:
-      *out << "NotAMask";
-      return;
-    case Error::Kind::NotAnInteger:
-      *out << "NotAnInteger";
-      return;
-  }
-  *out << "unknown kind";
-}
-
 namespace {
 
 using Kind = Error::Kind;

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Fuzz smoke runs: builds the libFuzzer targets with the `fuzz` preset
+# (clang, AddressSanitizer, UndefinedBehaviorSanitizer) and runs each for
+# FUZZ_SECONDS seconds (default 60) on a scratch copy of its seed corpus, so
+# the repository's corpus is never written. A crash, a leak, a timeout or a
+# broken invariant fails the run; the input that did it is printed and kept
+# under build/fuzz/artifacts/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${FUZZ_SECONDS:-60}
+targets=(fuzz_read fuzz_show fuzz_network)
+
+cmake --preset fuzz
+cmake --build --preset fuzz --target "${targets[@]}"
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+artifacts=build/fuzz/artifacts
+mkdir -p "$artifacts"
+
+failed=()
+for target in "${targets[@]}"; do
+  printf '\n---- %s: %s seconds ----\n' "$target" "$seconds"
+  corpus="$scratch/$target"
+  mkdir -p "$corpus"
+  cp -R "fuzz/corpus/$target/." "$corpus/"
+  log="$scratch/$target.log"
+  if build/fuzz/fuzz/"$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="$artifacts/$target-" "$corpus" >"$log" 2>&1; then
+    grep -E '^(#[0-9]+.*DONE|stat::number_of_executed_units|stat::peak_rss_mb)' "$log" || true
+  else
+    tail -n 60 "$log"
+    for input in "$artifacts/$target"-*; do
+      [ -e "$input" ] || continue
+      printf '\ninput %s:\n' "$input"
+      od -A d -c "$input" | head -n 40
+    done
+    failed+=("$target")
+  fi
+done
+
+if [ ${#failed[@]} -gt 0 ]; then
+  printf '\nfuzz smoke runs failed: %s\n' "${failed[*]}"
+  exit 1
+fi
+printf '\nfuzz smoke runs passed: %s\n' "${targets[*]}"

@@ -38,6 +38,7 @@ using quarvel::fuzz::Outcome;
 using quarvel::fuzz::printable;
 using quarvel::fuzz::requireSame;
 using quarvel::fuzz::success;
+using quarvel::fuzz::withFourParts;
 
 static_assert(std::ranges::random_access_range<AddressRange>);
 static_assert(std::ranges::sized_range<AddressRange>);
@@ -75,17 +76,6 @@ bool isCanonical(std::string_view text) {
 void requireCanonical(const LogIp& address, std::string_view context) {
   FUZZ_REQUIRE(isCanonical(address.getLogIp()), "a result address is not canonical",
                printable(address.getLogIp()) + " from " + std::string(context));
-}
-
-std::string withFourParts(std::string_view text) {
-  std::string out;
-  int dots = 0;
-  for (const char c : text) {
-    if (c == '.' && dots++ >= 3) continue;
-    out += c;
-  }
-  for (; dots < 3; ++dots) out += '.';
-  return out;
 }
 
 // Case is one address and one mask, with what the checks report about them.

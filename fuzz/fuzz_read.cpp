@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -232,12 +233,18 @@ void checkDottedText(std::string_view text, const Outcome<std::string>& want) {
                  "parseOrdinaryQuad reads the wrong value", quarvel::fuzz::printable(text));
     FUZZ_REQUIRE(quarvel::internal::canonicalText(*fast) == renderGroups(*want.value),
                  "canonicalText differs from the decimal octets", quarvel::fuzz::printable(text));
-    const quarvel::internal::CanonicalBuffer buffer = quarvel::internal::canonicalBuffer(*fast);
-    const std::string_view rendered(buffer.bytes.data(), buffer.length);
-    FUZZ_REQUIRE(buffer.length <= buffer.bytes.size() && rendered == renderGroups(*want.value) &&
-                     std::all_of(buffer.bytes.begin() + static_cast<std::ptrdiff_t>(buffer.length),
-                                 buffer.bytes.end(), [](char c) { return c == '\0'; }),
-                 "canonicalBuffer differs from the decimal octets", quarvel::fuzz::printable(text));
+    const quarvel::internal::PackedText packed = quarvel::internal::canonicalPacked(*fast);
+    std::array<char, 16> bytes{};
+    std::memcpy(bytes.data(), &packed.low, sizeof packed.low);
+    std::memcpy(bytes.data() + sizeof packed.low, &packed.high, sizeof packed.high);
+    const std::size_t length = packed.length();
+    FUZZ_REQUIRE(length <= 15 &&
+                     std::string_view(bytes.data(), length) == renderGroups(*want.value) &&
+                     std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(length),
+                                 bytes.end() - 1, [](char c) { return c == '\0'; }),
+                 "canonicalPacked differs from the decimal octets", quarvel::fuzz::printable(text));
+    FUZZ_REQUIRE(quarvel::internal::addressAt(*fast).getLogIp() == renderGroups(*want.value),
+                 "addressAt differs from the decimal octets", quarvel::fuzz::printable(text));
   }
 
   if (!want.ok()) return;

@@ -25,6 +25,7 @@
 namespace {
 
 using quarvel::fuzz::printable;
+using quarvel::fuzz::withFourParts;
 
 constexpr char32_t kReplacement = 0xFFFD;
 
@@ -184,19 +185,6 @@ class LiteralDecoder {
   std::string_view form_;
   std::size_t at_ = 0;
 };
-
-// withFourParts keeps the first three dots of text and drops the others, or
-// appends the missing ones, so that every input makes a value.
-std::string withFourParts(std::string_view text) {
-  std::string out;
-  int dots = 0;
-  for (const char c : text) {
-    if (c == '.' && dots++ >= 3) continue;
-    out += c;
-  }
-  for (; dots < 3; ++dots) out += '.';
-  return out;
-}
 
 // checkForm holds one text form to the pieces it must be made of.
 void checkForm(std::string_view form, int precedence, std::string_view opening,

@@ -38,6 +38,19 @@ inline constexpr std::string_view kNotAMaskSuffix = " NOT A SUBNETMASK VEK";
   return out;
 }
 
+// withFourParts keeps the first three dots of text and drops the others, or
+// appends the missing ones, so that every input makes a value.
+[[nodiscard]] inline std::string withFourParts(std::string_view text) {
+  std::string out;
+  int dots = 0;
+  for (const char c : text) {
+    if (c == '.' && dots++ >= 3) continue;
+    out += c;
+  }
+  for (; dots < 3; ++dots) out += '.';
+  return out;
+}
+
 // fail reports a broken invariant and aborts, so that libFuzzer keeps the
 // input that broke it.
 [[noreturn]] inline void fail(std::string_view what, std::string_view detail = {}) {

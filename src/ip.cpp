@@ -241,20 +241,29 @@ constexpr std::array<OctetText, 256> kOctetTexts = [] {
   return table;
 }();
 
-// kPackedOctets holds each octet's text in one word: the digits in the low
-// bytes, first digit lowest, and the length in the top byte.
-constexpr std::array<std::uint32_t, 256> kPackedOctets = [] {
-  std::array<std::uint32_t, 256> table{};
-  for (unsigned value = 0; value < 256; ++value) {
-    const OctetText& entry = kOctetTexts[value];
-    std::uint32_t word = static_cast<std::uint32_t>(entry.length) << 24U;
-    for (std::size_t k = 0; k < entry.length; ++k) {
-      word |= static_cast<std::uint32_t>(static_cast<unsigned char>(entry.digits[k])) << (8 * k);
-    }
-    table[value] = word;
+// packedOctet returns an octet's text (with a dot after it if asked) in the
+// low half of a word, first character lowest, and its length in bits in the
+// high half: the shift that puts the next text after it.
+[[nodiscard]] constexpr std::uint64_t packedOctet(unsigned value, bool dot) {
+  const OctetText& entry = kOctetTexts[value];
+  std::uint64_t text = 0;
+  for (std::size_t k = 0; k < entry.length; ++k) {
+    text |= std::uint64_t{static_cast<unsigned char>(entry.digits[k])} << (8 * k);
   }
+  std::size_t length = entry.length;
+  if (dot) text |= std::uint64_t{'.'} << (8 * length++);
+  return text | (std::uint64_t{8 * length} << 32U);
+}
+
+template <bool Dot>
+constexpr std::array<std::uint64_t, 256> kPackedOctets = [] {
+  std::array<std::uint64_t, 256> table{};
+  for (unsigned value = 0; value < 256; ++value) table[value] = packedOctet(value, Dot);
   return table;
 }();
+// kDotted holds "0." to "255.", for the first three octets; kLast "0" to "255".
+constexpr const std::array<std::uint64_t, 256>& kDotted = kPackedOctets<true>;
+constexpr const std::array<std::uint64_t, 256>& kLast = kPackedOctets<false>;
 
 // kOctetBits holds the eight characters '0' and '1' of each octet, most
 // significant bit first.
@@ -282,6 +291,73 @@ void appendOctet(std::string& out, unsigned value) {
     value = (value << 1U) | static_cast<std::uint32_t>(c - '0');
   }
   return value;
+}
+
+// ---------------------------------------------------------------------------
+// Byte-parallel classification of a short text, for parseOrdinaryQuad.
+// ---------------------------------------------------------------------------
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080U;
+constexpr std::uint64_t kLowBits = 0x7F7F7F7F7F7F7F7FU;
+
+[[nodiscard]] constexpr std::uint64_t everyByte(unsigned char c) noexcept {
+  return 0x0101010101010101U * c;
+}
+
+// QuadBytes holds a text of 7 to 15 bytes in memory order, zeros after it.
+struct QuadBytes {
+  std::uint64_t low;
+  std::uint64_t high;
+};
+
+[[nodiscard]] std::uint64_t loadWord(const char* at, std::size_t length) noexcept {
+  std::uint64_t word = 0;
+  std::memcpy(&word, at, length);
+  return word;
+}
+
+// loadQuadBytes reads the text as two overlapping fixed-size loads, never
+// past its end, and shifts the overlap away.
+[[nodiscard]] QuadBytes loadQuadBytes(const char* text, std::size_t size) noexcept {
+  if constexpr (std::endian::native == std::endian::little) {
+    if (size == 7) return {loadWord(text, 4) | (loadWord(text + 3, 4) << 24U), 0};
+    const std::uint64_t tail = loadWord(text + size - 8, 8);
+    // Bytes 8 and on are the top 16 - size bytes of tail; two shifts, as one
+    // by 64 (size 8) is undefined.
+    return {loadWord(text, 8), (tail >> (8 * (15 - size))) >> 8U};
+  } else {
+    std::array<char, 16> bytes{};
+    std::memcpy(bytes.data(), text, size);
+    QuadBytes out{};
+    std::memcpy(&out.low, bytes.data(), 8);
+    std::memcpy(&out.high, bytes.data() + 8, 8);
+    return out;
+  }
+}
+
+// dotBytes sets the top bit of every byte that is '.'.
+[[nodiscard]] constexpr std::uint64_t dotBytes(std::uint64_t word) noexcept {
+  const std::uint64_t x = word ^ everyByte('.');
+  return ~(((x & kLowBits) + kLowBits) | x | kLowBits);
+}
+
+// digitBytes sets the top bit of every byte from '0' to '9'; every byte must
+// be below 0x80, so that no addition carries into the next byte.
+[[nodiscard]] constexpr std::uint64_t digitBytes(std::uint64_t word) noexcept {
+  const std::uint64_t atLeastZero = word + everyByte(0x80 - '0');
+  const std::uint64_t aboveNine = word + everyByte(0x80 - '9' - 1);
+  return atLeastZero & ~aboveNine & kHighBits;
+}
+
+// byteMask gathers the top bit of each byte, in memory order, into bits 0 to 7.
+[[nodiscard]] unsigned byteMask(std::uint64_t topBits) noexcept {
+  std::uint64_t mask = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    mask = (topBits * 0x0002040810204081U) >> 56U;
+  } else {
+    for (unsigned k = 0; k < 8; ++k) mask |= ((topBits >> (8 * (7 - k) + 7)) & 1U) << k;
+  }
+  return static_cast<unsigned>(mask);
 }
 
 // ---------------------------------------------------------------------------
@@ -419,26 +495,47 @@ std::optional<IntegerText> readIntegerText(std::string_view part) noexcept {
   return IntegerText{read.status == PackedInteger::kNegative, read.magnitude};
 }
 
-std::optional<std::uint32_t> parseOrdinaryQuad(std::string_view text) noexcept {
-  std::uint32_t value = 0;
-  std::size_t at = 0;
-  for (int part = 0; part < 4; ++part) {
-    if (part != 0) {
-      if (at == text.size() || text[at] != '.') return std::nullopt;
-      ++at;
-    }
-    unsigned number = 0;
-    std::size_t digits = 0;
-    while (at < text.size() && digits < 4 && isDecimalDigit(text[at])) {
-      number = number * 10 + static_cast<unsigned>(text[at] - '0');
-      ++at;
-      ++digits;
-    }
-    if (digits == 0 || digits > 3 || number > 255) return std::nullopt;
-    value = (value << 8U) | number;
+std::uint64_t parseOrdinaryQuadPacked(std::string_view text) noexcept {
+  // Four parts of one to three digits and three dots take 7 to 15 bytes.
+  const std::size_t size = text.size();
+  if (size < 7 || size > 15) return 0;
+  // Classify all bytes at once, then read the four parts independently: a
+  // part-by-part scan is a chain of dependent loads and branches on digit
+  // counts that vary from address to address.
+  const QuadBytes bytes = loadQuadBytes(text.data(), size);
+  if (((bytes.low | bytes.high) & kHighBits) != 0) return 0;  // not ASCII
+  const unsigned dots = byteMask(dotBytes(bytes.low)) | (byteMask(dotBytes(bytes.high)) << 8U);
+  const unsigned digits =
+      byteMask(digitBytes(bytes.low)) | (byteMask(digitBytes(bytes.high)) << 8U);
+  // Every byte of the text is a digit or a dot (the zeros past it are neither).
+  if ((dots | digits) != (1U << size) - 1) return 0;
+  // Exactly three dots, at ends[0..2]; the text's end closes the last part.
+  std::array<std::size_t, 4> ends{};
+  unsigned rest = dots;
+  for (std::size_t k = 0; k < 3; ++k) {
+    ends[k] = static_cast<std::size_t>(std::countr_zero(rest));  // 32 once none is left
+    rest &= rest - 1;
   }
-  if (at != text.size()) return std::nullopt;
-  return value;
+  if (rest != 0) return 0;
+  ends[3] = size;
+  std::uint32_t value = 0;
+  std::size_t start = 0;
+  for (const std::size_t end : ends) {
+    const std::size_t length = end - start;  // wraps to a huge value if a dot is missing
+    if (length - 1 > 2) return 0;
+    // Missing leading digits count as zero. The byte is read whatever the
+    // length, at an index kept inside the part, so that the choice is a
+    // select rather than a branch.
+    const auto digitAt = [&](std::size_t back) -> unsigned {
+      const auto digit = static_cast<unsigned>(text[end - 1 - std::min(back, length - 1)] - '0');
+      return length > back ? digit : 0U;
+    };
+    const unsigned number = digitAt(2) * 100 + digitAt(1) * 10 + digitAt(0);
+    if (number > 255) return 0;
+    value = (value << 8U) | number;
+    start = end + 1;
+  }
+  return kOrdinary | value;
 }
 
 Binary readOctetsGeneral(std::string_view text) {
@@ -448,41 +545,33 @@ Binary readOctetsGeneral(std::string_view text) {
   return BinaryAccess::trusted(std::move(bits));
 }
 
-CanonicalBuffer canonicalBuffer(std::uint32_t value) noexcept {
-  CanonicalBuffer out{};
+namespace {
+
+// packCanonical is canonicalPacked, kept in this unit so that addressAt, the
+// hot path of every iteration, inlines it.
+[[nodiscard]] inline PackedText packCanonical(std::uint32_t value) noexcept {
   if constexpr (std::endian::native == std::endian::little) {
     // "a.b." takes at most 8 bytes and "c.d" at most 7: each half is built in
-    // a register, and the two are stored at once. Writing the octets one by
-    // one and copying them right after stalls on store forwarding.
-    const std::uint32_t a = kPackedOctets[value >> 24U];
-    const std::uint32_t b = kPackedOctets[(value >> 16U) & 0xFFU];
-    const std::uint32_t c = kPackedOctets[(value >> 8U) & 0xFFU];
-    const std::uint32_t d = kPackedOctets[value & 0xFFU];
-    constexpr std::uint32_t kDigits = 0xFFFFFFU;
-    constexpr std::uint64_t kDot = '.';
-    const unsigned la = a >> 24U;
-    const unsigned lb = b >> 24U;
-    const unsigned lc = c >> 24U;
-    const unsigned ld = d >> 24U;
-    const std::uint64_t first = (a & kDigits) | (kDot << (8 * la)) |
-                                (std::uint64_t{b & kDigits} << (8 * (la + 1))) |
-                                (kDot << (8 * (la + 1 + lb)));
-    const unsigned firstLength = la + lb + 2;  // 4 to 8
-    const std::uint64_t second =
-        (c & kDigits) | (kDot << (8 * lc)) | (std::uint64_t{d & kDigits} << (8 * (lc + 1)));
-    // The second half starts at byte firstLength: split it over the two words.
-    const std::uint64_t low = first | ((second << (8 * firstLength - 8)) << 8U);
-    const std::uint64_t high = second >> (64 - 8 * firstLength);
-#if defined(__SSE2__)
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out.bytes.data()),
-                     _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low)));
-#else
-    std::memcpy(out.bytes.data(), &low, sizeof low);
-    std::memcpy(out.bytes.data() + sizeof low, &high, sizeof high);
-#endif
-    out.length = firstLength + lc + 1 + ld;
+    // a register and the two are spliced, so the text never goes through
+    // memory (a store of the octets one by one, read back at once, stalls on
+    // store forwarding).
+    const std::uint64_t a = kDotted[value >> 24U];
+    const std::uint64_t b = kDotted[(value >> 16U) & 0xFFU];
+    const std::uint64_t c = kDotted[(value >> 8U) & 0xFFU];
+    const std::uint64_t d = kLast[value & 0xFFU];
+    constexpr std::uint64_t kText = 0xFFFFFFFFU;
+    const std::uint64_t first = (a & kText) | ((b & kText) << (a >> 32U));   // "a.b."
+    const std::uint64_t firstBits = (a >> 32U) + (b >> 32U);                 // 32 to 64
+    const std::uint64_t second = (c & kText) | ((d & kText) << (c >> 32U));  // "c.d"
+    // The second half starts at byte firstBits / 8: split it over the two
+    // words (in two shifts, as one shift by 64 is undefined).
+    const std::uint64_t low = first | ((second << (firstBits - 8)) << 8U);
+    const std::uint64_t high = second >> (64 - firstBits);
+    const std::uint64_t length = (firstBits + (c >> 32U) + (d >> 32U)) / 8;
+    return {low, high | (length << PackedText::kLengthShift)};
   } else {
-    char* at = out.bytes.data();
+    std::array<char, 16> bytes{};
+    char* at = bytes.data();
     for (unsigned shift = 24;; shift -= 8) {
       const OctetText& entry = kOctetTexts[(value >> shift) & 0xFFU];
       std::memcpy(at, entry.digits.data(), entry.length);
@@ -490,19 +579,29 @@ CanonicalBuffer canonicalBuffer(std::uint32_t value) noexcept {
       if (shift == 0) break;
       *at++ = '.';
     }
-    out.length = static_cast<std::size_t>(at - out.bytes.data());
+    bytes[15] = static_cast<char>(at - bytes.data());
+    PackedText out{};
+    std::memcpy(&out.low, bytes.data(), sizeof out.low);
+    std::memcpy(&out.high, bytes.data() + sizeof out.low, sizeof out.high);
+    return out;
   }
-  return out;
 }
 
+}  // namespace
+
+PackedText canonicalPacked(std::uint32_t value) noexcept { return packCanonical(value); }
+
 std::string canonicalText(std::uint32_t value) {
-  const CanonicalBuffer text = canonicalBuffer(value);
-  return {text.bytes.data(), text.length};
+  const PackedText text = canonicalPacked(value);
+  std::array<char, 16> bytes{};
+  std::memcpy(bytes.data(), &text.low, sizeof text.low);
+  std::memcpy(bytes.data() + sizeof text.low, &text.high, sizeof text.high);
+  return {bytes.data(), text.length()};
 }
 
 LogIp addressAt(std::uint32_t value) {
-  const CanonicalBuffer text = canonicalBuffer(value);
-  return IpAccess::trustedAddress(text.bytes.data(), text.length);
+  const PackedText text = packCanonical(value);
+  return IpAccess::trustedAddress(text.low, text.textHigh(), text.length());
 }
 
 std::string showOctetsGeneral(const Binary& bits) {
@@ -629,8 +728,8 @@ Binary readSubnetMask(const SubnetMask& mask) { return readOctets(mask.getSubnet
 
 SubnetMask showSubnetMask(const Binary& bits) {
   if (const std::optional<std::uint32_t> value = quadValue(bits)) {
-    const internal::CanonicalBuffer text = internal::canonicalBuffer(*value);
-    return internal::IpAccess::trustedMask(text.bytes.data(), text.length);
+    const internal::PackedText text = internal::canonicalPacked(*value);
+    return internal::IpAccess::trustedMask(text.low, text.textHigh(), text.length());
   }
   return mkSubnetMask(internal::showOctetsGeneral(bits));
 }

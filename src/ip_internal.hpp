@@ -7,6 +7,7 @@
 #include <quarvel/ip.hpp>
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -20,30 +21,54 @@ namespace quarvel::internal {
 struct IpAccess {
   static LogIp trustedAddress(std::string text) noexcept { return LogIp(std::move(text)); }
   static SubnetMask trustedMask(std::string text) noexcept { return SubnetMask(std::move(text)); }
-  static LogIp trustedAddress(const char* sixteen, std::size_t length) {
-    return LogIp(sixteen, length);
+  static LogIp trustedAddress(std::uint64_t low, std::uint64_t high, std::size_t length) {
+    return LogIp(low, high, length);
   }
-  static SubnetMask trustedMask(const char* sixteen, std::size_t length) {
-    return SubnetMask(sixteen, length);
+  static SubnetMask trustedMask(std::uint64_t low, std::uint64_t high, std::size_t length) {
+    return SubnetMask(low, high, length);
   }
 };
+
+// parseOrdinaryQuadPacked is parseOrdinaryQuad as one word, the value in the
+// low 32 bits and kOrdinary set for an ordinary quad: an optional returned
+// from a call is assembled in memory and read back at once, which stalls.
+inline constexpr std::uint64_t kOrdinary = std::uint64_t{1} << 32U;
+[[nodiscard]] std::uint64_t parseOrdinaryQuadPacked(std::string_view text) noexcept;
 
 // parseOrdinaryQuad returns the 32-bit value of an ordinary dotted quad:
 // exactly four parts, each one to three decimal digits of value 0 to 255,
 // nothing else. Any other text gives nullopt and is left to the general path.
-[[nodiscard]] std::optional<std::uint32_t> parseOrdinaryQuad(std::string_view text) noexcept;
+[[nodiscard]] inline std::optional<std::uint32_t> parseOrdinaryQuad(
+    std::string_view text) noexcept {
+  const std::uint64_t packed = parseOrdinaryQuadPacked(text);
+  if ((packed & kOrdinary) == 0) return std::nullopt;
+  return static_cast<std::uint32_t>(packed);
+}
 
 // readOctetsGeneral is readOctets on the bit-string path, for every text.
 [[nodiscard]] Binary readOctetsGeneral(std::string_view text);
 
-// CanonicalBuffer holds the canonical text of a 32-bit value in its first
-// `length` bytes, zeros after it.
-struct CanonicalBuffer {
-  std::array<char, 16> bytes;
-  std::size_t length;
+// PackedText holds a text of at most 15 bytes as the 16 bytes of two words in
+// memory order (`low` first): the text, zeros after it, and its length in
+// byte 15. Two words come back from a call in registers, where a buffer and
+// a separate length would go through memory.
+struct PackedText {
+  std::uint64_t low;
+  std::uint64_t high;
+
+  // Byte 15 sits at the top of `high` on a little-endian machine.
+  static constexpr unsigned kLengthShift = std::endian::native == std::endian::little ? 56 : 0;
+  static constexpr std::uint64_t kLengthByte = std::uint64_t{0xFF} << kLengthShift;
+
+  [[nodiscard]] std::size_t length() const noexcept {
+    return static_cast<std::size_t>((high & kLengthByte) >> kLengthShift);
+  }
+  // textHigh returns `high` with the length byte cleared: bytes 8 to 14 of
+  // the text and its zeros.
+  [[nodiscard]] std::uint64_t textHigh() const noexcept { return high & ~kLengthByte; }
 };
-// canonicalBuffer renders value without touching memory until one final store.
-[[nodiscard]] CanonicalBuffer canonicalBuffer(std::uint32_t value) noexcept;
+// canonicalPacked renders value in registers, without touching memory.
+[[nodiscard]] PackedText canonicalPacked(std::uint32_t value) noexcept;
 
 // canonicalText returns the canonical dotted-decimal text of a 32-bit value.
 [[nodiscard]] std::string canonicalText(std::uint32_t value);

@@ -623,8 +623,10 @@ TEST(ParseOrdinaryQuad, AcceptsExactlyTheOrdinaryQuads) {
     std::optional<std::uint32_t> value;
   };
   const std::vector<Case> cases = {
-      {"192.168.1.1", 0xC0A80101},     {"0.0.0.0", 0},
-      {"255.255.255.255", 0xFFFFFFFF}, {"001.002.003.004", 0x01020304},
+      {"192.168.1.1", 0xC0A80101},
+      {"0.0.0.0", 0},
+      {"255.255.255.255", 0xFFFFFFFF},
+      {"001.002.003.004", 0x01020304},
       {"1.2.3.256", std::nullopt},   // above 255
       {"1.2.3.0255", std::nullopt},  // four digits
       {"1.2.3", std::nullopt},       // three parts
@@ -633,6 +635,15 @@ TEST(ParseOrdinaryQuad, AcceptsExactlyTheOrdinaryQuads) {
       {" 1.2.3.4", std::nullopt},    // white space is for the general path
       {"1.2.3.0x4", std::nullopt},   // hex is for the general path
       {"1.2.3.-0", std::nullopt},    // signs are for the general path
+      {"1.2.3.45", 0x0102032D},      // eight bytes: the second load overlaps the first fully
+      {"1.2.3.4x", std::nullopt},    // eight bytes, the last no digit
+      {"1.2.3.4", 0x01020304},       // seven bytes: the shortest quad
+      {"1.2.34", std::nullopt},      // too short for four parts
+      {std::string("1.2.3.4\0", 8), std::nullopt},  // a zero byte inside the text is no digit
+      {"1.2.3.\xC4\xB5", std::nullopt},             // non-ASCII bytes
+      {"255.255.255.2555", std::nullopt},           // sixteen bytes
+      {"1.22.333.4", std::nullopt},                 // 333 is above 255
+      {"1.2..34.5", std::nullopt},                  // an empty part among four dots
   };
   for (const Case& c : cases) EXPECT_EQ(internal::parseOrdinaryQuad(c.text), c.value) << c.text;
 

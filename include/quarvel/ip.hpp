@@ -13,6 +13,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <iosfwd>
 #include <span>
@@ -62,9 +63,14 @@ class LogIp {
  private:
   friend struct internal::IpAccess;
   explicit LogIp(std::string text) noexcept : text_(std::move(text)) {}
-  // From 16 bytes whose first `length` (at most 15) are the text: a copy of
-  // fixed size, which compiles to two moves, straight into the member.
-  LogIp(const char* sixteen, std::size_t length) : text_(sixteen, 15) { text_.resize(length); }
+  // From a text of at most 15 bytes held in two words in memory order, zeros
+  // after it: the words are stored straight into the small-string buffer
+  // (its byte 15, the terminator of 15 characters, stays zero), then cut.
+  LogIp(std::uint64_t low, std::uint64_t high, std::size_t length) : text_(15, '\0') {
+    std::memcpy(text_.data(), &low, sizeof low);
+    std::memcpy(text_.data() + sizeof low, &high, sizeof high);
+    text_.resize(length & 15U);  // the mask tells the compiler it never grows
+  }
 
   std::string text_;
 };
@@ -83,8 +89,12 @@ class SubnetMask {
  private:
   friend struct internal::IpAccess;
   explicit SubnetMask(std::string text) noexcept : text_(std::move(text)) {}
-  // As for LogIp: the text in place from a fixed-size copy.
-  SubnetMask(const char* sixteen, std::size_t length) : text_(sixteen, 15) { text_.resize(length); }
+  // As for LogIp: the two words straight into the small-string buffer.
+  SubnetMask(std::uint64_t low, std::uint64_t high, std::size_t length) : text_(15, '\0') {
+    std::memcpy(text_.data(), &low, sizeof low);
+    std::memcpy(text_.data() + sizeof low, &high, sizeof high);
+    text_.resize(length & 15U);
+  }
 
   std::string text_;
 };

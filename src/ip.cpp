@@ -8,10 +8,6 @@
 #include <limits>
 #include <ostream>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "binary_internal.hpp"
 #include "integer_text.hpp"
 #include "ip_internal.hpp"

@@ -657,7 +657,7 @@ Binary readOctets(std::string_view text) {
     // Eight characters per octet from a table: a branch per bit mispredicts
     // on every other bit of a random address.
     std::string bits(32, '0');
-    for (unsigned k = 0; k < 4; ++k) {
+    for (std::size_t k = 0; k < 4; ++k) {
       std::memcpy(bits.data() + 8 * k, kOctetBits[(*value >> (24 - 8 * k)) & 0xFFU].data(), 8);
     }
     return internal::BinaryAccess::trusted(std::move(bits));

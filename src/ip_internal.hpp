@@ -22,10 +22,10 @@ struct IpAccess {
   static LogIp trustedAddress(std::string text) noexcept { return LogIp(std::move(text)); }
   static SubnetMask trustedMask(std::string text) noexcept { return SubnetMask(std::move(text)); }
   static LogIp trustedAddress(std::uint64_t low, std::uint64_t high, std::size_t length) {
-    return LogIp(low, high, length);
+    return {low, high, length};
   }
   static SubnetMask trustedMask(std::uint64_t low, std::uint64_t high, std::size_t length) {
-    return SubnetMask(low, high, length);
+    return {low, high, length};
   }
 };
 

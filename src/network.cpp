@@ -49,12 +49,39 @@ struct First32 {
   return result;
 }
 
-// readFirst32 reads a dotted text as readOctets does, failures included; an
-// ordinary quad is read without building its bit string.
+// quadOfSmallParts returns the value of a text of exactly four parts that
+// are each an integer from 0 to 255 in any spelling, whose readOctets is
+// those 32 bits. Any other text gives nullopt and goes the bit-string way,
+// which raises its failures in their order.
+[[nodiscard]] std::optional<std::uint32_t> quadOfSmallParts(std::string_view text) noexcept {
+  std::uint32_t value = 0;
+  int parts = 0;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t dot = text.find('.', start);
+    const std::string_view part =
+        text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+    if (++parts > 4) return std::nullopt;
+    const internal::PackedInteger read = internal::readIntegerPacked(part);
+    if (read.status != internal::PackedInteger::kValue || read.magnitude > 255) {
+      return std::nullopt;
+    }
+    value = (value << 8U) | static_cast<std::uint32_t>(read.magnitude);
+    if (dot == std::string_view::npos) break;
+    start = dot + 1;
+  }
+  if (parts != 4) return std::nullopt;
+  return value;
+}
+
+// readFirst32 reads a dotted text as readOctets does, failures included. An
+// ordinary quad, and then four small parts in any spelling, are read without
+// building a bit string; every other text takes the bit-string path.
 [[nodiscard]] First32 readFirst32(std::string_view text) {
   if (const std::optional<std::uint32_t> value = internal::parseOrdinaryQuad(text)) {
     return {*value, false};
   }
+  if (const std::optional<std::uint32_t> value = quadOfSmallParts(text)) return {*value, false};
   return first32(internal::readOctetsGeneral(text));
 }
 
@@ -82,40 +109,29 @@ struct Subnet {
   std::uint64_t end;
 };
 
-// readSubnet reads the operands in network's order and raises network's
-// failures, then the address's successor failures; the top of the address
-// space is no failure here: its network simply ends at 2^32.
-[[nodiscard]] Subnet readSubnet(const LogIp& address, const SubnetMask& mask) {
+// Operands are an address and a mask as network reads them: the address
+// first, then the mask, then the AND's length check. The AND keeps the
+// shorter bit string, which renders as four numbers only with 32 bits; every
+// value has at least 32, so only two longer ones fail.
+struct Operands {
+  First32 address;
+  First32 mask;
+};
+
+[[nodiscard]] Operands readOperands(const LogIp& address, const SubnetMask& mask) {
   const First32 a = readFirst32(address.getLogIp());
   const First32 m = readFirst32(mask.getSubnetMask());
   if (a.longer && m.longer) throwNotAnAddress();
-  if (a.longer) throwNoSuccessor(address);
-  return {a.value & m.value, networkEnd(a.value, m.value)};
+  return {a, m};
 }
 
-// quadOfSmallParts returns the value of a text of exactly four parts that
-// are each an integer from 0 to 255 in any spelling, whose readOctets is
-// those 32 bits. Any other text gives nullopt and goes the bit-string way,
-// which raises its failures in their order.
-[[nodiscard]] std::optional<std::uint32_t> quadOfSmallParts(std::string_view text) noexcept {
-  std::uint32_t value = 0;
-  int parts = 0;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t dot = text.find('.', start);
-    const std::string_view part =
-        text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
-    if (++parts > 4) return std::nullopt;
-    const internal::PackedInteger read = internal::readIntegerPacked(part);
-    if (read.status != internal::PackedInteger::kValue || read.magnitude > 255) {
-      return std::nullopt;
-    }
-    value = (value << 8U) | static_cast<std::uint32_t>(read.magnitude);
-    if (dot == std::string_view::npos) break;
-    start = dot + 1;
-  }
-  if (parts != 4) return std::nullopt;
-  return value;
+// readSubnet raises network's failures, then the address's successor
+// failures; the top of the address space is no failure here: its network
+// simply ends at 2^32.
+[[nodiscard]] Subnet readSubnet(const LogIp& address, const SubnetMask& mask) {
+  const Operands read = readOperands(address, mask);
+  if (read.address.longer) throwNoSuccessor(address);
+  return {read.address.value & read.mask.value, networkEnd(read.address.value, read.mask.value)};
 }
 
 [[nodiscard]] std::string bitText(std::uint32_t value) {
@@ -129,21 +145,8 @@ struct Subnet {
 }  // namespace
 
 LogIp network(const LogIp& address, const SubnetMask& mask) {
-  const std::optional<std::uint32_t> a = internal::parseOrdinaryQuad(address.getLogIp());
-  const std::optional<std::uint32_t> m =
-      a ? internal::parseOrdinaryQuad(mask.getSubnetMask()) : std::nullopt;
-  if (a && m) return internal::addressAt(*a & *m);
-  // Odd spellings of four small numbers: still no bit strings.
-  const std::optional<std::uint32_t> sa = a ? a : quadOfSmallParts(address.getLogIp());
-  const std::optional<std::uint32_t> sm =
-      sa ? (m ? m : quadOfSmallParts(mask.getSubnetMask())) : std::nullopt;
-  if (sa && sm) return internal::addressAt(*sa & *sm);
-  // The general path. The address is read before the mask (as two arguments
-  // of one call they would be read in either order); the AND keeps the
-  // shorter length, and showLogIp refuses it unless that is 32 bits.
-  const Binary addressBits = readLogIp(address);
-  const Binary maskBits = readSubnetMask(mask);
-  return showLogIp(andBits(addressBits, maskBits));
+  const Operands read = readOperands(address, mask);
+  return internal::addressAt(read.address.value & read.mask.value);
 }
 
 LogIp nextNetwork(const LogIp& address, const SubnetMask& mask) {

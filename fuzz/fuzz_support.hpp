@@ -94,6 +94,9 @@ inline void checkLibraryError(const Error& e) {
     case Error::Kind::NotAnInteger:
       known = message == kNotAnInteger;
       break;
+    case Error::Kind::NotAPrefix:
+    case Error::Kind::NotAnInterval:
+      break;  // the text API never raises these
   }
   FUZZ_REQUIRE(known, "a failure whose message does not match its kind",
                "kind " + std::to_string(static_cast<int>(e.kind())) + ", message \"" +

@@ -534,6 +534,25 @@ std::uint64_t parseOrdinaryQuadPacked(std::string_view text) noexcept {
   return kOrdinary | value;
 }
 
+std::optional<std::uint32_t> parseSmallPartsQuad(std::string_view text) noexcept {
+  std::uint32_t value = 0;
+  int parts = 0;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t dot = text.find('.', start);
+    const std::string_view part =
+        text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+    if (++parts > 4) return std::nullopt;
+    const PackedInteger read = readIntegerPacked(part);
+    if (read.status != PackedInteger::kValue || read.magnitude > 255) return std::nullopt;
+    value = (value << 8U) | static_cast<std::uint32_t>(read.magnitude);
+    if (dot == std::string_view::npos) break;
+    start = dot + 1;
+  }
+  if (parts != 4) return std::nullopt;
+  return value;
+}
+
 Binary readOctetsGeneral(std::string_view text) {
   std::string bits;
   bits.reserve(32);

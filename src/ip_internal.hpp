@@ -45,6 +45,12 @@ inline constexpr std::uint64_t kOrdinary = std::uint64_t{1} << 32U;
   return static_cast<std::uint32_t>(packed);
 }
 
+// parseSmallPartsQuad returns the value of a text of exactly four parts that
+// are each an integer from 0 to 255 in any spelling of the integer-text rule:
+// the texts whose readOctets is exactly 32 bits. Any other text gives nullopt
+// and goes the bit-string way, which raises its failures in their order.
+[[nodiscard]] std::optional<std::uint32_t> parseSmallPartsQuad(std::string_view text) noexcept;
+
 // readOctetsGeneral is readOctets on the bit-string path, for every text.
 [[nodiscard]] Binary readOctetsGeneral(std::string_view text);
 

@@ -49,31 +49,6 @@ struct First32 {
   return result;
 }
 
-// quadOfSmallParts returns the value of a text of exactly four parts that
-// are each an integer from 0 to 255 in any spelling, whose readOctets is
-// those 32 bits. Any other text gives nullopt and goes the bit-string way,
-// which raises its failures in their order.
-[[nodiscard]] std::optional<std::uint32_t> quadOfSmallParts(std::string_view text) noexcept {
-  std::uint32_t value = 0;
-  int parts = 0;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t dot = text.find('.', start);
-    const std::string_view part =
-        text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
-    if (++parts > 4) return std::nullopt;
-    const internal::PackedInteger read = internal::readIntegerPacked(part);
-    if (read.status != internal::PackedInteger::kValue || read.magnitude > 255) {
-      return std::nullopt;
-    }
-    value = (value << 8U) | static_cast<std::uint32_t>(read.magnitude);
-    if (dot == std::string_view::npos) break;
-    start = dot + 1;
-  }
-  if (parts != 4) return std::nullopt;
-  return value;
-}
-
 // readFirst32 reads a dotted text as readOctets does, failures included. An
 // ordinary quad, and then four small parts in any spelling, are read without
 // building a bit string; every other text takes the bit-string path.
@@ -81,7 +56,9 @@ struct First32 {
   if (const std::optional<std::uint32_t> value = internal::parseOrdinaryQuad(text)) {
     return {*value, false};
   }
-  if (const std::optional<std::uint32_t> value = quadOfSmallParts(text)) return {*value, false};
+  if (const std::optional<std::uint32_t> value = internal::parseSmallPartsQuad(text)) {
+    return {*value, false};
+  }
   return first32(internal::readOctetsGeneral(text));
 }
 

@@ -91,9 +91,11 @@ Outcome failure(Kind kind) {
     case Kind::NotAnInteger:
       return failure(kind, kNotAnInteger);
     case Kind::NotAMask:
+    case Kind::NotAPrefix:
+    case Kind::NotAnInterval:
       break;
   }
-  throw std::logic_error("a mask failure needs its text");
+  throw std::logic_error("this failure needs its text");
 }
 
 std::string repeat(std::string_view piece, std::size_t times) {

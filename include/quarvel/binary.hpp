@@ -39,6 +39,11 @@ class Error : public std::runtime_error {
     NotAnAddress,  // "stfu vek": an address text without exactly four parts
     NotAMask,      // "<text> NOT A SUBNETMASK VEK": a mask text without four parts
     NotAnInteger,  // "could not read the text as an integer"
+    // The value API's failures name the text and the fault, such as
+    // `not an IPv4 address: "1.2.3.256" (part 4 is above 255)`; its address
+    // failures are NotAnAddress as well.
+    NotAPrefix,     // not a CIDR block or a prefix length
+    NotAnInterval,  // not a first-last range of addresses
   };
 
   Error(Kind kind, std::string message)

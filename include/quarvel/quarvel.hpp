@@ -1,9 +1,11 @@
 // quarvel/quarvel.hpp: the whole library in one include.
 //
 // Bit strings (binary.hpp), addresses and masks (ip.hpp) and the network
-// calculations (network.hpp).
+// calculations (network.hpp) of the text API; addresses as 32-bit values
+// (ipv4.hpp).
 #pragma once
 
 #include <quarvel/binary.hpp>
 #include <quarvel/ip.hpp>
+#include <quarvel/ipv4.hpp>
 #include <quarvel/network.hpp>

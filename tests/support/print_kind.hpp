@@ -24,6 +24,12 @@ inline void PrintTo(Error::Kind kind, std::ostream* out) {
     case Error::Kind::NotAnInteger:
       *out << "NotAnInteger";
       return;
+    case Error::Kind::NotAPrefix:
+      *out << "NotAPrefix";
+      return;
+    case Error::Kind::NotAnInterval:
+      *out << "NotAnInterval";
+      return;
   }
   *out << "unknown kind";
 }

@@ -1,0 +1,106 @@
+// quarvel/ipv4.hpp: an IPv4 address as its 32-bit value.
+//
+// This header holds `Ipv4`, an address in four bytes with numeric order, the
+// spellings in which a text may be read as one, parsing and formatting, and
+// the bridges to the text API's `LogIp` and `SubnetMask`. Where the text API
+// keeps every text exactly as written, an `Ipv4` is just the number: two
+// equal addresses are equal however they were spelled.
+#pragma once
+
+#include <quarvel/ip.hpp>
+
+#include <array>
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quarvel {
+
+// Ipv4 is an IPv4 address as its 32-bit value, most significant byte first
+// in the dotted text: Ipv4(192, 168, 1, 1).value() is 0xC0A80101. Trivially
+// copyable, ordered as numbers.
+class Ipv4 {
+ public:
+  // Ipv4 returns 0.0.0.0.
+  constexpr Ipv4() noexcept = default;
+  // Ipv4 returns the address whose value is value.
+  constexpr explicit Ipv4(std::uint32_t value) noexcept : value_(value) {}
+  // Ipv4 returns the address a.b.c.d.
+  constexpr Ipv4(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d) noexcept
+      : value_((std::uint32_t{a} << 24U) | (std::uint32_t{b} << 16U) | (std::uint32_t{c} << 8U) |
+               std::uint32_t{d}) {}
+
+  // value returns the address as a number.
+  [[nodiscard]] constexpr std::uint32_t value() const noexcept { return value_; }
+  // octets returns the four bytes of the dotted text, leftmost first.
+  [[nodiscard]] constexpr std::array<std::uint8_t, 4> octets() const noexcept {
+    return {static_cast<std::uint8_t>(value_ >> 24U), static_cast<std::uint8_t>(value_ >> 16U),
+            static_cast<std::uint8_t>(value_ >> 8U), static_cast<std::uint8_t>(value_)};
+  }
+
+  friend constexpr bool operator==(Ipv4, Ipv4) noexcept = default;
+  friend constexpr auto operator<=>(Ipv4, Ipv4) noexcept = default;
+
+ private:
+  std::uint32_t value_ = 0;
+};
+
+// Spelling says which texts a parser takes as an address.
+enum class Spelling {
+  // strict: four parts of one to three decimal digits, each 0 to 255, no
+  // leading zero (a lone "0" is fine), nothing else. The default.
+  strict,
+  // lenient: four parts, each an integer of the text API's rule (blanks,
+  // parentheses, 0x hex, 0o octal; leading zeros are decimal), each 0 to 255:
+  // exactly the texts whose readLogIp is 32 bits.
+  lenient,
+};
+
+// parseIpv4 returns the address text spells. Throws Error (NotAnAddress)
+// naming the text and the fault, such as
+// `not an IPv4 address: "1.2.3" (3 parts, 4 needed)`.
+// Example: parseIpv4("192.168.1.1") == Ipv4(192, 168, 1, 1).
+[[nodiscard]] Ipv4 parseIpv4(std::string_view text, Spelling spelling = Spelling::strict);
+// tryParseIpv4 returns the address text spells, or nullopt where parseIpv4
+// throws.
+// Example: tryParseIpv4("010.1.1.1") == std::nullopt.
+[[nodiscard]] std::optional<Ipv4> tryParseIpv4(std::string_view text,
+                                               Spelling spelling = Spelling::strict) noexcept;
+
+// kMaxIpv4Text is the longest text formatTo writes: "255.255.255.255".
+inline constexpr std::size_t kMaxIpv4Text = 15;
+// formatTo writes the canonical text of address (7 to 15 characters, no
+// terminating NUL) at out, which must have room for kMaxIpv4Text, and
+// returns the end of what it wrote.
+char* formatTo(Ipv4 address, char* out) noexcept;
+// toString returns the canonical text of address.
+// Example: toString(Ipv4(10, 0, 0, 1)) == "10.0.0.1".
+[[nodiscard]] std::string toString(Ipv4 address);
+// operator<< writes the canonical text of address.
+std::ostream& operator<<(std::ostream& out, Ipv4 address);
+
+// toIpv4 returns the address's 32 bits. Throws readLogIp's failures, then
+// Error "stfu vek" (NotAnAddress) unless the text reads as exactly 32 bits.
+// Example: toIpv4(mkLogIp("010.001.0x1.(1)")) == Ipv4(10, 1, 1, 1).
+[[nodiscard]] Ipv4 toIpv4(const LogIp& address);
+// toIpv4 returns the mask's 32 bits, with the failures of readSubnetMask and
+// then "stfu vek" as for an address.
+[[nodiscard]] Ipv4 toIpv4(const SubnetMask& mask);
+// toLogIp returns the address in canonical text. Never fails but for memory.
+[[nodiscard]] LogIp toLogIp(Ipv4 address);
+// toSubnetMask returns the mask whose bits are address's, in canonical text.
+[[nodiscard]] SubnetMask toSubnetMask(Ipv4 address);
+
+}  // namespace quarvel
+
+template <>
+struct std::hash<quarvel::Ipv4> {
+  std::size_t operator()(quarvel::Ipv4 address) const noexcept {
+    return std::hash<std::uint32_t>{}(address.value());
+  }
+};

@@ -28,6 +28,25 @@ namespace {
 
 std::size_t nextIndex(std::size_t i) noexcept { return (i + 1) & (kPairs - 1); }
 
+// eachIndex times op(i) for the indices of the kPairs inputs in turn, one
+// call per item.
+template <class Op>
+void eachIndex(benchmark::State& state, Op op) {
+  std::size_t i = 0;
+  for (auto _ : state) {
+    auto result = op(i);
+    benchmark::DoNotOptimize(result);
+    i = nextIndex(i);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+// eachInput times op on each of the kPairs inputs in turn.
+template <class Input, class Op>
+void eachInput(benchmark::State& state, const std::vector<Input>& inputs, Op op) {
+  eachIndex(state, [&](std::size_t i) { return op(inputs[i]); });
+}
+
 // ---- address and mask pairs ----------------------------------------------
 
 using QuarvelPairOp = LogIp (*)(const LogIp&, const SubnetMask&);
@@ -35,38 +54,22 @@ using TextPairOp = std::string (*)(const std::string&, const std::string&);
 
 void quarvelPairs(benchmark::State& state, QuarvelPairOp op, const std::vector<LogIp>& addresses,
                   const std::vector<SubnetMask>& masks) {
-  std::size_t i = 0;
-  for (auto _ : state) {
-    LogIp result = op(addresses[i], masks[i]);
-    benchmark::DoNotOptimize(result);
-    i = nextIndex(i);
-  }
-  state.SetItemsProcessed(state.iterations());
+  eachIndex(state, [&](std::size_t i) { return op(addresses[i], masks[i]); });
 }
 
 // The same operation handed the pairs as std::string texts: the values are
 // made with mkLogIp and mkSubnetMask inside the timed loop.
 void quarvelTextPairs(benchmark::State& state, QuarvelPairOp op) {
   const Dataset& d = dataset();
-  std::size_t i = 0;
-  for (auto _ : state) {
-    LogIp result = op(mkLogIp(d.addressTexts[i]), mkSubnetMask(d.maskTexts[i]));
-    benchmark::DoNotOptimize(result);
-    i = nextIndex(i);
-  }
-  state.SetItemsProcessed(state.iterations());
+  eachIndex(state, [&](std::size_t i) {
+    return op(mkLogIp(d.addressTexts[i]), mkSubnetMask(d.maskTexts[i]));
+  });
 }
 
 // A baseline of a pair operation: texts in, text out.
 void baselinePairs(benchmark::State& state, TextPairOp op) {
   const Dataset& d = dataset();
-  std::size_t i = 0;
-  for (auto _ : state) {
-    std::string result = op(d.addressTexts[i], d.maskTexts[i]);
-    benchmark::DoNotOptimize(result);
-    i = nextIndex(i);
-  }
-  state.SetItemsProcessed(state.iterations());
+  eachIndex(state, [&](std::size_t i) { return op(d.addressTexts[i], d.maskTexts[i]); });
 }
 
 // Every address of belowTop under one fixed mask.
@@ -207,93 +210,36 @@ void walkStepping(benchmark::State& state, Walk walk) {
 // ---- addresses one at a time -----------------------------------------------
 
 void readLogIpQuarvel(benchmark::State& state, const std::vector<LogIp>& addresses) {
-  std::size_t i = 0;
-  for (auto _ : state) {
-    Binary result = readLogIp(addresses[i]);
-    benchmark::DoNotOptimize(result);
-    i = nextIndex(i);
-  }
-  state.SetItemsProcessed(state.iterations());
+  eachInput(state, addresses, [](const LogIp& a) { return readLogIp(a); });
 }
 
 void showLogIpQuarvel(benchmark::State& state) {
-  const Dataset& d = dataset();
-  std::size_t i = 0;
-  for (auto _ : state) {
-    LogIp result = showLogIp(d.addressBits[i]);
-    benchmark::DoNotOptimize(result);
-    i = nextIndex(i);
-  }
-  state.SetItemsProcessed(state.iterations());
+  eachInput(state, dataset().addressBits, [](const Binary& b) { return showLogIp(b); });
 }
 
 void addOneLogIpQuarvel(benchmark::State& state) {
-  const Dataset& d = dataset();
-  std::size_t i = 0;
-  for (auto _ : state) {
-    LogIp result = addOneLogIp(d.addresses[i]);
-    benchmark::DoNotOptimize(result);
-    i = nextIndex(i);
-  }
-  state.SetItemsProcessed(state.iterations());
+  eachInput(state, dataset().addresses, [](const LogIp& a) { return addOneLogIp(a); });
 }
 
 // The argument is a copy of a std::string, as a caller holding texts makes it.
 void mkLogIpQuarvel(benchmark::State& state) {
-  const Dataset& d = dataset();
-  std::size_t i = 0;
-  for (auto _ : state) {
-    LogIp result = mkLogIp(d.addressTexts[i]);
-    benchmark::DoNotOptimize(result);
-    i = nextIndex(i);
-  }
-  state.SetItemsProcessed(state.iterations());
+  eachInput(state, dataset().addressTexts, [](const std::string& t) { return mkLogIp(t); });
 }
 
 void mkSubnetMaskQuarvel(benchmark::State& state) {
-  const Dataset& d = dataset();
-  std::size_t i = 0;
-  for (auto _ : state) {
-    SubnetMask result = mkSubnetMask(d.maskTexts[i]);
-    benchmark::DoNotOptimize(result);
-    i = nextIndex(i);
-  }
-  state.SetItemsProcessed(state.iterations());
+  eachInput(state, dataset().maskTexts, [](const std::string& t) { return mkSubnetMask(t); });
 }
 
-// A baseline's reading of one address text into its 32-bit value.
-void parseAddresses(benchmark::State& state, std::uint32_t (*parse)(const std::string&)) {
-  const Dataset& d = dataset();
-  std::size_t i = 0;
-  for (auto _ : state) {
-    std::uint32_t result = parse(d.addressTexts[i]);
-    benchmark::DoNotOptimize(result);
-    i = nextIndex(i);
-  }
-  state.SetItemsProcessed(state.iterations());
-}
-
-// A glibc counterpart of an operation on one address text.
-void glibcAddresses(benchmark::State& state, std::string (*op)(const std::string&)) {
-  const Dataset& d = dataset();
-  std::size_t i = 0;
-  for (auto _ : state) {
-    std::string result = op(d.addressTexts[i]);
-    benchmark::DoNotOptimize(result);
-    i = nextIndex(i);
-  }
-  state.SetItemsProcessed(state.iterations());
+// A baseline's reading of one address text into its 32-bit value, or an
+// operation on one address text.
+template <class Result>
+void baselineAddresses(benchmark::State& state, Result (*op)(const std::string&)) {
+  eachInput(state, dataset().addressTexts, op);
 }
 
 void showLogIpGlibc(benchmark::State& state) {
-  const Dataset& d = dataset();
-  std::size_t i = 0;
-  for (auto _ : state) {
-    std::string result = glibc::fromBits(d.addressBits[i].getBinary());
-    benchmark::DoNotOptimize(result);
-    i = nextIndex(i);
-  }
-  state.SetItemsProcessed(state.iterations());
+  eachInput(state, dataset().addressBits,
+            [](const Binary& b) { return glibc::fromBits(b.getBinary()); });
 }
 
 // ---- bad input at scale ----------------------------------------------------
@@ -408,15 +354,15 @@ void registerAll() {
   }
 
   add("readLogIp/quarvel", readLogIpQuarvel, std::cref(d.addresses));
-  add("readLogIp/glibc", glibcAddresses, &glibc::bits);
+  add("readLogIp/glibc", baselineAddresses<std::string>, &glibc::bits);
   add("showLogIp/quarvel", showLogIpQuarvel);
   add("showLogIp/glibc", showLogIpGlibc);
   add("addOneLogIp/quarvel", addOneLogIpQuarvel);
-  add("addOneLogIp/glibc", glibcAddresses, &glibc::addOne);
+  add("addOneLogIp/glibc", baselineAddresses<std::string>, &glibc::addOne);
   add("mkLogIp/quarvel", mkLogIpQuarvel);
-  add("mkLogIp/glibc", parseAddresses, &glibc::parse);
+  add("mkLogIp/glibc", baselineAddresses<std::uint32_t>, &glibc::parse);
 #if QUARVEL_BENCH_ASIO
-  add("mkLogIp/asio", parseAddresses, &asio::parse);
+  add("mkLogIp/asio", baselineAddresses<std::uint32_t>, &asio::parse);
 #endif
   add("mkSubnetMask/quarvel", mkSubnetMaskQuarvel);
 

@@ -1,15 +1,23 @@
 #!/usr/bin/env bash
 # Benchmark smoke run: build quarvel_bench in Release and run every benchmark
 # once, briefly. The binary first checks every benchmarked result against its
-# baseline and exits non-zero on a wrong answer or a benchmark that stopped
-# with an error. The one long case, the stepping model walking a whole /8
-# (seconds per call), is left to bench/compare.py.
+# baselines and exits non-zero on a wrong answer or a benchmark that stopped
+# with an error. The long cases are left to bench/compare.py: the stepping
+# model walking a whole /8 (seconds per call), Asio iterating the /8 (the /16
+# runs the same code), and summarize of 10^7 addresses (hundreds of megabytes;
+# the smaller sizes run the same code).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 cmake --preset release
 cmake --build --preset release --target quarvel_bench
 
-build/release/bench/quarvel_bench \
+bench=build/release/bench/quarvel_bench
+# CI installs libboost-dev, so a binary without the Asio column is a failure here.
+if ! "$bench" --benchmark_list_tests | grep -q '/asio$'; then
+  echo "quarvel_bench was built without its Boost.Asio baseline (install libboost-dev)" >&2
+  exit 1
+fi
+"$bench" \
   --benchmark_min_time=0.01 \
-  --benchmark_filter='-nextNetwork/walk8/stepping'
+  --benchmark_filter='-nextNetwork/walk8/stepping|allInSubnet/8/asio|summarize/10000000/'

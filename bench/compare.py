@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
 """Run quarvel_bench with repetitions on one core and print the ratio table.
 
-Every benchmark runs --repetitions times; the table shows the median time per
-item of each, quarvel beside its baseline, the ratio quarvel / baseline and
-the goal it is held to. A second table holds the ratios between quarvel's own
-cases (a /8 against a /30, odd spellings against ordinary ones), a third the
+Every benchmark runs --repetitions times, the repetitions of all benchmarks
+interleaved in a random order, so that a slow spell of the machine does not
+land on one side of a ratio only. The first table shows the median time per
+item of each, quarvel beside its baselines (glibc, Boost.Asio), the ratios
+quarvel / baseline and the goals they are held to; a second one nextNetwork
+against the stepping model. A third holds the ratios between quarvel's own
+cases (a /8 against a /30, odd spellings against ordinary ones), a fourth the
 oversized texts, and the last the peak memory of a process that iterates a
 whole /8.
 
-    bench/compare.py [--binary build/release/bench/quarvel_bench] [--repetitions 5]
+    bench/compare.py [--binary build/release/bench/quarvel_bench] [--repetitions 5] [--cpu N]
 """
 
 import argparse
@@ -23,28 +26,47 @@ from pathlib import Path
 
 DEFAULT_BINARY = Path(__file__).resolve().parent.parent / "build/release/bench/quarvel_bench"
 
-# (operation, quarvel benchmark, baseline benchmark, baseline's name, goal).
-# A goal is ("ratio", r): quarvel / baseline <= r; ("ns", n): quarvel <= n ns
-# per item; or None: shown for comparison only.
+# (operation, quarvel benchmark, glibc benchmark, Boost.Asio benchmark, goals).
+# Each goal is ("glibc", r) or ("asio", r): quarvel / that baseline <= r; or
+# ("ns", n): quarvel <= n ns per item. A row without goals is shown for
+# comparison only.
+PAIR_OPERATIONS = ("network", "broadcast", "nextNetwork")
+SUMMARIZE_SIZES = (1_000, 10_000, 100_000, 1_000_000, 10_000_000)
+
 BASELINE_ROWS = [
-    ("network", "network/quarvel", "network/glibc", "glibc", ("ratio", 0.2)),
-    ("broadcast", "broadcast/quarvel", "broadcast/glibc", "glibc", ("ratio", 0.2)),
-    ("nextNetwork", "nextNetwork/quarvel", "nextNetwork/glibc", "glibc", ("ratio", 0.2)),
-    ("summarize (per address)", "summarize/quarvel", "summarize/glibc", "glibc", ("ratio", 0.5)),
-    ("allInSubnet /16 (per address)", "allInSubnet/16/quarvel", "allInSubnet/16/glibc", "glibc",
-     None),
-    ("allInSubnet /8 (per address)", "allInSubnet/8/quarvel", "allInSubnet/8/glibc", "glibc",
-     ("ns", 5.0)),
-    ("readLogIp", "readLogIp/quarvel", "readLogIp/glibc", "glibc", None),
-    ("showLogIp", "showLogIp/quarvel", "showLogIp/glibc", "glibc", None),
-    ("addOneLogIp", "addOneLogIp/quarvel", "addOneLogIp/glibc", "glibc", None),
-    ("mkLogIp", "mkLogIp/quarvel", None, None, None),
-    ("nextNetwork, whole /24", "nextNetwork/walk24/quarvel", "nextNetwork/walk24/stepping",
-     "stepping", None),
-    ("nextNetwork, whole /16", "nextNetwork/walk16/quarvel", "nextNetwork/walk16/stepping",
-     "stepping", None),
-    ("nextNetwork, whole /8", "nextNetwork/walk8/quarvel", "nextNetwork/walk8/stepping",
-     "stepping", None),
+    (f"{op} from values", f"{op}/quarvel", f"{op}/glibc", f"{op}/asio",
+     [("glibc", 0.12), ("asio", 0.15)])
+    for op in PAIR_OPERATIONS
+] + [
+    (f"{op} from texts (mkLogIp + mkSubnetMask)", f"{op}/texts/quarvel", f"{op}/glibc",
+     f"{op}/asio", [("glibc", 0.25)])
+    for op in PAIR_OPERATIONS
+] + [
+    ("mkLogIp (against inet_pton, make_address_v4)", "mkLogIp/quarvel", "mkLogIp/glibc",
+     "mkLogIp/asio", [("glibc", 0.5)]),
+    ("mkSubnetMask", "mkSubnetMask/quarvel", None, None, []),
+    ("summarize, 8 batches of 1,000 (per address)", "summarize/quarvel", "summarize/glibc", None,
+     [("glibc", 0.4)]),
+] + [
+    (f"summarize, {size:,} addresses (per address)", f"summarize/{size}/quarvel",
+     f"summarize/{size}/glibc", None, [("glibc", 0.4)])
+    for size in SUMMARIZE_SIZES
+] + [
+    ("allInSubnet /16 (per address; Asio: hosts())", "allInSubnet/16/quarvel",
+     "allInSubnet/16/glibc", "allInSubnet/16/asio", []),
+    ("allInSubnet /8 (per address; Asio: hosts())", "allInSubnet/8/quarvel",
+     "allInSubnet/8/glibc", "allInSubnet/8/asio", [("ns", 2.5), ("asio", 0.025)]),
+    ("readLogIp", "readLogIp/quarvel", "readLogIp/glibc", None, []),
+    ("showLogIp", "showLogIp/quarvel", "showLogIp/glibc", None, []),
+    ("addOneLogIp", "addOneLogIp/quarvel", "addOneLogIp/glibc", None, []),
+]
+
+# (operation, quarvel benchmark, stepping benchmark): constant time against
+# the literal walk, for comparison only.
+STEPPING_ROWS = [
+    (f"nextNetwork, whole /{bits}", f"nextNetwork/walk{bits}/quarvel",
+     f"nextNetwork/walk{bits}/stepping")
+    for bits in (24, 16, 8)
 ]
 
 # (what, numerator, denominator, goal); goal ("within", r): r^-1 <= ratio <= r,
@@ -56,8 +78,9 @@ INTERNAL_ROWS = [
      ("within", 1.5)),
 ] + [
     (f"{op}: {spelling} ÷ ordinary", f"{op}/{key}/quarvel", f"{op}/quarvel", ("at most", 3.0))
-    for op in ("network", "readLogIp")
-    for key, spelling in (("zeros", "leading zeros"), ("blanks", "blanks"), ("hex", "hex"))
+    for op in PAIR_OPERATIONS + ("readLogIp",)
+    for key, spelling in (("zeros", "five-digit zero padding"), ("hex", "hex"),
+                          ("blanks", "blanks"))
 ]
 
 MEMORY_GOAL_MB = 10.0
@@ -85,9 +108,11 @@ def base_name(run_name):
     return "/".join(parts)
 
 
-def run_benchmarks(binary, repetitions, min_time, bench_filter, cpu):
+def run_benchmarks(binary, repetitions, min_time, bench_filter, cpu, interleave):
     command = [str(binary), f"--benchmark_repetitions={repetitions}",
                "--benchmark_format=json", f"--benchmark_min_time={min_time}"]
+    if interleave:
+        command.append("--benchmark_enable_random_interleaving=true")
     if bench_filter:
         command.append(f"--benchmark_filter={bench_filter}")
     command = pinned(command, cpu)
@@ -161,26 +186,46 @@ def met(ok):
     return "yes" if ok else "**no**"
 
 
+BASELINE_NAMES = {"glibc": "glibc", "asio": "Boost.Asio"}
+
+
 def baseline_table(medians):
-    lines = ["| operation | quarvel ns/item | baseline | baseline ns/item | quarvel / baseline "
-             "| goal | met? |", "|---|---:|---|---:|---:|---|---|"]
-    for label, ours, theirs, theirs_label, goal in BASELINE_ROWS:
+    lines = ["| operation | quarvel ns/item | glibc ns/item | quarvel / glibc "
+             "| Boost.Asio ns/item | quarvel / Asio | goal | met? |",
+             "|---|---:|---:|---:|---:|---:|---|---|"]
+    for label, ours, glibc, asio, goals in BASELINE_ROWS:
         if ours not in medians:
             continue
         q = medians[ours]["ns"]
-        b = medians[theirs]["ns"] if theirs in medians else None
-        ratio = q / b if b else None
-        goal_text, ok = "—", None
-        if goal and goal[0] == "ratio":
-            goal_text = f"≤ {goal[1]:.2f} × {theirs_label}"
-            ok = ratio is not None and ratio <= goal[1]
-        elif goal and goal[0] == "ns":
-            goal_text = f"≤ {goal[1]:g} ns/address"
-            ok = q <= goal[1]
-        lines.append("| {} | {} | {} | {} | {} | {} | {} |".format(
-            label, format_ns(q), theirs_label or "—", format_ns(b) if b else "—",
-            format_ratio(ratio), goal_text,
-            met(ok) if ok is not None else "—"))
+        baselines = {key: medians[name]["ns"] if name in medians else None
+                     for key, name in (("glibc", glibc), ("asio", asio))}
+        ratios = {key: q / b if b else None for key, b in baselines.items()}
+        goal_texts, verdicts = [], []
+        for kind, limit in goals:
+            if kind == "ns":
+                goal_texts.append(f"≤ {limit:g} ns")
+                verdicts.append(met(q <= limit))
+            else:
+                goal_texts.append(f"≤ {limit:g} × {BASELINE_NAMES[kind]}")
+                verdicts.append(met(ratios[kind] <= limit) if ratios[kind] is not None
+                                else "not measured")
+        cells = [label, format_ns(q)]
+        for key in ("glibc", "asio"):
+            b = baselines[key]
+            cells += [format_ns(b) if b else "—", format_ratio(ratios[key])]
+        cells += ["; ".join(goal_texts) or "—", "; ".join(verdicts) or "—"]
+        lines.append("| " + " | ".join(cells) + " |")
+    return lines
+
+
+def stepping_table(medians):
+    lines = ["| operation | quarvel ns/call | stepping ns/call | quarvel / stepping |",
+             "|---|---:|---:|---:|"]
+    for label, ours, theirs in STEPPING_ROWS:
+        if ours not in medians or theirs not in medians:
+            continue
+        q, b = medians[ours]["ns"], medians[theirs]["ns"]
+        lines.append(f"| {label} | {format_ns(q)} | {format_ns(b)} | {format_ratio(q / b)} |")
     return lines
 
 
@@ -235,6 +280,9 @@ def main():
     parser.add_argument("--filter", default="", help="only the benchmarks matching this regex")
     parser.add_argument("--cpu", type=int, default=default_cpu(),
                         help="the CPU to pin to with taskset (default: the last one allowed)")
+    parser.add_argument("--no-interleave", action="store_true",
+                        help="run the repetitions of each benchmark back to back instead of "
+                             "in a random order among all the others")
     parser.add_argument("--json", type=Path, help="also write the raw benchmark report here")
     parser.add_argument("--no-memory", action="store_true",
                         help="skip the peak-memory runs")
@@ -248,7 +296,7 @@ def main():
         if not args.binary.exists():
             sys.exit(f"{args.binary} not found: build the target quarvel_bench first")
         report = run_benchmarks(args.binary, args.repetitions, args.min_time, args.filter,
-                                args.cpu)
+                                args.cpu, not args.no_interleave)
     if args.json:
         args.json.write_text(json.dumps(report, indent=1))
     medians = medians_of(report)
@@ -259,11 +307,13 @@ def main():
     else:
         pin = (f"pinned to CPU {args.cpu}" if args.cpu is not None and shutil.which("taskset")
                else "not pinned")
+        order = "back to back" if args.no_interleave else "interleaved at random"
         how = (f"{pin}; {args.repetitions} repetitions of ≥ {args.min_time:g} s each, "
-               "medians.")
+               f"{order}, medians.")
     print(f"Machine: {machine()}; {how}")
     print()
-    for table in (baseline_table(medians), internal_table(medians), bad_input_table(medians)):
+    for table in (baseline_table(medians), stepping_table(medians), internal_table(medians),
+                  bad_input_table(medians)):
         if len(table) > 2:
             print("\n".join(table))
             print()

@@ -3,12 +3,14 @@
 #include <array>
 #include <charconv>
 #include <random>
+#include <stdexcept>
 
 namespace quarvel::bench {
 namespace {
 
 constexpr std::uint32_t kPairSeed = 20240601;
 constexpr std::uint32_t kBatchSeed = 20240602;
+constexpr std::uint32_t kSizedBatchSeed = 20240603;
 
 std::uint8_t octetOf(std::uint32_t value, int index) noexcept {
   return static_cast<std::uint8_t>(value >> (24 - 8 * index));
@@ -63,8 +65,10 @@ Dataset build() {
   for (std::size_t i = 0; i < kPairs; ++i) {
     const std::uint32_t address = d.addressValues[i];
     const std::uint32_t mask = d.maskValues[i];
-    d.addresses.push_back(mkLogIp(dottedText(address)));
-    d.masks.push_back(maskFromText(dottedText(mask)));
+    d.addressTexts.push_back(dottedText(address));
+    d.maskTexts.push_back(dottedText(mask));
+    d.addresses.push_back(mkLogIp(d.addressTexts.back()));
+    d.masks.push_back(maskFromText(d.maskTexts.back()));
     d.zerosAddresses.push_back(mkLogIp(spelled(address, Spelling::Zeros)));
     d.blanksAddresses.push_back(mkLogIp(spelled(address, Spelling::Blanks)));
     d.hexAddresses.push_back(mkLogIp(spelled(address, Spelling::Hex)));
@@ -88,6 +92,24 @@ Dataset build() {
     d.batches.push_back(std::move(batch));
   }
   return d;
+}
+
+// Each size has its own seed, so a batch does not depend on which others were built.
+std::vector<LogIp> buildSizedBatch(std::size_t size) {
+  std::mt19937 random(kSizedBatchSeed + static_cast<std::uint32_t>(size));
+  std::uniform_int_distribution<std::uint32_t> host(0, 0x00FFFFFFU);
+  std::vector<LogIp> batch;
+  batch.reserve(size);
+  for (std::size_t k = 0; k < size; ++k) {
+    batch.push_back(mkLogIp(dottedText(0x0A000000U | host(random))));
+  }
+  return batch;
+}
+
+template <std::size_t Size>
+const std::vector<LogIp>& sizedBatch() {
+  static const std::vector<LogIp> batch = buildSizedBatch(Size);
+  return batch;
 }
 
 }  // namespace
@@ -118,6 +140,24 @@ std::string spelled(std::uint32_t value, Spelling spelling) {
 const Dataset& dataset() {
   static const Dataset built = build();
   return built;
+}
+
+const std::vector<LogIp>& summarizeBatch(std::size_t size) {
+  static_assert(kSummarizeSizes.size() == 5, "one case per size below");
+  switch (size) {
+    case kSummarizeSizes[0]:
+      return sizedBatch<kSummarizeSizes[0]>();
+    case kSummarizeSizes[1]:
+      return sizedBatch<kSummarizeSizes[1]>();
+    case kSummarizeSizes[2]:
+      return sizedBatch<kSummarizeSizes[2]>();
+    case kSummarizeSizes[3]:
+      return sizedBatch<kSummarizeSizes[3]>();
+    case kSummarizeSizes[4]:
+      return sizedBatch<kSummarizeSizes[4]>();
+    default:
+      throw std::invalid_argument("no summarize batch of " + std::to_string(size) + " addresses");
+  }
 }
 
 const std::string& millionParts() {

@@ -6,6 +6,7 @@
 
 #include <quarvel/quarvel.hpp>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -18,6 +19,9 @@ inline constexpr std::size_t kPairs = 4096;
 // The number of addresses in one summarize batch, and the number of batches.
 inline constexpr std::size_t kBatchSize = 1000;
 inline constexpr std::size_t kBatches = 8;
+// The sizes of the single batches that show how summarize scales, 10^3 to 10^7.
+inline constexpr std::array<std::size_t, 5> kSummarizeSizes = {1'000, 10'000, 100'000, 1'000'000,
+                                                               10'000'000};
 
 // dottedText returns the canonical dotted-decimal text of value.
 [[nodiscard]] std::string dottedText(std::uint32_t value);
@@ -42,6 +46,9 @@ struct Dataset {
   std::vector<std::uint32_t> maskValues;
   std::vector<LogIp> addresses;
   std::vector<SubnetMask> masks;
+  // The same pairs as plain strings: what the baselines read, and what
+  // quarvel reads when it is handed texts rather than values.
+  std::vector<std::string> addressTexts, maskTexts;
   // The same pairs, address and mask alike, in each odd spelling.
   std::vector<LogIp> zerosAddresses, blanksAddresses, hexAddresses;
   std::vector<SubnetMask> zerosMasks, blanksMasks, hexMasks;
@@ -71,6 +78,11 @@ inline constexpr Walk kStep8{"walk8", "10.0.0.0", "255.0.0.0"};
 
 // dataset returns the shared inputs, built on first use.
 [[nodiscard]] const Dataset& dataset();
+
+// summarizeBatch returns size random addresses of 10.0.0.0/8, size one of
+// kSummarizeSizes (throws std::invalid_argument otherwise), built on first
+// use: the largest takes hundreds of megabytes.
+[[nodiscard]] const std::vector<LogIp>& summarizeBatch(std::size_t size);
 
 // The oversized texts, built on first use (tens of megabytes in all, so the
 // benchmarks that do not need them never pay for them).

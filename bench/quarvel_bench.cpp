@@ -1,5 +1,5 @@
 // quarvel_bench: every timed operation of the library beside what a caller
-// would write with glibc, on the same inputs. Names are
+// would write with glibc or with Boost.Asio, on the same inputs. Names are
 // "<operation>[/<case>]/<implementation>"; bench/compare.py pairs them up.
 // Before anything is timed, every result is checked against the baselines,
 // so a fast wrong answer fails the run instead of winning it.
@@ -19,37 +19,57 @@
 #include "baseline.hpp"
 #include "dataset.hpp"
 #include "verify.hpp"
+#if QUARVEL_BENCH_ASIO
+#include "baseline_asio.hpp"
+#endif
 
 namespace quarvel::bench {
 namespace {
 
 std::size_t nextIndex(std::size_t i) noexcept { return (i + 1) & (kPairs - 1); }
 
-// ---- address and mask pairs ----------------------------------------------
-
-using QuarvelPairOp = LogIp (*)(const LogIp&, const SubnetMask&);
-using GlibcPairOp = std::string (*)(const std::string&, const std::string&);
-
-void quarvelPairs(benchmark::State& state, QuarvelPairOp op, const std::vector<LogIp>& addresses,
-                  const std::vector<SubnetMask>& masks) {
+// eachIndex times op(i) for the indices of the kPairs inputs in turn, one
+// call per item.
+template <class Op>
+void eachIndex(benchmark::State& state, Op op) {
   std::size_t i = 0;
   for (auto _ : state) {
-    LogIp result = op(addresses[i], masks[i]);
+    auto result = op(i);
     benchmark::DoNotOptimize(result);
     i = nextIndex(i);
   }
   state.SetItemsProcessed(state.iterations());
 }
 
-void glibcPairs(benchmark::State& state, GlibcPairOp op) {
+// eachInput times op on each of the kPairs inputs in turn.
+template <class Input, class Op>
+void eachInput(benchmark::State& state, const std::vector<Input>& inputs, Op op) {
+  eachIndex(state, [&](std::size_t i) { return op(inputs[i]); });
+}
+
+// ---- address and mask pairs ----------------------------------------------
+
+using QuarvelPairOp = LogIp (*)(const LogIp&, const SubnetMask&);
+using TextPairOp = std::string (*)(const std::string&, const std::string&);
+
+void quarvelPairs(benchmark::State& state, QuarvelPairOp op, const std::vector<LogIp>& addresses,
+                  const std::vector<SubnetMask>& masks) {
+  eachIndex(state, [&](std::size_t i) { return op(addresses[i], masks[i]); });
+}
+
+// The same operation handed the pairs as std::string texts: the values are
+// made with mkLogIp and mkSubnetMask inside the timed loop.
+void quarvelTextPairs(benchmark::State& state, QuarvelPairOp op) {
   const Dataset& d = dataset();
-  std::size_t i = 0;
-  for (auto _ : state) {
-    std::string result = op(d.addresses[i].getLogIp(), d.masks[i].getSubnetMask());
-    benchmark::DoNotOptimize(result);
-    i = nextIndex(i);
-  }
-  state.SetItemsProcessed(state.iterations());
+  eachIndex(state, [&](std::size_t i) {
+    return op(mkLogIp(d.addressTexts[i]), mkSubnetMask(d.maskTexts[i]));
+  });
+}
+
+// A baseline of a pair operation: texts in, text out.
+void baselinePairs(benchmark::State& state, TextPairOp op) {
+  const Dataset& d = dataset();
+  eachIndex(state, [&](std::size_t i) { return op(d.addressTexts[i], d.maskTexts[i]); });
 }
 
 // Every address of belowTop under one fixed mask.
@@ -89,6 +109,33 @@ void summarizeGlibc(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kBatchSize));
 }
 
+// One batch of kSummarizeSizes, checked once against the glibc-based summary
+// before either side is timed on it.
+template <std::size_t Size>
+bool summariesAgree() {
+  static const bool agree = [] {
+    const std::vector<LogIp>& batch = summarizeBatch(Size);
+    return summarize(batch).getSubnetMask() == glibc::summarize(batch);
+  }();
+  return agree;
+}
+
+template <std::size_t Size>
+void summarizeSized(benchmark::State& state, bool glibcSide) {
+  const std::vector<LogIp>& batch = summarizeBatch(Size);
+  if (!summariesAgree<Size>()) state.SkipWithError("summarize differs from the glibc summary");
+  for (auto _ : state) {
+    if (glibcSide) {
+      std::string result = glibc::summarize(batch);
+      benchmark::DoNotOptimize(result);
+    } else {
+      SubnetMask result = summarize(batch);
+      benchmark::DoNotOptimize(result);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(Size));
+}
+
 // ---- iterating a network ---------------------------------------------------
 
 void iterateQuarvel(benchmark::State& state, Walk walk) {
@@ -120,6 +167,24 @@ void iterateGlibc(benchmark::State& state, Walk walk) {
   state.SetItemsProcessed(items);
 }
 
+#if QUARVEL_BENCH_ASIO
+// Asio's hosts() leaves out the network and broadcast addresses; the items
+// are the addresses it yields.
+void iterateAsio(benchmark::State& state, Walk walk) {
+  const std::string address = walk.address;
+  const std::string maskText = walk.mask;
+  std::int64_t items = 0;
+  for (auto _ : state) {
+    for (const boost::asio::ip::address_v4& host : asio::networkOf(address, maskText).hosts()) {
+      std::string element = host.to_string();
+      benchmark::DoNotOptimize(element);
+      ++items;
+    }
+  }
+  state.SetItemsProcessed(items);
+}
+#endif
+
 // ---- nextNetwork: constant time against stepping ---------------------------
 
 void walkQuarvel(benchmark::State& state, Walk walk) {
@@ -145,69 +210,36 @@ void walkStepping(benchmark::State& state, Walk walk) {
 // ---- addresses one at a time -----------------------------------------------
 
 void readLogIpQuarvel(benchmark::State& state, const std::vector<LogIp>& addresses) {
-  std::size_t i = 0;
-  for (auto _ : state) {
-    Binary result = readLogIp(addresses[i]);
-    benchmark::DoNotOptimize(result);
-    i = nextIndex(i);
-  }
-  state.SetItemsProcessed(state.iterations());
+  eachInput(state, addresses, [](const LogIp& a) { return readLogIp(a); });
 }
 
 void showLogIpQuarvel(benchmark::State& state) {
-  const Dataset& d = dataset();
-  std::size_t i = 0;
-  for (auto _ : state) {
-    LogIp result = showLogIp(d.addressBits[i]);
-    benchmark::DoNotOptimize(result);
-    i = nextIndex(i);
-  }
-  state.SetItemsProcessed(state.iterations());
+  eachInput(state, dataset().addressBits, [](const Binary& b) { return showLogIp(b); });
 }
 
 void addOneLogIpQuarvel(benchmark::State& state) {
-  const Dataset& d = dataset();
-  std::size_t i = 0;
-  for (auto _ : state) {
-    LogIp result = addOneLogIp(d.addresses[i]);
-    benchmark::DoNotOptimize(result);
-    i = nextIndex(i);
-  }
-  state.SetItemsProcessed(state.iterations());
+  eachInput(state, dataset().addresses, [](const LogIp& a) { return addOneLogIp(a); });
 }
 
+// The argument is a copy of a std::string, as a caller holding texts makes it.
 void mkLogIpQuarvel(benchmark::State& state) {
-  const Dataset& d = dataset();
-  std::size_t i = 0;
-  for (auto _ : state) {
-    LogIp result = mkLogIp(d.addresses[i].getLogIp());
-    benchmark::DoNotOptimize(result);
-    i = nextIndex(i);
-  }
-  state.SetItemsProcessed(state.iterations());
+  eachInput(state, dataset().addressTexts, [](const std::string& t) { return mkLogIp(t); });
 }
 
-// A glibc counterpart of an operation on one address text.
-void glibcAddresses(benchmark::State& state, std::string (*op)(const std::string&)) {
-  const Dataset& d = dataset();
-  std::size_t i = 0;
-  for (auto _ : state) {
-    std::string result = op(d.addresses[i].getLogIp());
-    benchmark::DoNotOptimize(result);
-    i = nextIndex(i);
-  }
-  state.SetItemsProcessed(state.iterations());
+void mkSubnetMaskQuarvel(benchmark::State& state) {
+  eachInput(state, dataset().maskTexts, [](const std::string& t) { return mkSubnetMask(t); });
+}
+
+// A baseline's reading of one address text into its 32-bit value, or an
+// operation on one address text.
+template <class Result>
+void baselineAddresses(benchmark::State& state, Result (*op)(const std::string&)) {
+  eachInput(state, dataset().addressTexts, op);
 }
 
 void showLogIpGlibc(benchmark::State& state) {
-  const Dataset& d = dataset();
-  std::size_t i = 0;
-  for (auto _ : state) {
-    std::string result = glibc::fromBits(d.addressBits[i].getBinary());
-    benchmark::DoNotOptimize(result);
-    i = nextIndex(i);
-  }
-  state.SetItemsProcessed(state.iterations());
+  eachInput(state, dataset().addressBits,
+            [](const Binary& b) { return glibc::fromBits(b.getBinary()); });
 }
 
 // ---- bad input at scale ----------------------------------------------------
@@ -275,39 +307,75 @@ benchmark::internal::Benchmark* add(const std::string& name, Args&&... args) {
   return benchmark::RegisterBenchmark(name.c_str(), std::forward<Args>(args)...);
 }
 
+template <std::size_t... Index>
+void registerSummarizeSizes(std::index_sequence<Index...>) {
+  const auto both = [](auto run, std::size_t size) {
+    const std::string name = "summarize/" + std::to_string(size);
+    add(name + "/quarvel", run, false);
+    add(name + "/glibc", run, true);
+  };
+  (both(&summarizeSized<kSummarizeSizes[Index]>, kSummarizeSizes[Index]), ...);
+}
+
 void registerAll() {
   const Dataset& d = dataset();
 
-  add("network/quarvel", quarvelPairs, &network, std::cref(d.addresses), std::cref(d.masks));
-  add("network/glibc", glibcPairs, &glibc::network);
-  add("broadcast/quarvel", quarvelPairs, &broadcast, std::cref(d.addresses), std::cref(d.masks));
-  add("broadcast/glibc", glibcPairs, &glibc::broadcast);
-  add("nextNetwork/quarvel", quarvelPairs, &nextNetwork, std::cref(d.addresses),
-      std::cref(d.masks));
-  add("nextNetwork/glibc", glibcPairs, &glibc::nextNetwork);
+  struct PairCase {
+    const char* name;
+    QuarvelPairOp quarvel;
+    TextPairOp glibc;
+  };
+  const PairCase pairCases[] = {
+      {"network", &network, &glibc::network},
+      {"broadcast", &broadcast, &glibc::broadcast},
+      {"nextNetwork", &nextNetwork, &glibc::nextNetwork},
+  };
+  for (const PairCase& pair : pairCases) {
+    const std::string name = pair.name;
+    add(name + "/quarvel", quarvelPairs, pair.quarvel, std::cref(d.addresses), std::cref(d.masks));
+    add(name + "/texts/quarvel", quarvelTextPairs, pair.quarvel);
+    add(name + "/glibc", baselinePairs, pair.glibc);
+  }
+#if QUARVEL_BENCH_ASIO
+  add("network/asio", baselinePairs, &asio::network);
+  add("broadcast/asio", baselinePairs, &asio::broadcast);
+  add("nextNetwork/asio", baselinePairs, &asio::nextNetwork);
+#endif
   add("summarize/quarvel", summarizeQuarvel);
   add("summarize/glibc", summarizeGlibc);
+  registerSummarizeSizes(std::make_index_sequence<kSummarizeSizes.size()>());
 
   for (const Walk& walk : {kIterate16, kIterate8}) {
     add(std::string("allInSubnet/") + walk.name + "/quarvel", iterateQuarvel, walk);
     add(std::string("allInSubnet/") + walk.name + "/glibc", iterateGlibc, walk);
+#if QUARVEL_BENCH_ASIO
+    add(std::string("allInSubnet/") + walk.name + "/asio", iterateAsio, walk);
+#endif
   }
 
   add("readLogIp/quarvel", readLogIpQuarvel, std::cref(d.addresses));
-  add("readLogIp/glibc", glibcAddresses, &glibc::bits);
+  add("readLogIp/glibc", baselineAddresses<std::string>, &glibc::bits);
   add("showLogIp/quarvel", showLogIpQuarvel);
   add("showLogIp/glibc", showLogIpGlibc);
   add("addOneLogIp/quarvel", addOneLogIpQuarvel);
-  add("addOneLogIp/glibc", glibcAddresses, &glibc::addOne);
+  add("addOneLogIp/glibc", baselineAddresses<std::string>, &glibc::addOne);
   add("mkLogIp/quarvel", mkLogIpQuarvel);
+  add("mkLogIp/glibc", baselineAddresses<std::uint32_t>, &glibc::parse);
+#if QUARVEL_BENCH_ASIO
+  add("mkLogIp/asio", baselineAddresses<std::uint32_t>, &asio::parse);
+#endif
+  add("mkSubnetMask/quarvel", mkSubnetMaskQuarvel);
 
   // The same pairs in odd spellings, which the general path reads.
-  add("network/zeros/quarvel", quarvelPairs, &network, std::cref(d.zerosAddresses),
-      std::cref(d.zerosMasks));
-  add("network/blanks/quarvel", quarvelPairs, &network, std::cref(d.blanksAddresses),
-      std::cref(d.blanksMasks));
-  add("network/hex/quarvel", quarvelPairs, &network, std::cref(d.hexAddresses),
-      std::cref(d.hexMasks));
+  for (const PairCase& pair : pairCases) {
+    const std::string name = pair.name;
+    add(name + "/zeros/quarvel", quarvelPairs, pair.quarvel, std::cref(d.zerosAddresses),
+        std::cref(d.zerosMasks));
+    add(name + "/blanks/quarvel", quarvelPairs, pair.quarvel, std::cref(d.blanksAddresses),
+        std::cref(d.blanksMasks));
+    add(name + "/hex/quarvel", quarvelPairs, pair.quarvel, std::cref(d.hexAddresses),
+        std::cref(d.hexMasks));
+  }
   add("readLogIp/zeros/quarvel", readLogIpQuarvel, std::cref(d.zerosAddresses));
   add("readLogIp/blanks/quarvel", readLogIpQuarvel, std::cref(d.blanksAddresses));
   add("readLogIp/hex/quarvel", readLogIpQuarvel, std::cref(d.hexAddresses));

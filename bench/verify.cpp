@@ -13,6 +13,9 @@
 #include "baseline.hpp"
 #include "dataset.hpp"
 #include "ip_internal.hpp"
+#if QUARVEL_BENCH_ASIO
+#include "baseline_asio.hpp"
+#endif
 
 namespace quarvel::bench {
 namespace {
@@ -41,17 +44,42 @@ std::string pairName(const char* operation, const LogIp& address, const SubnetMa
   return std::string(operation) + "(" + address.getLogIp() + ", " + mask.getSubnetMask() + ")";
 }
 
+// The pair operations against each baseline, and made from the plain texts.
+void checkPairOperations(Checker& c, const Dataset& d, std::size_t i) {
+  const LogIp& a = d.addresses[i];
+  const SubnetMask& m = d.masks[i];
+  const std::string& at = d.addressTexts[i];
+  const std::string& mt = d.maskTexts[i];
+  c.equal("the text of " + at, a.getLogIp(), at);
+  c.equal("the text of " + mt, m.getSubnetMask(), mt);
+  const std::string net = network(a, m).getLogIp();
+  const std::string last = broadcast(a, m).getLogIp();
+  const std::string next = nextNetwork(a, m).getLogIp();
+  c.equal(pairName("network", a, m), net, glibc::network(at, mt));
+  c.equal(pairName("broadcast", a, m), last, glibc::broadcast(at, mt));
+  c.equal(pairName("nextNetwork", a, m), next, glibc::nextNetwork(at, mt));
+  c.equal(pairName("network from texts", a, m), network(mkLogIp(at), mkSubnetMask(mt)).getLogIp(),
+          net);
+  c.equal(pairName("broadcast from texts", a, m),
+          broadcast(mkLogIp(at), mkSubnetMask(mt)).getLogIp(), last);
+  c.equal(pairName("nextNetwork from texts", a, m),
+          nextNetwork(mkLogIp(at), mkSubnetMask(mt)).getLogIp(), next);
+  c.holds("inet_pton reads " + at, glibc::parse(at) == d.addressValues[i]);
+#if QUARVEL_BENCH_ASIO
+  c.equal(pairName("Asio's network", a, m), asio::network(at, mt), net);
+  c.equal(pairName("Asio's broadcast", a, m), asio::broadcast(at, mt), last);
+  c.equal(pairName("Asio's next network", a, m), asio::nextNetwork(at, mt), next);
+  c.holds("make_address_v4 reads " + at, asio::parse(at) == d.addressValues[i]);
+#endif
+}
+
 void checkPairs(Checker& c, const Dataset& d) {
   for (std::size_t i = 0; i < kPairs; ++i) {
+    checkPairOperations(c, d, i);
     const LogIp& a = d.addresses[i];
     const SubnetMask& m = d.masks[i];
     const std::string& at = a.getLogIp();
-    const std::string& mt = m.getSubnetMask();
     const std::string net = network(a, m).getLogIp();
-    c.equal(pairName("network", a, m), net, glibc::network(at, mt));
-    c.equal(pairName("broadcast", a, m), broadcast(a, m).getLogIp(), glibc::broadcast(at, mt));
-    c.equal(pairName("nextNetwork", a, m), nextNetwork(a, m).getLogIp(),
-            glibc::nextNetwork(at, mt));
 
     const Binary bits = readLogIp(a);
     c.equal("readLogIp(" + at + ")", bits.getBinary(), glibc::bits(at));
@@ -70,6 +98,10 @@ void checkPairs(Checker& c, const Dataset& d) {
       const LogIp& oa = (*oddAddresses[s])[i];
       const SubnetMask& om = (*oddMasks[s])[i];
       c.equal(pairName("network", oa, om), network(oa, om).getLogIp(), net);
+      c.equal(pairName("broadcast", oa, om), broadcast(oa, om).getLogIp(),
+              broadcast(a, m).getLogIp());
+      c.equal(pairName("nextNetwork", oa, om), nextNetwork(oa, om).getLogIp(),
+              nextNetwork(a, m).getLogIp());
       c.equal("readLogIp(" + oa.getLogIp() + ")", readLogIp(oa).getBinary(), bits.getBinary());
       c.holds("the fast path leaves " + oa.getLogIp(),
               !internal::parseOrdinaryQuad(oa.getLogIp()).has_value());
@@ -119,6 +151,30 @@ void checkIteration(Checker& c) {
   }
 }
 
+#if QUARVEL_BENCH_ASIO
+// Asio's hosts() against quarvel's hosts(): the /16 element by element, the
+// /8 by its size and ends.
+void checkAsioHosts(Checker& c) {
+  for (const Walk& walk : {kIterate16, kIterate8}) {
+    const AddressRange ours = hosts(mkLogIp(walk.address), mkSubnetMask(walk.mask));
+    const boost::asio::ip::address_v4_range theirs =
+        asio::networkOf(walk.address, walk.mask).hosts();
+    const std::string name = std::string("Asio's hosts of the /") + walk.name;
+    c.equal(name + ", size", std::to_string(theirs.size()), std::to_string(ours.size()));
+    if (ours.empty() || theirs.size() != ours.size()) continue;
+    c.equal(name + ", front", theirs.begin()->to_string(), ours.front().getLogIp());
+    auto last = theirs.end();  // its iterators step down too, though tagged input iterators
+    --last;
+    c.equal(name + ", back", last->to_string(), ours.back().getLogIp());
+    if (ours.size() > (1U << 16U)) continue;
+    auto element = ours.begin();
+    for (const boost::asio::ip::address_v4& host : theirs) {
+      c.equal(name + ", element", host.to_string(), (*element++).getLogIp());
+    }
+  }
+}
+#endif
+
 void checkStepping(Checker& c) {
   const LogIp address = mkLogIp(kStep24.address);
   const SubnetMask mask = mkSubnetMask(kStep24.mask);
@@ -136,6 +192,9 @@ bool verify() {
     checkFixedMasks(c, d);
     checkSummaries(c, d);
     checkIteration(c);
+#if QUARVEL_BENCH_ASIO
+    checkAsioHosts(c);
+#endif
     checkStepping(c);
   } catch (const std::exception& error) {
     std::cerr << "quarvel_bench: a check threw: " << error.what() << "\n";

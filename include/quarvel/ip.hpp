@@ -118,13 +118,11 @@ requires std::invocable<F, const std::string&>
 // Example: mkSubnetMask("1.2.3") throws "1.2.3 NOT A SUBNETMASK VEK".
 [[nodiscard]] QUARVEL_API SubnetMask mkSubnetMask(std::string text);
 // readSubnetMask returns readOctets of the mask's text; throws as readOctets.
-// Example: readSubnetMask(mkSubnetMask("255.0.0.0")) == mkBinary("11111111" + std::string(24,
-// '0')).
+// Example: readSubnetMask(mkSubnetMask("255.0.0.0")) is 8 ones, then 24 zeros.
 [[nodiscard]] QUARVEL_API Binary readSubnetMask(const SubnetMask& mask);
 // showSubnetMask returns mkSubnetMask of showOctets(bits); throws Error
 // "<rendered text> NOT A SUBNETMASK VEK" unless bits has 25 to 32 characters.
-// Example: showSubnetMask(mkBinary(std::string(24, '1'))) throws "255.255.255 NOT A SUBNETMASK
-// VEK".
+// Example: showSubnetMask(twentyFourOnes) throws "255.255.255 NOT A SUBNETMASK VEK".
 [[nodiscard]] QUARVEL_API SubnetMask showSubnetMask(const Binary& bits);
 
 // showsPrec returns the text form `LogIp {getLogIp = "..."}`, the text

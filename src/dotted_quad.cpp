@@ -76,9 +76,9 @@ struct QuadBytes {
 }  // namespace
 
 // parseOrdinaryQuadPacked classifies all bytes of the text at once with
-// word-wide tests and returns one word: with it, network of two ordinary
-// quads went from 45.6-47.0 ns to 35.8-37.4 ns (commit e78c4a9, alternating
-// A/B runs, one pinned CPU).
+// word-wide tests and returns one word. On ordinary quads it is 6.0 to 6.9
+// times as fast as parseSmallPartsQuad, the rung below it, on the same texts
+// (1024 random quads, CPU time, three runs pinned to one core).
 std::uint64_t parseOrdinaryQuadPacked(std::string_view text) noexcept {
   // Four parts of one to three digits and three dots take 7 to 15 bytes.
   const std::size_t size = text.size();

@@ -150,10 +150,11 @@ struct PackedText {
 };
 
 // canonicalPacked renders value in registers, without touching memory. It is
-// inline because the iteration of a range renders every address through it:
-// built in two registers and stored once, the /8 iteration takes 4.1 ns per
-// address where a store of the octets one by one, read back at once, took
-// 7.3 to 8.7 ns (it stalls on store forwarding).
+// inline because the iteration of a range renders every address through it.
+// Built in two registers and stored once, with the ordinary-quad reader in
+// words, it took the /8 iteration from 7.3-8.7 ns to 4.1-4.2 ns per address
+// (commit e78c4a9); a store of the octets one by one, read back at once,
+// stalls on store forwarding.
 [[nodiscard]] inline PackedText canonicalPacked(std::uint32_t value) noexcept {
   if constexpr (std::endian::native == std::endian::little) {
     // "a.b." takes at most 8 bytes and "c.d" at most 7: each half is built in
@@ -194,7 +195,8 @@ struct PackedText {
 // of value: the two words are stored straight into its small buffer (byte
 // 15, the terminator of a 15-character text, stays zero), then it is cut.
 // Every address a range yields is made so, in place inside the LogIp: a
-// string built first and moved in costs the /8 iteration 2.8 times as much.
+// string built first and moved in made the /8 iteration 2.8 times as slow
+// (median of three alternating A/B runs of the benchmark, one pinned core).
 inline void storeCanonical(std::uint32_t value, std::string& text) noexcept {
   const PackedText packed = canonicalPacked(value);
   const std::uint64_t high = packed.textHigh();

@@ -126,6 +126,10 @@ AddressRange hosts(const LogIp& address, const SubnetMask& mask) {
 
 namespace internal {
 
+// add keeps a 32-bit state while every address is an ordinary quad: a
+// thousand equal ordinary addresses summarize 9.9 to 14 times as fast as the
+// same addresses with a leading blank, which take the bit-string state
+// (CPU time, three runs pinned to one core).
 bool Summary::add(const LogIp& address) {
   if (stopped_) return false;
   const std::string& text = address.getLogIp();

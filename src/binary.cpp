@@ -1,3 +1,5 @@
+// Bit strings: their checks, paddings, character-wise AND and OR, and the
+// arithmetic in 64 bits that the conversions and sums share.
 #include <quarvel/binary.hpp>
 
 #include <algorithm>
@@ -6,13 +8,11 @@
 #include <ostream>
 
 #include "binary_internal.hpp"
+#include "errors.hpp"
+#include "text_form.hpp"
 
 namespace quarvel {
 namespace internal {
-
-void throwInvalidBits() { throw Error(Error::Kind::InvalidBits, "qasldkfasdf"); }
-
-void throwOutOfRange() { throw Error(Error::Kind::OutOfRange, "qwer"); }
 
 bool isBitString(std::string_view text) noexcept {
   return std::all_of(text.begin(), text.end(), [](char c) { return c == '0' || c == '1'; });

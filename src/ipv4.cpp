@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <ostream>
 
+#include "errors.hpp"
 #include "integer_text.hpp"
 #include "ip_internal.hpp"
 #include "value_messages.hpp"
@@ -35,17 +35,12 @@ constexpr std::size_t kParts = 4;
   return value;
 }
 
-[[nodiscard]] std::optional<std::uint32_t> readLenient(std::string_view text) noexcept {
-  if (const std::optional<std::uint32_t> value = internal::parseOrdinaryQuad(text)) return value;
-  return internal::parseSmallPartsQuad(text);
-}
-
 [[nodiscard]] std::optional<std::uint32_t> read(std::string_view text, Spelling spelling) noexcept {
   switch (spelling) {
     case Spelling::strict:
       return readStrict(text);
     case Spelling::lenient:
-      return readLenient(text);
+      return internal::readQuad(text);
   }
   return std::nullopt;
 }
@@ -88,19 +83,19 @@ constexpr std::size_t kParts = 4;
 // of parts first, then the first bad part from the left.
 [[nodiscard]] std::string fault(std::string_view text, Spelling spelling) {
   if (text.empty()) return "the text is empty";
-  const std::size_t parts = static_cast<std::size_t>(std::count(text.begin(), text.end(), '.')) + 1;
+  const std::size_t parts = internal::partCount(text);
   if (parts != kParts) {
     return std::to_string(parts) + (parts == 1 ? " part" : " parts") + ", 4 needed";
   }
-  std::size_t start = 0;
-  for (std::size_t index = 0; index < kParts; ++index) {
-    const std::size_t dot = std::min(text.find('.', start), text.size());
-    const std::string_view part = text.substr(start, dot - start);
-    std::string why =
+  std::string why;
+  std::size_t index = 0;
+  internal::forEachPart(text, [&](std::string_view part) {
+    why =
         spelling == Spelling::strict ? strictPartFault(index, part) : lenientPartFault(index, part);
-    if (!why.empty()) return why;
-    start = dot + 1;
-  }
+    ++index;
+    return why.empty();
+  });
+  if (!why.empty()) return why;
   return "not an address";  // read() and the faults above disagree: kept for safety
 }
 
@@ -117,12 +112,7 @@ std::optional<Ipv4> tryParseIpv4(std::string_view text, Spelling spelling) noexc
 }
 
 char* formatTo(Ipv4 address, char* out) noexcept {
-  const internal::PackedText text = internal::canonicalPacked(address.value());
-  std::array<char, 16> bytes{};
-  std::memcpy(bytes.data(), &text.low, sizeof text.low);
-  std::memcpy(bytes.data() + sizeof text.low, &text.high, sizeof text.high);
-  std::memcpy(out, bytes.data(), text.length());
-  return out + text.length();
+  return internal::writeCanonical(address.value(), out);
 }
 
 std::string toString(Ipv4 address) { return internal::canonicalText(address.value()); }
@@ -139,9 +129,9 @@ namespace {
 // any other text is read by the bit-string path for its failures, and is
 // then too long for an address.
 [[nodiscard]] Ipv4 bitsOfValue(std::string_view text) {
-  if (const std::optional<std::uint32_t> value = readLenient(text)) return Ipv4(*value);
+  if (const std::optional<std::uint32_t> value = internal::readQuad(text)) return Ipv4(*value);
   (void)readOctets(text);
-  throw Error(Error::Kind::NotAnAddress, "stfu vek");
+  internal::throwNotAnAddress();
 }
 
 }  // namespace
@@ -149,8 +139,6 @@ namespace {
 Ipv4 toIpv4(const LogIp& address) { return bitsOfValue(address.getLogIp()); }
 Ipv4 toIpv4(const SubnetMask& mask) { return bitsOfValue(mask.getSubnetMask()); }
 LogIp toLogIp(Ipv4 address) { return internal::addressAt(address.value()); }
-SubnetMask toSubnetMask(Ipv4 address) {
-  return internal::IpAccess::trustedMask(internal::canonicalText(address.value()));
-}
+SubnetMask toSubnetMask(Ipv4 address) { return internal::IpAccess::canonicalMask(address.value()); }
 
 }  // namespace quarvel

@@ -15,6 +15,7 @@
 #include <limits>
 #include <optional>
 #include <random>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -286,6 +287,13 @@ TEST(BinaryOrder, IsLexicographicOnTheTexts) {
     EXPECT_EQ(std::max(a, b).getBinary(), c.want < 0 ? c.b : c.a);
     EXPECT_EQ(std::min(a, b).getBinary(), c.want < 0 ? c.a : c.b);
   }
+}
+
+TEST(BinaryOrder, SortsInSetsAsTheTexts) {
+  const std::set<Binary> values = {bits("1"), bits("011"), bits(""), bits("0"), bits("00")};
+  std::vector<std::string> texts;
+  for (const Binary& b : values) texts.push_back(b.getBinary());
+  EXPECT_EQ(texts, (std::vector<std::string>{"", "0", "00", "011", "1"}));
 }
 
 TEST(BinaryHash, FollowsEquality) {

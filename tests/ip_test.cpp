@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <array>
+#include <compare>
 #include <cstdint>
 #include <functional>
 #include <limits>
 #include <optional>
 #include <random>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -930,6 +932,53 @@ TEST(Ordering, ComparesTextsNotNumbers) {
   EXPECT_EQ(std::max(mkLogIp("10.0.0.1"), mkLogIp("9.0.0.1")).getLogIp(), "9.0.0.1");
   EXPECT_EQ(std::min(mkSubnetMask("255.0.0.0"), mkSubnetMask("32.0.0.0")).getSubnetMask(),
             "255.0.0.0");
+}
+
+// byteOrder is the documented order of the texts, written out: byte by
+// byte, each byte unsigned, a proper prefix first.
+std::strong_ordering byteOrder(std::string_view a, std::string_view b) {
+  const auto unsignedLess = [](char x, char y) {
+    return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+  };
+  if (std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), unsignedLess)) {
+    return std::strong_ordering::less;
+  }
+  if (std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), unsignedLess)) {
+    return std::strong_ordering::greater;
+  }
+  return std::strong_ordering::equal;
+}
+
+TEST(Ordering, BytesCompareUnsignedInSortedContainers) {
+  using namespace std::string_literals;
+  const std::vector<std::string> texts = {
+      "1.2.3.4",        "1.2.3.45",   "10.0.0.1",   "9.0.0.1",   "1.2.3.\x7F",  // DEL, still ASCII
+      "1.2.3.\x80",     "1.2.3.\xFF", "1.2.3.a",    "1.2.3.\0"s, "1.2.3.",      // a NUL, a prefix
+      "\xC3\xA9.0.0.0", "z.0.0.0",    "1.2.3.\x01", "1.2.3.-1",
+  };
+  for (const std::string& a : texts) {
+    for (const std::string& b : texts) {
+      SCOPED_TRACE(testing::PrintToString(a) + " vs " + testing::PrintToString(b));
+      EXPECT_EQ(mkLogIp(a) <=> mkLogIp(b), byteOrder(a, b));
+      EXPECT_EQ(mkSubnetMask(a) <=> mkSubnetMask(b), byteOrder(a, b));
+      EXPECT_EQ(mkLogIp(a) == mkLogIp(b), a == b);
+    }
+  }
+  std::vector<std::string> sorted = texts;
+  std::sort(sorted.begin(), sorted.end(),
+            [](const std::string& a, const std::string& b) { return byteOrder(a, b) < 0; });
+  std::set<LogIp> addresses;
+  std::set<SubnetMask> masks;
+  for (const std::string& text : texts) {
+    addresses.insert(mkLogIp(text));
+    masks.insert(mkSubnetMask(text));
+  }
+  std::vector<std::string> fromAddresses;
+  for (const LogIp& address : addresses) fromAddresses.push_back(address.getLogIp());
+  std::vector<std::string> fromMasks;
+  for (const SubnetMask& mask : masks) fromMasks.push_back(mask.getSubnetMask());
+  EXPECT_EQ(fromAddresses, sorted);
+  EXPECT_EQ(fromMasks, sorted);
 }
 
 TEST(Hash, EqualValuesHashAlike) {

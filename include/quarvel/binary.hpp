@@ -6,6 +6,10 @@
 // library's error type `Error` and integer type `Integer`.
 #pragma once
 
+#include <quarvel/internal/access.hpp>
+#include <quarvel/internal/export.hpp>
+#include <quarvel/internal/integers.hpp>
+
 #include <gmpxx.h>
 
 #include <array>
@@ -30,7 +34,8 @@ namespace quarvel {
 using Integer = mpz_class;
 
 // Error is the one failure the library raises; what() is its message text.
-class Error : public std::runtime_error {
+// Example: mkBinary("2") throws an Error whose kind() is Kind::InvalidBits.
+class QUARVEL_API Error : public std::runtime_error {
  public:
   // Kind tells the failures apart without comparing message texts.
   enum class Kind {
@@ -60,56 +65,27 @@ class Error : public std::runtime_error {
   std::string message_;
 };
 
-class Binary;
-
-namespace internal {
-struct BinaryAccess;
-
-template <class T>
-struct IsMpzExpression : std::false_type {};
-template <class U>
-struct IsMpzExpression<__gmp_expr<mpz_t, U>> : std::true_type {};
-
-[[noreturn]] void throwOutOfRange();
-Binary bitsOf(std::uint64_t value);
-Binary bitsOf(const Integer& value);
-std::uint64_t valueOf(const Binary& bits) noexcept;
-std::uint64_t checkedUint64(const Integer& value);
-Integer integerOf(std::uint64_t value);
-std::vector<Binary> splitOctets(const Binary& bits);
-Binary addChecked(std::uint64_t n, const Binary& bits);
-
-// uint64Of returns n as a 64-bit number; throws Error "qwer" if n is negative
-// or 2^64 or more. It takes built-in integers of every width, extensions
-// such as __int128 included.
-template <std::integral U>
-[[nodiscard]] std::uint64_t uint64Of(U n) {
-  if constexpr (std::is_signed_v<U>) {
-    if (n < 0) throwOutOfRange();
-  }
-  if constexpr (std::numeric_limits<U>::digits > 64) {
-    if (n > static_cast<U>(std::numeric_limits<std::uint64_t>::max())) throwOutOfRange();
-  }
-  return static_cast<std::uint64_t>(n);
-}
-}  // namespace internal
-
 // IntegerLike is what the generic conversions take: Integer, a GMP
-// expression of it, or any built-in integer type.
+// expression of it, or any type that std::integral admits. Under strict
+// -std=c++20 (the library's own builds turn GNU extensions off) __int128 is
+// not among them with libstdc++, and is with libc++; with -std=gnu++20 it is
+// integral under both.
 template <class T>
 concept IntegerLike = std::integral<std::remove_cvref_t<T>> ||
     internal::IsMpzExpression<std::remove_cvref_t<T>>::value;
 
 // Binary is a bit string: a text of '0' and '1', most significant bit first,
 // kept exactly as made (0101 and 101 are different values). Equality and
-// ordering compare the texts.
+// ordering compare the texts ("0101" < "1").
 class Binary {
  public:
   // getBinary returns the bit string's text.
   [[nodiscard]] const std::string& getBinary() const noexcept { return text_; }
 
   friend bool operator==(const Binary&, const Binary&) = default;
-  friend auto operator<=>(const Binary&, const Binary&) = default;
+  friend std::strong_ordering operator<=>(const Binary& a, const Binary& b) noexcept {
+    return a.text_.compare(b.text_) <=> 0;
+  }
 
  private:
   friend struct internal::BinaryAccess;
@@ -120,10 +96,12 @@ class Binary {
 
 // mkBinary returns the bit string whose text is exactly `text`; throws
 // Error "qasldkfasdf" (InvalidBits) if it holds a character other than '0' or '1'.
-[[nodiscard]] Binary mkBinary(std::string text);
+// Example: mkBinary("0120") throws "qasldkfasdf".
+[[nodiscard]] QUARVEL_API Binary mkBinary(std::string text);
 
 // modifyBinary returns mkBinary of f applied to the text of b; a failure
 // inside f reaches the caller unchanged.
+// Example: modifyBinary(reversed, mkBinary("0011")).getBinary() == "1100".
 template <class F>
 requires std::invocable<F, const std::string&>
 [[nodiscard]] Binary modifyBinary(F&& f, const Binary& b) {
@@ -132,15 +110,21 @@ requires std::invocable<F, const std::string&>
 
 // showsPrec returns the text form `Binary {getBinary = "..."}`, in
 // parentheses when precedence is 11 or more, followed by rest.
-[[nodiscard]] std::string showsPrec(int precedence, const Binary& b, std::string_view rest = {});
+// Example: showsPrec(11, mkBinary("01"), " tail") == "(Binary {getBinary = \"01\"}) tail".
+[[nodiscard]] QUARVEL_API std::string showsPrec(int precedence, const Binary& b,
+                                                std::string_view rest = {});
 // show returns the text form at precedence 0.
-[[nodiscard]] std::string show(const Binary& b);
+// Example: show(mkBinary("0101")) == "Binary {getBinary = \"0101\"}".
+[[nodiscard]] QUARVEL_API std::string show(const Binary& b);
 // showList returns `[form,form,...]` followed by rest.
-[[nodiscard]] std::string showList(std::span<const Binary> values, std::string_view rest = {});
+// Example: showList(std::vector{mkBinary("1")}, "x") == "[Binary {getBinary = \"1\"}]x".
+[[nodiscard]] QUARVEL_API std::string showList(std::span<const Binary> values,
+                                               std::string_view rest = {});
 // operator<< writes show(b).
-std::ostream& operator<<(std::ostream& out, const Binary& b);
+QUARVEL_API std::ostream& operator<<(std::ostream& out, const Binary& b);
 
 // base2 returns the 64 powers of two 2^0 to 2^63 in T, ascending.
+// Example: base2<std::uint64_t>()[10] == 1024.
 template <class T = Integer>
 [[nodiscard]] const std::array<T, 64>& base2() {
   if constexpr (std::integral<T>) {
@@ -161,6 +145,7 @@ template <class T = Integer>
 // toBinary returns n in binary digits padded on the left to whole octets
 // (8 to 64 characters, 00000000 for zero); throws Error "qwer" (OutOfRange)
 // if n is negative or 2^64 or more.
+// Example: toBinary(256).getBinary() == "0000000100000000".
 template <IntegerLike T>
 [[nodiscard]] Binary toBinary(const T& n) {
   if constexpr (std::integral<std::remove_cvref_t<T>>) {
@@ -173,6 +158,7 @@ template <IntegerLike T>
 // fromBinary returns the unsigned value of the first 64 characters of b
 // (the empty text is 0); throws Error "qwer" for a built-in T that cannot
 // hold the value.
+// Example: fromBinary<int>(mkBinary("101")) == 5.
 template <class T = Integer>
 [[nodiscard]] T fromBinary(const Binary& b) {
   const std::uint64_t value = internal::valueOf(b);
@@ -198,13 +184,16 @@ template <class T = Integer>
 
 // fixets returns text padded on the left with '0' to a multiple of 8
 // characters; throws Error "qasldkfasdf" if text holds other than '0' and '1'.
-[[nodiscard]] Binary fixets(std::string_view text);
+// Example: fixets("101010101").getBinary() == "0000000101010101".
+[[nodiscard]] QUARVEL_API Binary fixets(std::string_view text);
 // antifixets returns text padded on the right with '0' to a multiple of 8
 // characters; throws Error "qasldkfasdf" as fixets does.
-[[nodiscard]] Binary antifixets(std::string_view text);
+// Example: antifixets("101010101").getBinary() == "1010101010000000".
+[[nodiscard]] QUARVEL_API Binary antifixets(std::string_view text);
 
 // octet returns the octets of toBinary(n), most significant first (1 to 8
 // values of 8 characters); throws Error "qwer" as toBinary does.
+// Example: octet(256) holds "00000001" and "00000000".
 template <IntegerLike T>
 [[nodiscard]] std::vector<Binary> octet(const T& n) {
   return internal::splitOctets(toBinary(n));
@@ -212,9 +201,11 @@ template <IntegerLike T>
 
 // andBits returns the character-wise AND of a and b, aligned at their first
 // characters and as long as the shorter one. Also `a & b`.
-[[nodiscard]] Binary andBits(const Binary& a, const Binary& b);
+// Example: andBits(mkBinary("11110000"), mkBinary("1111")).getBinary() == "1111".
+[[nodiscard]] QUARVEL_API Binary andBits(const Binary& a, const Binary& b);
 // orBits returns the character-wise OR, aligned as andBits. Also `a | b`.
-[[nodiscard]] Binary orBits(const Binary& a, const Binary& b);
+// Example: orBits(mkBinary("1100"), mkBinary("1010")).getBinary() == "1110".
+[[nodiscard]] QUARVEL_API Binary orBits(const Binary& a, const Binary& b);
 [[nodiscard]] inline Binary operator&(const Binary& a, const Binary& b) { return andBits(a, b); }
 [[nodiscard]] inline Binary operator|(const Binary& a, const Binary& b) { return orBits(a, b); }
 
@@ -222,6 +213,7 @@ template <IntegerLike T>
 // once; throws Error "qwer" if the result is out of range. A failure inside
 // op reaches the caller unchanged. op computes in T's own arithmetic, so a
 // built-in T may overflow inside op; Integer never does.
+// Example: binop(std::multiplies<>(), sixteen, sixteen) == mkBinary("0000000100000000").
 template <class T = Integer, class Op>
 [[nodiscard]] Binary binop(Op&& op, const Binary& a, const Binary& b) {
   const T x = fromBinary<T>(a);
@@ -231,15 +223,18 @@ template <class T = Integer, class Op>
 
 // plusBits returns toBinary of the sum of the values of a and b; throws
 // Error "qwer" if the sum is 2^64 or more. Also `a + b`.
-[[nodiscard]] Binary plusBits(const Binary& a, const Binary& b);
+// Example: plusBits(mkBinary("1"), mkBinary("1")).getBinary() == "00000010".
+[[nodiscard]] QUARVEL_API Binary plusBits(const Binary& a, const Binary& b);
 // minusBits returns toBinary of value(a) - value(b); throws Error "qwer" if
 // the difference is negative. Also `a - b`.
-[[nodiscard]] Binary minusBits(const Binary& a, const Binary& b);
+// Example: minusBits(mkBinary("00000101"), mkBinary("00000011")).getBinary() == "00000010".
+[[nodiscard]] QUARVEL_API Binary minusBits(const Binary& a, const Binary& b);
 [[nodiscard]] inline Binary operator+(const Binary& a, const Binary& b) { return plusBits(a, b); }
 [[nodiscard]] inline Binary operator-(const Binary& a, const Binary& b) { return minusBits(a, b); }
 
 // addInt returns toBinary(n + value(b)); throws Error "qwer" if n is
 // negative or 2^64 or more (even where the sum would fit), or if the sum is.
+// Example: addInt(-1, mkBinary("1")) throws "qwer".
 template <IntegerLike T>
 [[nodiscard]] Binary addInt(const T& n, const Binary& b) {
   if constexpr (std::integral<std::remove_cvref_t<T>>) {
@@ -250,7 +245,8 @@ template <IntegerLike T>
 }
 
 // addOne returns addInt(1, b); throws Error "qwer" if value(b) is 2^64 - 1.
-[[nodiscard]] Binary addOne(const Binary& b);
+// Example: addOne(mkBinary("11111111")).getBinary() == "0000000100000000".
+[[nodiscard]] QUARVEL_API Binary addOne(const Binary& b);
 
 }  // namespace quarvel
 

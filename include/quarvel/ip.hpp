@@ -8,12 +8,12 @@
 #pragma once
 
 #include <quarvel/binary.hpp>
+#include <quarvel/internal/access.hpp>
+#include <quarvel/internal/export.hpp>
 
 #include <compare>
 #include <concepts>
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
 #include <functional>
 #include <iosfwd>
 #include <span>
@@ -24,92 +24,83 @@
 
 namespace quarvel {
 
-class LogIp;
-class SubnetMask;
-
-namespace internal {
-struct IpAccess;
-// addressAt returns the LogIp of a 32-bit value in canonical text.
-[[nodiscard]] LogIp addressAt(std::uint32_t value);
-}  // namespace internal
-
 // readIp returns the parts of text split at every '.' (k separators give
 // k + 1 parts, empty ones included). Never throws.
-[[nodiscard]] std::vector<std::string> readIp(std::string_view text);
+// Example: readIp("1..2") == {"1", "", "2"}.
+[[nodiscard]] QUARVEL_API std::vector<std::string> readIp(std::string_view text);
 // showIp returns the parts joined with '.' between neighbours. Never throws.
-[[nodiscard]] std::string showIp(std::span<const std::string> parts);
+// Example: showIp({"10", "0", "0", "1"}) == "10.0.0.1".
+[[nodiscard]] QUARVEL_API std::string showIp(std::span<const std::string> parts);
 
 // readOctets returns the bits of every dotted part in order, each part in
 // the fewest whole octets that hold it (eight bits for 0 to 255). Throws
 // Error "could not read the text as an integer" (NotAnInteger) for a part
 // that is not an integer, "qwer" (OutOfRange) for one below 0 or of 2^64 or
 // more; the first failing part from the left decides.
-[[nodiscard]] Binary readOctets(std::string_view text);
+// Example: readOctets("1.2.3.256") is 40 bits: 00000001 00000010 00000011 00000001 00000000.
+[[nodiscard]] QUARVEL_API Binary readOctets(std::string_view text);
 // showOctets returns the bits cut into groups of eight from the left, each
 // written in decimal, joined by '.' (a short last group is read on its own).
-[[nodiscard]] std::string showOctets(const Binary& bits);
+// Example: showOctets(mkBinary("0000000100000000")) == "1.0".
+[[nodiscard]] QUARVEL_API std::string showOctets(const Binary& bits);
 
 // LogIp is an IPv4 address held as its dotted-decimal text, exactly as
 // given. Every LogIp has passed mkLogIp's check. Equality and ordering
-// compare the texts, not the addresses.
+// compare the texts, not the addresses: byte by byte, each byte unsigned
+// (so "10.0.0.1" < "9.0.0.1", and any byte above 0x7F sorts after ASCII).
 class LogIp {
  public:
   // getLogIp returns the address's text.
   [[nodiscard]] const std::string& getLogIp() const noexcept { return text_; }
 
   friend bool operator==(const LogIp&, const LogIp&) = default;
-  friend auto operator<=>(const LogIp&, const LogIp&) = default;
+  friend std::strong_ordering operator<=>(const LogIp& a, const LogIp& b) noexcept {
+    return a.text_.compare(b.text_) <=> 0;
+  }
 
  private:
   friend struct internal::IpAccess;
   explicit LogIp(std::string text) noexcept : text_(std::move(text)) {}
-  // From a text of at most 15 bytes held in two words in memory order, zeros
-  // after it: the words are stored straight into the small-string buffer
-  // (its byte 15, the terminator of 15 characters, stays zero), then cut.
-  LogIp(std::uint64_t low, std::uint64_t high, std::size_t length) : text_(15, '\0') {
-    std::memcpy(text_.data(), &low, sizeof low);
-    std::memcpy(text_.data() + sizeof low, &high, sizeof high);
-    text_.resize(length & 15U);  // the mask tells the compiler it never grows
-  }
 
   std::string text_;
 };
 
 // SubnetMask is an IPv4 subnet mask held as its dotted-decimal text, exactly
 // as given; its ones need not be leading. Every SubnetMask has passed
-// mkSubnetMask's check. Equality and ordering compare the texts.
+// mkSubnetMask's check. Equality and ordering compare the texts, as for
+// LogIp.
 class SubnetMask {
  public:
   // getSubnetMask returns the mask's text.
   [[nodiscard]] const std::string& getSubnetMask() const noexcept { return text_; }
 
   friend bool operator==(const SubnetMask&, const SubnetMask&) = default;
-  friend auto operator<=>(const SubnetMask&, const SubnetMask&) = default;
+  friend std::strong_ordering operator<=>(const SubnetMask& a, const SubnetMask& b) noexcept {
+    return a.text_.compare(b.text_) <=> 0;
+  }
 
  private:
   friend struct internal::IpAccess;
   explicit SubnetMask(std::string text) noexcept : text_(std::move(text)) {}
-  // As for LogIp: the two words straight into the small-string buffer.
-  SubnetMask(std::uint64_t low, std::uint64_t high, std::size_t length) : text_(15, '\0') {
-    std::memcpy(text_.data(), &low, sizeof low);
-    std::memcpy(text_.data() + sizeof low, &high, sizeof high);
-    text_.resize(length & 15U);
-  }
 
   std::string text_;
 };
 
 // mkLogIp returns the address whose text is exactly `text`; throws Error
 // "stfu vek" (NotAnAddress) unless it has exactly four dot-separated parts.
-[[nodiscard]] LogIp mkLogIp(std::string text);
+// Example: mkLogIp("1.2.3") throws "stfu vek".
+[[nodiscard]] QUARVEL_API LogIp mkLogIp(std::string text);
 // readLogIp returns readOctets of the address's text: 32 bits for an
 // ordinary address. Throws as readOctets does.
-[[nodiscard]] Binary readLogIp(const LogIp& address);
+// Example: readLogIp(mkLogIp("192.168.1.1")) == mkBinary("11000000101010000000000100000001").
+[[nodiscard]] QUARVEL_API Binary readLogIp(const LogIp& address);
 // showLogIp returns mkLogIp of showOctets(bits); throws Error "stfu vek"
 // unless bits has 25 to 32 characters.
-[[nodiscard]] LogIp showLogIp(const Binary& bits);
+// Example: showLogIp(mkBinary("1" + std::string(24, '0'))).getLogIp() == "128.0.0.0".
+[[nodiscard]] QUARVEL_API LogIp showLogIp(const Binary& bits);
 // modifyLogIp returns mkLogIp of f applied to the address's text; a failure
 // inside f reaches the caller unchanged, then "stfu vek" as mkLogIp.
+// Example: modifyLogIp(reversed, mkLogIp("1.2.3.4")).getLogIp() == "4.3.2.1".
 template <class F>
 requires std::invocable<F, const std::string&>
 [[nodiscard]] LogIp modifyLogIp(F&& f, const LogIp& address) {
@@ -119,38 +110,48 @@ requires std::invocable<F, const std::string&>
 // keeping its width. Throws the failures of readLogIp, then "qwer" if the
 // first 64 bits are all ones, then "stfu vek" if the result is not four
 // numbers (after 255.255.255.255, or for a part above 255).
-[[nodiscard]] LogIp addOneLogIp(const LogIp& address);
+// Example: addOneLogIp(mkLogIp("001.002.003.004")).getLogIp() == "1.2.3.5".
+[[nodiscard]] QUARVEL_API LogIp addOneLogIp(const LogIp& address);
 
 // mkSubnetMask returns the mask whose text is exactly `text`; throws Error
 // "<text> NOT A SUBNETMASK VEK" (NotAMask) unless it has exactly four parts.
-[[nodiscard]] SubnetMask mkSubnetMask(std::string text);
+// Example: mkSubnetMask("1.2.3") throws "1.2.3 NOT A SUBNETMASK VEK".
+[[nodiscard]] QUARVEL_API SubnetMask mkSubnetMask(std::string text);
 // readSubnetMask returns readOctets of the mask's text; throws as readOctets.
-[[nodiscard]] Binary readSubnetMask(const SubnetMask& mask);
+// Example: readSubnetMask(mkSubnetMask("255.0.0.0")) is 8 ones, then 24 zeros.
+[[nodiscard]] QUARVEL_API Binary readSubnetMask(const SubnetMask& mask);
 // showSubnetMask returns mkSubnetMask of showOctets(bits); throws Error
 // "<rendered text> NOT A SUBNETMASK VEK" unless bits has 25 to 32 characters.
-[[nodiscard]] SubnetMask showSubnetMask(const Binary& bits);
+// Example: showSubnetMask(twentyFourOnes) throws "255.255.255 NOT A SUBNETMASK VEK".
+[[nodiscard]] QUARVEL_API SubnetMask showSubnetMask(const Binary& bits);
 
 // showsPrec returns the text form `LogIp {getLogIp = "..."}`, the text
 // written as an escaped string literal, in parentheses at precedence 11 or
 // more, followed by rest. Never throws on any text.
-[[nodiscard]] std::string showsPrec(int precedence, const LogIp& address,
-                                    std::string_view rest = {});
+// Example: showsPrec(11, mkLogIp("1.2.3.4"), " rest") == "(LogIp {getLogIp = \"1.2.3.4\"}) rest".
+[[nodiscard]] QUARVEL_API std::string showsPrec(int precedence, const LogIp& address,
+                                                std::string_view rest = {});
 // show returns the text form of the address at precedence 0.
-[[nodiscard]] std::string show(const LogIp& address);
+// Example: show(mkLogIp("1.2.3.4")) == "LogIp {getLogIp = \"1.2.3.4\"}".
+[[nodiscard]] QUARVEL_API std::string show(const LogIp& address);
 // showList returns `[form,form,...]` followed by rest.
-[[nodiscard]] std::string showList(std::span<const LogIp> values, std::string_view rest = {});
+// Example: showList(std::span<const LogIp>{}) == "[]".
+[[nodiscard]] QUARVEL_API std::string showList(std::span<const LogIp> values,
+                                               std::string_view rest = {});
 // operator<< writes show(address).
-std::ostream& operator<<(std::ostream& out, const LogIp& address);
+QUARVEL_API std::ostream& operator<<(std::ostream& out, const LogIp& address);
 
 // showsPrec returns `SubnetMask {getSubnetMask = "..."}` as for LogIp.
-[[nodiscard]] std::string showsPrec(int precedence, const SubnetMask& mask,
-                                    std::string_view rest = {});
+[[nodiscard]] QUARVEL_API std::string showsPrec(int precedence, const SubnetMask& mask,
+                                                std::string_view rest = {});
 // show returns the text form of the mask at precedence 0.
-[[nodiscard]] std::string show(const SubnetMask& mask);
+// Example: show(mkSubnetMask("255.255.255.0")) == "SubnetMask {getSubnetMask = \"255.255.255.0\"}".
+[[nodiscard]] QUARVEL_API std::string show(const SubnetMask& mask);
 // showList returns `[form,form,...]` followed by rest.
-[[nodiscard]] std::string showList(std::span<const SubnetMask> values, std::string_view rest = {});
+[[nodiscard]] QUARVEL_API std::string showList(std::span<const SubnetMask> values,
+                                               std::string_view rest = {});
 // operator<< writes show(mask).
-std::ostream& operator<<(std::ostream& out, const SubnetMask& mask);
+QUARVEL_API std::ostream& operator<<(std::ostream& out, const SubnetMask& mask);
 
 }  // namespace quarvel
 

@@ -7,6 +7,7 @@
 // equal addresses are equal however they were spelled.
 #pragma once
 
+#include <quarvel/internal/export.hpp>
 #include <quarvel/ip.hpp>
 
 #include <array>
@@ -65,36 +66,41 @@ enum class Spelling {
 // naming the text and the fault, such as
 // `not an IPv4 address: "1.2.3" (3 parts, 4 needed)`.
 // Example: parseIpv4("192.168.1.1") == Ipv4(192, 168, 1, 1).
-[[nodiscard]] Ipv4 parseIpv4(std::string_view text, Spelling spelling = Spelling::strict);
+[[nodiscard]] QUARVEL_API Ipv4 parseIpv4(std::string_view text,
+                                         Spelling spelling = Spelling::strict);
 // tryParseIpv4 returns the address text spells, or nullopt where parseIpv4
 // throws.
 // Example: tryParseIpv4("010.1.1.1") == std::nullopt.
-[[nodiscard]] std::optional<Ipv4> tryParseIpv4(std::string_view text,
-                                               Spelling spelling = Spelling::strict) noexcept;
+[[nodiscard]] QUARVEL_API std::optional<Ipv4> tryParseIpv4(
+    std::string_view text, Spelling spelling = Spelling::strict) noexcept;
 
 // kMaxIpv4Text is the longest text formatTo writes: "255.255.255.255".
 inline constexpr std::size_t kMaxIpv4Text = 15;
 // formatTo writes the canonical text of address (7 to 15 characters, no
 // terminating NUL) at out, which must have room for kMaxIpv4Text, and
 // returns the end of what it wrote.
-char* formatTo(Ipv4 address, char* out) noexcept;
+// Example: formatTo(Ipv4(255, 255, 255, 255), buffer) == buffer + 15.
+QUARVEL_API char* formatTo(Ipv4 address, char* out) noexcept;
 // toString returns the canonical text of address.
 // Example: toString(Ipv4(10, 0, 0, 1)) == "10.0.0.1".
-[[nodiscard]] std::string toString(Ipv4 address);
+[[nodiscard]] QUARVEL_API std::string toString(Ipv4 address);
 // operator<< writes the canonical text of address.
-std::ostream& operator<<(std::ostream& out, Ipv4 address);
+QUARVEL_API std::ostream& operator<<(std::ostream& out, Ipv4 address);
 
 // toIpv4 returns the address's 32 bits. Throws readLogIp's failures, then
 // Error "stfu vek" (NotAnAddress) unless the text reads as exactly 32 bits.
 // Example: toIpv4(mkLogIp("010.001.0x1.(1)")) == Ipv4(10, 1, 1, 1).
-[[nodiscard]] Ipv4 toIpv4(const LogIp& address);
+[[nodiscard]] QUARVEL_API Ipv4 toIpv4(const LogIp& address);
 // toIpv4 returns the mask's 32 bits, with the failures of readSubnetMask and
 // then "stfu vek" as for an address.
-[[nodiscard]] Ipv4 toIpv4(const SubnetMask& mask);
+// Example: toIpv4(mkSubnetMask("255.255.255.0")) == Ipv4(255, 255, 255, 0).
+[[nodiscard]] QUARVEL_API Ipv4 toIpv4(const SubnetMask& mask);
 // toLogIp returns the address in canonical text. Never fails but for memory.
-[[nodiscard]] LogIp toLogIp(Ipv4 address);
+// Example: toLogIp(Ipv4(10, 0, 0, 1)).getLogIp() == "10.0.0.1".
+[[nodiscard]] QUARVEL_API LogIp toLogIp(Ipv4 address);
 // toSubnetMask returns the mask whose bits are address's, in canonical text.
-[[nodiscard]] SubnetMask toSubnetMask(Ipv4 address);
+// Example: toSubnetMask(Ipv4(0xFFFFFF00)).getSubnetMask() == "255.255.255.0".
+[[nodiscard]] QUARVEL_API SubnetMask toSubnetMask(Ipv4 address);
 
 }  // namespace quarvel
 

@@ -6,6 +6,9 @@
 // Every address returned is in canonical text.
 #pragma once
 
+#include <quarvel/internal/access.hpp>
+#include <quarvel/internal/export.hpp>
+#include <quarvel/internal/summary.hpp>
 #include <quarvel/ip.hpp>
 
 #include <concepts>
@@ -19,39 +22,10 @@
 
 namespace quarvel {
 
-class AddressRange;
-
-namespace internal {
-struct RangeAccess;
-
-// Summary reads addresses one at a time and keeps the leading bits they
-// share; summarize drives it so that it stops reading as soon as it can.
-class Summary {
- public:
-  // add reads one address; it returns false once the first bits differ,
-  // after which the result is fixed and no further address is read.
-  bool add(const LogIp& address);
-  // mask returns the summary mask of the addresses read so far.
-  [[nodiscard]] SubnetMask mask() const;
-
- private:
-  // addOrdinary takes a 32-bit address while every address read was ordinary.
-  bool addOrdinary(std::uint32_t value) noexcept;
-  // addBits takes a bit string of any length, column by column.
-  bool addBits(std::string_view bits);
-
-  std::string leaders_;      // each column's first bit, once off the 32-bit state
-  std::uint32_t first_ = 0;  // the first address, while every address was ordinary
-  bool general_ = false;     // leaders_ holds the state
-  bool any_ = false;         // an address was read
-  bool stopped_ = false;     // the first column disagreed
-  std::size_t run_ = 0;      // leading columns that agree (counted up to the longest string)
-};
-}  // namespace internal
-
 // AddressRange is a lazy, sized, random-access view of consecutive
 // addresses, each a LogIp in canonical text. It holds two numbers, never
 // the addresses.
+// Example: for (const LogIp& a : hosts(address, mask)) std::cout << a.getLogIp() << '\n';
 class AddressRange {
  public:
   // iterator yields the addresses of the range by value.
@@ -147,22 +121,27 @@ class AddressRange {
 // network returns the network address: the address's bits AND the mask's
 // bits. Throws the address's read failures first, then the mask's, then
 // "stfu vek" unless the shorter bit string has 32 bits.
-[[nodiscard]] LogIp network(const LogIp& address, const SubnetMask& mask);
+// Example: network(mkLogIp("10.1.2.3"), mkSubnetMask("255.255.240.0")).getLogIp() == "10.1.0.0".
+[[nodiscard]] QUARVEL_API LogIp network(const LogIp& address, const SubnetMask& mask);
 // nextNetwork returns the first address above `address` whose network
 // differs: the first address of the following network. Throws the failures
 // of addOneLogIp(address), then the mask's read failures, then "stfu vek"
 // when no network follows.
-[[nodiscard]] LogIp nextNetwork(const LogIp& address, const SubnetMask& mask);
+// Example: nextNetwork(mkLogIp("192.168.1.1"), mkSubnetMask("255.255.255.252")) is 192.168.1.4.
+[[nodiscard]] QUARVEL_API LogIp nextNetwork(const LogIp& address, const SubnetMask& mask);
 // allInSubnet returns every address of the network in ascending order, the
 // network address first; the last network of the address space runs up to
 // 255.255.255.255. Throws network's failures, then addOneLogIp(address)'s;
 // every failure comes from the call, before the range exists.
-[[nodiscard]] AddressRange allInSubnet(const LogIp& address, const SubnetMask& mask);
+// Example: allInSubnet(mkLogIp("192.168.1.3"), mkSubnetMask("255.255.255.252")) is .0 to .3.
+[[nodiscard]] QUARVEL_API AddressRange allInSubnet(const LogIp& address, const SubnetMask& mask);
 // broadcast returns the last address of the network; throws as allInSubnet.
-[[nodiscard]] LogIp broadcast(const LogIp& address, const SubnetMask& mask);
+// Example: broadcast(mkLogIp("255.255.255.7"), mkSubnetMask("255.255.255.0")) is 255.255.255.255.
+[[nodiscard]] QUARVEL_API LogIp broadcast(const LogIp& address, const SubnetMask& mask);
 // hosts returns allInSubnet without its first and last address (empty for
 // a network of one or two addresses); throws as allInSubnet.
-[[nodiscard]] AddressRange hosts(const LogIp& address, const SubnetMask& mask);
+// Example: hosts(mkLogIp("192.168.1.0"), mkSubnetMask("255.255.255.252")) is .1 and .2.
+[[nodiscard]] QUARVEL_API AddressRange hosts(const LogIp& address, const SubnetMask& mask);
 
 // summarize returns the mask with as many leading ones as the addresses'
 // bit strings share leading bits (0.0.0.0 for no address). Reads the
@@ -179,6 +158,7 @@ requires(std::convertible_to<std::ranges::range_reference_t<R>, const LogIp&>)
   return summary.mask();
 }
 // summarize of a braced list of addresses.
-[[nodiscard]] SubnetMask summarize(std::initializer_list<LogIp> addresses);
+// Example: summarize({mkLogIp("192.168.0.0"), mkLogIp("192.168.1.0")}) is 255.255.254.0.
+[[nodiscard]] QUARVEL_API SubnetMask summarize(std::initializer_list<LogIp> addresses);
 
 }  // namespace quarvel

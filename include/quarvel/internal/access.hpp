@@ -1,0 +1,22 @@
+// The doors that the library's own units use to make values, and the one
+// function that public inline code (AddressRange's iterator) calls to make
+// an address. Not part of the public API.
+#pragma once
+
+#include <quarvel/internal/export.hpp>
+
+#include <cstdint>
+
+namespace quarvel {
+
+class LogIp;
+
+namespace internal {
+struct BinaryAccess;
+struct IpAccess;
+struct RangeAccess;
+
+// addressAt returns the LogIp of a 32-bit value in canonical text.
+[[nodiscard]] QUARVEL_API LogIp addressAt(std::uint32_t value);
+}  // namespace internal
+}  // namespace quarvel

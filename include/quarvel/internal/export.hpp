@@ -1,0 +1,12 @@
+// QUARVEL_API marks what the library exports. The library is built with
+// hidden visibility, so a shared libquarvel exports the public operations
+// and the few internal functions that public inline code calls, nothing
+// else. The attribute means the same when building and when using the
+// library, static or shared, so no definition is needed on either side.
+#pragma once
+
+#if defined(__GNUC__) || defined(__clang__)
+#define QUARVEL_API __attribute__((visibility("default")))
+#else
+#define QUARVEL_API
+#endif

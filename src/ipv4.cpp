@@ -11,6 +11,7 @@
 
 #include "integer_text.hpp"
 #include "ip_internal.hpp"
+#include "spellings.hpp"
 #include "value_messages.hpp"
 
 namespace quarvel {
@@ -40,12 +41,27 @@ constexpr std::size_t kParts = 4;
   return internal::parseSmallPartsQuad(text);
 }
 
+// readSpelled reads an ordinary quad without leading zeros on the fast path,
+// where every spelling gives the same address, and any other text with the
+// spelling's own reader.
+[[nodiscard]] std::optional<std::uint32_t> readSpelled(
+    std::string_view text, internal::SpelledQuad (*general)(std::string_view) noexcept) noexcept {
+  if (const std::optional<std::uint32_t> value = readStrict(text)) return value;
+  const internal::SpelledQuad reading = general(text);
+  if (!reading.ok()) return std::nullopt;
+  return reading.value;
+}
+
 [[nodiscard]] std::optional<std::uint32_t> read(std::string_view text, Spelling spelling) noexcept {
   switch (spelling) {
     case Spelling::strict:
       return readStrict(text);
     case Spelling::lenient:
       return readLenient(text);
+    case Spelling::inetAton:
+      return readSpelled(text, internal::readInetAton);
+    case Spelling::url:
+      return readSpelled(text, internal::readUrlHost);
   }
   return std::nullopt;
 }
@@ -87,6 +103,8 @@ constexpr std::size_t kParts = 4;
 // fault says why a text that read() refused is not an address: the number
 // of parts first, then the first bad part from the left.
 [[nodiscard]] std::string fault(std::string_view text, Spelling spelling) {
+  if (spelling == Spelling::inetAton) return internal::describeFault(internal::readInetAton(text));
+  if (spelling == Spelling::url) return internal::describeFault(internal::readUrlHost(text));
   if (text.empty()) return "the text is empty";
   const std::size_t parts = static_cast<std::size_t>(std::count(text.begin(), text.end(), '.')) + 1;
   if (parts != kParts) {

@@ -137,6 +137,13 @@ struct Number {
   return digits || urlNumber(last, 0).fault.ok();
 }
 
+// notInHost tells the bytes that a URL refuses in a host of a special scheme
+// once it is percent-decoded and mapped to ASCII.
+[[nodiscard]] bool notInHost(char c) noexcept {
+  constexpr std::string_view kRefused = " #%/:<>?@[\\]^|\x7f";
+  return static_cast<unsigned char>(c) < 0x20 || kRefused.find(c) != std::string_view::npos;
+}
+
 }  // namespace
 
 SpelledQuad readInetAton(std::string_view text) noexcept {
@@ -172,6 +179,13 @@ SpelledQuad readInetAton(std::string_view text) noexcept {
 
 SpelledQuad readUrlHost(std::string_view text) noexcept {
   if (text.empty()) return faultAt(Fault::kEmptyText, 0);
+  for (const char c : text) {
+    if (notInHost(c)) {
+      SpelledQuad reading = faultAt(Fault::kNotInHost, 0);
+      reading.bad = c;
+      return reading;
+    }
+  }
   if (text.back() == '.') text.remove_suffix(1);
   if (!endsInNumber(text)) return faultAt(Fault::kNotEndingInNumber, 0);
   std::size_t parts = 1;
@@ -221,6 +235,9 @@ std::string describeFault(const SpelledQuad& reading) {
       return part + " is above " + std::to_string(reading.limit);
     case Fault::kNotEndingInNumber:
       return "the last part is not a number, so a URL reads a domain name";
+    case Fault::kNotInHost:
+      return "the text has " + quoteText(std::string_view(&reading.bad, 1)) +
+             ", which a URL host cannot hold";
   }
   return "not an address";  // a reading that is not refused has no fault
 }

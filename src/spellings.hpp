@@ -25,6 +25,7 @@ struct SpelledQuad {
     kTooManyParts,       // parts, or 0 for "more than 4"
     kAboveLimit,         // part is above limit
     kNotEndingInNumber,  // a URL takes the text for a domain name
+    kNotInHost,          // the text holds `bad`, which no URL host may hold
   };
 
   std::uint32_t value = 0;
@@ -48,8 +49,9 @@ struct SpelledQuad {
 // readUrlHost reads text as a URL's host parser reads a host that has been
 // percent-decoded and mapped to ASCII: one trailing dot dropped, then one to
 // four parts, each decimal, 0x/0X hex (no digits reads 0) or octal, the last
-// filling the bytes left. A text whose last part is not a number is a domain
-// name to a URL, and a fault here.
+// filling the bytes left. A text with a byte that no host may hold (control
+// bytes, space, "#%/:<>?@[\]^|") is refused first; a text whose last part
+// is not a number is a domain name to a URL, and a fault here.
 [[nodiscard]] SpelledQuad readUrlHost(std::string_view text) noexcept;
 
 // describeFault returns the fault of a refused reading, in the words of the

@@ -30,29 +30,35 @@ constexpr std::size_t kParts = 4;
   return false;
 }
 
-[[nodiscard]] std::optional<std::uint32_t> readStrict(std::string_view text) noexcept {
-  const std::optional<std::uint32_t> value = internal::parseOrdinaryQuad(text);
-  if (!value || hasLeadingZero(text)) return std::nullopt;
-  return value;
+// A reading is one word: the value in the low 32 bits and kRead set when the
+// text reads. An optional returned from a call goes through memory and is
+// read back at once, which stalls the fast path.
+constexpr std::uint64_t kRead = internal::kOrdinary;
+
+[[nodiscard]] std::uint64_t readStrict(std::string_view text) noexcept {
+  const std::uint64_t packed = internal::parseOrdinaryQuadPacked(text);
+  if ((packed & kRead) == 0 || hasLeadingZero(text)) return 0;
+  return packed;
 }
 
-[[nodiscard]] std::optional<std::uint32_t> readLenient(std::string_view text) noexcept {
-  if (const std::optional<std::uint32_t> value = internal::parseOrdinaryQuad(text)) return value;
-  return internal::parseSmallPartsQuad(text);
+[[nodiscard]] std::uint64_t readLenient(std::string_view text) noexcept {
+  const std::uint64_t packed = internal::parseOrdinaryQuadPacked(text);
+  if ((packed & kRead) != 0) return packed;
+  const std::optional<std::uint32_t> value = internal::parseSmallPartsQuad(text);
+  return value ? kRead | *value : 0;
 }
 
 // readSpelled reads an ordinary quad without leading zeros on the fast path,
 // where every spelling gives the same address, and any other text with the
 // spelling's own reader.
-[[nodiscard]] std::optional<std::uint32_t> readSpelled(
+[[nodiscard]] std::uint64_t readSpelled(
     std::string_view text, internal::SpelledQuad (*general)(std::string_view) noexcept) noexcept {
-  if (const std::optional<std::uint32_t> value = readStrict(text)) return value;
+  if (const std::uint64_t packed = readStrict(text); packed != 0) return packed;
   const internal::SpelledQuad reading = general(text);
-  if (!reading.ok()) return std::nullopt;
-  return reading.value;
+  return reading.ok() ? kRead | reading.value : 0;
 }
 
-[[nodiscard]] std::optional<std::uint32_t> read(std::string_view text, Spelling spelling) noexcept {
+[[nodiscard]] std::uint64_t read(std::string_view text, Spelling spelling) noexcept {
   switch (spelling) {
     case Spelling::strict:
       return readStrict(text);
@@ -63,7 +69,7 @@ constexpr std::size_t kParts = 4;
     case Spelling::url:
       return readSpelled(text, internal::readUrlHost);
   }
-  return std::nullopt;
+  return 0;
 }
 
 [[nodiscard]] std::string partFault(std::size_t index, std::string_view fault) {
@@ -125,13 +131,15 @@ constexpr std::size_t kParts = 4;
 }  // namespace
 
 Ipv4 parseIpv4(std::string_view text, Spelling spelling) {
-  if (const std::optional<std::uint32_t> value = read(text, spelling)) return Ipv4(*value);
+  const std::uint64_t packed = read(text, spelling);
+  if (packed != 0) return Ipv4(static_cast<std::uint32_t>(packed));
   throw internal::addressError(text, fault(text, spelling));
 }
 
 std::optional<Ipv4> tryParseIpv4(std::string_view text, Spelling spelling) noexcept {
-  if (const std::optional<std::uint32_t> value = read(text, spelling)) return Ipv4(*value);
-  return std::nullopt;
+  const std::uint64_t packed = read(text, spelling);
+  if (packed == 0) return std::nullopt;
+  return Ipv4(static_cast<std::uint32_t>(packed));
 }
 
 char* formatTo(Ipv4 address, char* out) noexcept {
@@ -157,7 +165,8 @@ namespace {
 // any other text is read by the bit-string path for its failures, and is
 // then too long for an address.
 [[nodiscard]] Ipv4 bitsOfValue(std::string_view text) {
-  if (const std::optional<std::uint32_t> value = readLenient(text)) return Ipv4(*value);
+  const std::uint64_t packed = readLenient(text);
+  if (packed != 0) return Ipv4(static_cast<std::uint32_t>(packed));
   (void)readOctets(text);
   throw Error(Error::Kind::NotAnAddress, "stfu vek");
 }

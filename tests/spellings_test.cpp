@@ -96,12 +96,12 @@ std::vector<std::string> shapedTexts(const std::vector<std::string>& prefixes,
   std::vector<std::string> texts;
   for (const std::string& prefix : prefixes) {
     for (const std::string& a : parts) {
-      for (const std::string& suffix : suffixes) texts.push_back(prefix + a + suffix);
+      for (const std::string& suffix : suffixes) texts.push_back((prefix + a) += suffix);
     }
   }
   for (const std::string& a : parts) {
     for (const std::string& b : parts) {
-      for (const std::string& suffix : suffixes) texts.push_back(a + "." + b + suffix);
+      for (const std::string& suffix : suffixes) texts.push_back(((a + '.') += b) += suffix);
     }
   }
   std::mt19937 random(20261221);

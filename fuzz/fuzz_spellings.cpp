@@ -33,18 +33,7 @@ using quarvel::Integer;
 using quarvel::Ipv4;
 using quarvel::Spelling;
 using quarvel::fuzz::printable;
-
-std::vector<std::string_view> splitAtDots(std::string_view text) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= text.size(); ++i) {
-    if (i == text.size() || text[i] == '.') {
-      parts.push_back(text.substr(start, i - start));
-      start = i + 1;
-    }
-  }
-  return parts;
-}
+using quarvel::fuzz::splitAtDots;
 
 bool isDigitOf(char c, int radix) {
   if (c >= '0' && c <= '9') return c - '0' < radix;

@@ -48,13 +48,12 @@ constexpr std::uint64_t kRead = internal::kOrdinary;
   return value ? kRead | *value : 0;
 }
 
-// readSpelled reads an ordinary quad without leading zeros on the fast path,
-// where every spelling gives the same address, and any other text with the
-// spelling's own reader.
-[[nodiscard]] std::uint64_t readSpelled(
-    std::string_view text, internal::SpelledQuad (*general)(std::string_view) noexcept) noexcept {
-  if (const std::uint64_t packed = readStrict(text); packed != 0) return packed;
-  const internal::SpelledQuad reading = general(text);
+// readOtherwise reads in the inetAton or url spelling a text that the fast
+// path leaves. It stays out of line, so that an ordinary quad costs every
+// spelling what it costs strict.
+[[gnu::noinline]] std::uint64_t readOtherwise(std::string_view text, Spelling spelling) noexcept {
+  const internal::SpelledQuad reading =
+      spelling == Spelling::inetAton ? internal::readInetAton(text) : internal::readUrlHost(text);
   return reading.ok() ? kRead | reading.value : 0;
 }
 
@@ -65,9 +64,11 @@ constexpr std::uint64_t kRead = internal::kOrdinary;
     case Spelling::lenient:
       return readLenient(text);
     case Spelling::inetAton:
-      return readSpelled(text, internal::readInetAton);
-    case Spelling::url:
-      return readSpelled(text, internal::readUrlHost);
+    case Spelling::url: {
+      // An ordinary quad without leading zeros reads alike in every spelling.
+      const std::uint64_t packed = readStrict(text);
+      return packed != 0 ? packed : readOtherwise(text, spelling);
+    }
   }
   return 0;
 }

@@ -8,8 +8,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 cmake --preset release
-cmake --build --preset release --target quarvel_bench
+cmake --build --preset release --target quarvel_bench spellings_bench
 
 build/release/bench/quarvel_bench \
   --benchmark_min_time=0.01 \
   --benchmark_filter='-nextNetwork/walk8/stepping'
+
+# The spellings beside glibc's readers; it checks every answer first too.
+build/release/bench/spellings_bench --benchmark_min_time=0.01

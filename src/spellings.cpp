@@ -4,6 +4,7 @@
 // the last part taking the bytes left.
 #include "spellings.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>

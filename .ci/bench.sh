@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 cmake --preset release
-cmake --build --preset release --target quarvel_bench
+cmake --build --preset release --target quarvel_bench spellings_bench
 
 bench=build/release/bench/quarvel_bench
 # CI installs libboost-dev, so a binary without the Asio column is a failure here.
@@ -21,3 +21,6 @@ fi
 "$bench" \
   --benchmark_min_time=0.01 \
   --benchmark_filter='-nextNetwork/walk8/stepping|allInSubnet/8/asio|summarize/10000000/'
+
+# The spellings beside glibc's readers; it checks every answer first too.
+build/release/bench/spellings_bench --benchmark_min_time=0.01

@@ -309,7 +309,7 @@ TEST(AllInSubnet, LargeRangesCostNothingUntilRead) {
   const AddressRange all = allInSubnet(ip("77.1.2.3"), mask("0.0.0.0"));
   EXPECT_EQ(all.size(), kSpace);
   EXPECT_EQ(std::ranges::size(all), kSpace);
-  EXPECT_EQ(std::ranges::distance(all), static_cast<std::int64_t>(kSpace));
+  EXPECT_EQ(all.end() - all.begin(), static_cast<std::int64_t>(kSpace));
   EXPECT_EQ(text(all.front()), "0.0.0.0");
   EXPECT_EQ(text(all.back()), "255.255.255.255");
   EXPECT_EQ(text(all[std::uint64_t{1} << 31U]), "128.0.0.0");
@@ -320,7 +320,7 @@ TEST(AllInSubnet, LargeRangesCostNothingUntilRead) {
   EXPECT_EQ(inner.size(), kSpace - 2);
   EXPECT_EQ(text(inner.front()), "0.0.0.1");
   EXPECT_EQ(text(inner.back()), "255.255.255.254");
-  EXPECT_EQ(text(*std::ranges::rbegin(inner)), "255.255.255.254");
+  EXPECT_EQ(text(*std::make_reverse_iterator(inner.end())), "255.255.255.254");
 }
 
 TEST(AllInSubnet, IteratesASlash16EndToEndByAddOne) {
@@ -362,18 +362,20 @@ TEST(AllInSubnet, IteratorArithmetic) {
   walker += 100;
   walker -= 50;
   EXPECT_EQ(text(*walker), "192.168.7.51");
-  EXPECT_EQ(std::ranges::next(range.begin(), 3, range.end()) - range.begin(), 3);
+  EXPECT_EQ(std::next(range.begin(), 3) - range.begin(), 3);
 
   std::vector<std::string> reversed;
-  for (auto back = std::ranges::rbegin(range); reversed.size() < 3; ++back)
+  for (auto back = std::make_reverse_iterator(range.end()); reversed.size() < 3; ++back)
     reversed.push_back(text(*back));
   EXPECT_EQ(reversed,
             (std::vector<std::string>{"192.168.7.255", "192.168.7.254", "192.168.7.253"}));
-  EXPECT_TRUE(std::ranges::is_sorted(
-      range, {}, [](const LogIp& a) { return *internal::parseOrdinaryQuad(a.getLogIp()); }));
-  const auto found = std::ranges::lower_bound(range, 77U, {}, [](const LogIp& a) {
-    return *internal::parseOrdinaryQuad(a.getLogIp()) & 0xFFU;
-  });
+  // The iterator algorithms, not their ranges forms: libc++ 14 lacks those.
+  const auto value = [](const LogIp& a) { return *internal::parseOrdinaryQuad(a.getLogIp()); };
+  EXPECT_TRUE(std::is_sorted(range.begin(), range.end(),
+                             [&](const LogIp& a, const LogIp& b) { return value(a) < value(b); }));
+  const auto found =
+      std::lower_bound(range.begin(), range.end(), 77U,
+                       [&](const LogIp& a, unsigned low) { return (value(a) & 0xFFU) < low; });
   EXPECT_EQ(found - range.begin(), 77);
 }
 

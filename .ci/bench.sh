@@ -9,7 +9,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-cmake --preset release
+# The release preset leaves the benchmarks off, so the test command needs no
+# Google Benchmark; they are switched on here.
+cmake --preset release -DQUARVEL_BUILD_BENCHMARKS=ON
 cmake --build --preset release --target quarvel_bench spellings_bench
 
 bench=build/release/bench/quarvel_bench

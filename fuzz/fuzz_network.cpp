@@ -25,6 +25,7 @@
 
 #include "fuzz_support.hpp"
 #include "support/reference_model.hpp"
+#include "support/text_model.hpp"
 
 namespace {
 
@@ -33,11 +34,10 @@ using quarvel::Error;
 using quarvel::LogIp;
 using quarvel::SubnetMask;
 using quarvel::fuzz::attempt;
-using quarvel::fuzz::failure;
+using quarvel::fuzz::Failure;
 using quarvel::fuzz::Outcome;
 using quarvel::fuzz::printable;
 using quarvel::fuzz::requireSame;
-using quarvel::fuzz::success;
 using quarvel::fuzz::withFourParts;
 
 static_assert(std::ranges::random_access_range<AddressRange>);
@@ -51,8 +51,7 @@ constexpr std::size_t kMostTexts = 6;
 
 // canonical writes a 32-bit address as four decimal numbers joined by '.'.
 std::string canonical(std::uint64_t value) {
-  return std::to_string((value >> 24U) & 0xFFU) + "." + std::to_string((value >> 16U) & 0xFFU) +
-         "." + std::to_string((value >> 8U) & 0xFFU) + "." + std::to_string(value & 0xFFU);
+  return quarvel::support::canonicalModel(static_cast<std::uint32_t>(value));
 }
 
 // isCanonical tells four decimal numbers 0 to 255 without leading zeros.
@@ -181,7 +180,7 @@ void checkNetwork(const Case& c) {
   const Outcome<LogIp> want =
       attempt([&] { return quarvel::reference::network(c.address, c.mask); });
   requireSame(got, want, "network differs from the model", c.context());
-  if (got.ok()) requireCanonical(*got.value, "network");
+  if (got.ok()) requireCanonical(got.value(), "network");
 }
 
 // checkStepping covers nextNetwork, allInSubnet, broadcast and hosts.
@@ -191,8 +190,8 @@ void checkStepping(const Case& c) {
       attempt([&] { return quarvel::allInSubnet(c.address, c.mask); });
   const Outcome<LogIp> last = attempt([&] { return quarvel::broadcast(c.address, c.mask); });
   const Outcome<AddressRange> inner = attempt([&] { return quarvel::hosts(c.address, c.mask); });
-  if (next.ok()) requireCanonical(*next.value, "nextNetwork");
-  if (last.ok()) requireCanonical(*last.value, "broadcast");
+  if (next.ok()) requireCanonical(next.value(), "nextNetwork");
+  if (last.ok()) requireCanonical(last.value(), "broadcast");
 
   const Outcome<std::optional<LogIp>> modelNext =
       attempt([&] { return quarvel::reference::nextNetwork(c.address, c.mask, kModelSteps); });
@@ -201,36 +200,36 @@ void checkStepping(const Case& c) {
 
   // The failures of the three range operations are those of allInSubnet.
   const auto sameFailure = [&](const auto& outcome, std::string_view what) {
-    FUZZ_REQUIRE(!outcome.ok() && outcome.kind == all.kind && outcome.message == all.message,
-                 "fails unlike allInSubnet", std::string(what) + " of " + c.context());
+    FUZZ_REQUIRE(!outcome.ok() && outcome.failure() == all.failure(), "fails unlike allInSubnet",
+                 std::string(what) + " of " + c.context());
   };
   if (!all.ok()) {
     sameFailure(last, "broadcast");
     sameFailure(inner, "hosts");
   }
 
-  if (!modelNext.ok() || *modelNext.value) {
-    const Outcome<LogIp> want = modelNext.ok() ? success(**modelNext.value)
-                                               : failure<LogIp>(modelNext.kind, modelNext.message);
+  if (!modelNext.ok() || modelNext.value()) {
+    const Outcome<LogIp> want =
+        modelNext.ok() ? Outcome<LogIp>(*modelNext.value()) : Outcome<LogIp>(modelNext.failure());
     requireSame(next, want, "nextNetwork differs from the model", c.context());
   }
 
-  if (modelAll.ok() && !*modelAll.value) {
+  if (modelAll.ok() && !modelAll.value()) {
     // Past the model's budget: the stepping succeeded at least once, so the
     // address has 32 bits and both texts read; hold the closed form.
     const Network n = closedForm(c);
     const Outcome<LogIp> wantNext = n.end == kAddressSpace
-                                        ? failure<LogIp>(Error::Kind::NotAnAddress, "stfu vek")
-                                        : success(quarvel::mkLogIp(canonical(n.end)));
-    if (modelNext.ok() && !*modelNext.value) {
+                                        ? Outcome<LogIp>(quarvel::support::stfuVek())
+                                        : Outcome<LogIp>(quarvel::mkLogIp(canonical(n.end)));
+    if (modelNext.ok() && !modelNext.value()) {
       requireSame(next, wantNext, "nextNetwork differs from the closed form", c.context());
     }
     FUZZ_REQUIRE(all.ok() && last.ok() && inner.ok(), "a large network fails", c.context());
-    checkSpan(*all.value, n.first, n.end - n.first, "allInSubnet", c);
-    FUZZ_REQUIRE(last.value->getLogIp() == canonical(n.end - 1),
+    checkSpan(all.value(), n.first, n.end - n.first, "allInSubnet", c);
+    FUZZ_REQUIRE(last.value().getLogIp() == canonical(n.end - 1),
                  "broadcast differs from the closed form", c.context());
     const std::uint64_t size = n.end - n.first;
-    checkSpan(*inner.value, n.first + 1, size > 2 ? size - 2 : 0, "hosts", c);
+    checkSpan(inner.value(), n.first + 1, size > 2 ? size - 2 : 0, "hosts", c);
     return;
   }
 
@@ -238,17 +237,15 @@ void checkStepping(const Case& c) {
     // A 32-bit address whose network reads fails in the model's stepping
     // only by running past 255.255.255.255.
     const bool ranPastTheTop =
-        modelAll.kind == Error::Kind::NotAnAddress &&
+        modelAll.failure().kind == Error::Kind::NotAnAddress &&
         attempt([&] { return quarvel::reference::network(c.address, c.mask); }).ok() &&
         quarvel::readLogIp(c.address).getBinary().size() == 32;
     if (!ranPastTheTop) {
-      FUZZ_REQUIRE(
-          !all.ok() && all.kind == modelAll.kind && all.message == modelAll.message,
-          "allInSubnet differs from the model",
-          c.context() + "\n  want " +
-              quarvel::fuzz::describeFailure(modelAll.kind, modelAll.message) +
-              (all.ok() ? std::string("\n  got a range")
-                        : "\n  got  " + quarvel::fuzz::describeFailure(all.kind, all.message)));
+      FUZZ_REQUIRE(!all.ok() && all.failure() == modelAll.failure(),
+                   "allInSubnet differs from the model",
+                   c.context() + "\n  want " + quarvel::fuzz::describe(modelAll.failure()) +
+                       (all.ok() ? std::string("\n  got a range")
+                                 : "\n  got  " + quarvel::fuzz::describe(all.failure())));
       return;
     }
     // The last network of the address space: the model's stepping fails at
@@ -257,23 +254,23 @@ void checkStepping(const Case& c) {
     FUZZ_REQUIRE(n.end == kAddressSpace, "the model fails below the top of the address space",
                  c.context());
     FUZZ_REQUIRE(all.ok() && last.ok() && inner.ok(), "the last network fails", c.context());
-    checkSpan(*all.value, n.first, kAddressSpace - n.first, "allInSubnet", c);
-    FUZZ_REQUIRE(last.value->getLogIp() == "255.255.255.255", "the last network's broadcast",
+    checkSpan(all.value(), n.first, kAddressSpace - n.first, "allInSubnet", c);
+    FUZZ_REQUIRE(last.value().getLogIp() == "255.255.255.255", "the last network's broadcast",
                  c.context());
     const std::uint64_t size = kAddressSpace - n.first;
-    checkSpan(*inner.value, n.first + 1, size > 2 ? size - 2 : 0, "hosts", c);
+    checkSpan(inner.value(), n.first + 1, size > 2 ? size - 2 : 0, "hosts", c);
     return;
   }
 
-  const std::vector<LogIp>& want = **modelAll.value;
+  const std::vector<LogIp>& want = *modelAll.value();
   FUZZ_REQUIRE(all.ok() && last.ok() && inner.ok(),
                "a range operation fails where the model does not", c.context());
-  checkRange(*all.value, want, "allInSubnet", c);
-  FUZZ_REQUIRE(*last.value == want.back(), "broadcast differs from the model", c.context());
+  checkRange(all.value(), want, "allInSubnet", c);
+  FUZZ_REQUIRE(last.value() == want.back(), "broadcast differs from the model", c.context());
   const std::vector<LogIp> wantHosts = want.size() <= 2
                                            ? std::vector<LogIp>{}
                                            : std::vector<LogIp>(want.begin() + 1, want.end() - 1);
-  checkRange(*inner.value, wantHosts, "hosts", c);
+  checkRange(inner.value(), wantHosts, "hosts", c);
 }
 
 void checkSummarize(const std::vector<LogIp>& addresses) {
@@ -284,7 +281,7 @@ void checkSummarize(const std::vector<LogIp>& addresses) {
   const Outcome<SubnetMask> got = attempt([&] { return quarvel::summarize(addresses); });
   requireSame(got, want, "summarize differs from the model", context);
   if (got.ok()) {
-    FUZZ_REQUIRE(isCanonical(got.value->getSubnetMask()),
+    FUZZ_REQUIRE(isCanonical(got.value().getSubnetMask()),
                  "summarize gives a mask not in canonical text", context);
   }
   // A span of the addresses, and the braced list.

@@ -20,96 +20,17 @@
 #include "fuzz_support.hpp"
 #include "integer_text.hpp"
 #include "ip_internal.hpp"
+#include "support/text_model.hpp"
 
 namespace {
 
 using quarvel::Error;
 using quarvel::Integer;
 using quarvel::fuzz::attempt;
-using quarvel::fuzz::failure;
+using quarvel::fuzz::Failure;
 using quarvel::fuzz::Outcome;
 using quarvel::fuzz::requireSame;
-using quarvel::fuzz::splitAtDots;
-using quarvel::fuzz::success;
-
-// The white space of the integer-text rule, each character in UTF-8.
-constexpr std::array<std::string_view, 22> kWhiteSpace = {
-    "\t",           "\n",           "\v",           "\f",           "\r",           " ",
-    "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83",
-    "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89",
-    "\xE2\x80\x8A", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"};
-
-// Every white space character starts with a byte that no other character
-// continues, so matching their encodings at either end of a text is the
-// same as matching whole code points.
-std::string_view trimFront(std::string_view text) {
-  for (bool trimmed = true; trimmed;) {
-    trimmed = false;
-    for (const std::string_view space : kWhiteSpace) {
-      if (text.starts_with(space)) {
-        text.remove_prefix(space.size());
-        trimmed = true;
-      }
-    }
-  }
-  return text;
-}
-
-std::string_view trimBack(std::string_view text) {
-  for (bool trimmed = true; trimmed;) {
-    trimmed = false;
-    for (const std::string_view space : kWhiteSpace) {
-      if (text.ends_with(space)) {
-        text.remove_suffix(space.size());
-        trimmed = true;
-      }
-    }
-  }
-  return text;
-}
-
-std::string_view trim(std::string_view text) { return trimBack(trimFront(text)); }
-
-bool isDigitOf(char c, int base) {
-  if (c >= '0' && c <= '9') return c - '0' < base;
-  if (base != 16) return false;
-  return (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-// modelDigits reads decimal digits, or 0x/0X and hexadecimal digits, or
-// 0o/0O and octal digits; anything else is no number.
-std::optional<Integer> modelDigits(std::string_view digits) {
-  int base = 10;
-  if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
-    base = 16;
-    digits.remove_prefix(2);
-  } else if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'o' || digits[1] == 'O')) {
-    base = 8;
-    digits.remove_prefix(2);
-  }
-  if (digits.empty()) return std::nullopt;
-  for (const char c : digits) {
-    if (!isDigitOf(c, base)) return std::nullopt;
-  }
-  return Integer(std::string(digits), base);
-}
-
-// modelInteger is the integer-text rule read literally: white space at both
-// ends set aside, enclosing parentheses peeled off one pair at a time (each
-// with white space just inside), then an optional minus sign with optional
-// white space after it, then the digits.
-std::optional<Integer> modelInteger(std::string_view part) {
-  std::string_view rest = trim(part);
-  while (!rest.empty() && rest.front() == '(') {
-    if (rest.size() < 2 || rest.back() != ')') return std::nullopt;
-    rest = trim(rest.substr(1, rest.size() - 2));
-  }
-  const bool negative = !rest.empty() && rest.front() == '-';
-  if (negative) rest = trimFront(rest.substr(1));
-  std::optional<Integer> value = modelDigits(rest);
-  if (value && negative) *value = -*value;
-  return value;
-}
+using quarvel::support::splitAtDots;
 
 const Integer& twoTo64() {
   static const Integer value = Integer(1) << 64;
@@ -127,14 +48,12 @@ std::string octetsOf(const Integer& value) {
 Outcome<std::string> modelReadOctets(std::string_view text) {
   std::string bits;
   for (const std::string_view part : splitAtDots(text)) {
-    const std::optional<Integer> value = modelInteger(part);
-    if (!value)
-      return failure<std::string>(Error::Kind::NotAnInteger, quarvel::fuzz::kNotAnInteger);
-    if (*value < 0 || *value >= twoTo64())
-      return failure<std::string>(Error::Kind::OutOfRange, "qwer");
+    const std::optional<Integer> value = quarvel::support::integerTextModel(part);
+    if (!value) return quarvel::support::notAnInteger();
+    if (*value < 0 || *value >= twoTo64()) return quarvel::support::qwer();
     bits += octetsOf(*value);
   }
-  return success(std::move(bits));
+  return bits;
 }
 
 // renderGroups writes each group of eight bits (the last may be shorter) in
@@ -153,13 +72,13 @@ std::string renderGroups(std::string_view bits) {
 Outcome<std::string> modelAddOne(const std::string& bits) {
   const Integer value(bits.empty() ? std::string("0") : bits.substr(0, 64), 2);
   const Integer sum = value + 1;
-  if (sum >= twoTo64()) return failure<std::string>(Error::Kind::OutOfRange, "qwer");
+  if (sum >= twoTo64()) return quarvel::support::qwer();
   std::string stepped = octetsOf(sum);
   if (stepped.size() < bits.size()) stepped.insert(0, bits.size() - stepped.size(), '0');
   if (stepped.size() < 25 || stepped.size() > 32) {
-    return failure<std::string>(Error::Kind::NotAnAddress, "stfu vek");
+    return quarvel::support::stfuVek();
   }
-  return success(renderGroups(stepped));
+  return renderGroups(stepped);
 }
 
 // isOrdinaryQuad tells the texts the fast path must take: four parts, each
@@ -176,16 +95,10 @@ bool isOrdinaryQuad(std::string_view text) {
   });
 }
 
-std::string bitsOf32(std::uint32_t value) {
-  std::string bits;
-  for (int k = 31; k >= 0; --k) bits += ((value >> k) & 1U) != 0 ? '1' : '0';
-  return bits;
-}
-
 // checkParts holds the part scanner to the model, part by part.
 void checkParts(std::string_view text) {
   for (const std::string_view part : splitAtDots(text)) {
-    const std::optional<Integer> want = modelInteger(part);
+    const std::optional<Integer> want = quarvel::support::integerTextModel(part);
     const std::optional<quarvel::internal::IntegerText> got =
         quarvel::internal::readIntegerText(part);
     FUZZ_REQUIRE(got.has_value() == want.has_value(),
@@ -218,9 +131,9 @@ void checkDottedText(std::string_view text, const Outcome<std::string>& want) {
                     : "parseOrdinaryQuad leaves an ordinary quad to the general path",
                quarvel::fuzz::printable(text));
   if (fast) {
-    FUZZ_REQUIRE(want.ok() && bitsOf32(*fast) == *want.value,
+    FUZZ_REQUIRE(want.ok() && quarvel::support::bits32(*fast) == want.value(),
                  "parseOrdinaryQuad reads the wrong value", quarvel::fuzz::printable(text));
-    FUZZ_REQUIRE(quarvel::internal::canonicalText(*fast) == renderGroups(*want.value),
+    FUZZ_REQUIRE(quarvel::internal::canonicalText(*fast) == renderGroups(want.value()),
                  "canonicalText differs from the decimal octets", quarvel::fuzz::printable(text));
     const quarvel::internal::PackedText packed = quarvel::internal::canonicalPacked(*fast);
     std::array<char, 16> bytes{};
@@ -228,17 +141,17 @@ void checkDottedText(std::string_view text, const Outcome<std::string>& want) {
     std::memcpy(bytes.data() + sizeof packed.low, &packed.high, sizeof packed.high);
     const std::size_t length = packed.length();
     FUZZ_REQUIRE(length <= 15 &&
-                     std::string_view(bytes.data(), length) == renderGroups(*want.value) &&
+                     std::string_view(bytes.data(), length) == renderGroups(want.value()) &&
                      std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(length),
                                  bytes.end() - 1, [](char c) { return c == '\0'; }),
                  "canonicalPacked differs from the decimal octets", quarvel::fuzz::printable(text));
-    FUZZ_REQUIRE(quarvel::internal::addressAt(*fast).getLogIp() == renderGroups(*want.value),
+    FUZZ_REQUIRE(quarvel::internal::addressAt(*fast).getLogIp() == renderGroups(want.value()),
                  "addressAt differs from the decimal octets", quarvel::fuzz::printable(text));
   }
 
   if (!want.ok()) return;
   // Every text that reads gives whole octets, and renders back to them.
-  const std::string& bits = *want.value;
+  const std::string& bits = want.value();
   const quarvel::Binary binary = quarvel::mkBinary(bits);
   const std::string rendered = renderGroups(bits);
   FUZZ_REQUIRE(bits.size() % 8 == 0 && !bits.empty(), "a read that is not whole octets", bits);
@@ -253,28 +166,27 @@ void checkDottedText(std::string_view text, const Outcome<std::string>& want) {
 void checkAddress(std::string_view text, bool fourParts, const Outcome<std::string>& want) {
   const Outcome<quarvel::LogIp> made = attempt([&] { return quarvel::mkLogIp(std::string(text)); });
   if (!fourParts) {
-    requireSame(made, failure<quarvel::LogIp>(Error::Kind::NotAnAddress, "stfu vek"),
+    requireSame(made, Outcome<quarvel::LogIp>(quarvel::support::stfuVek()),
                 "mkLogIp accepts a text without four parts", text);
     return;
   }
-  FUZZ_REQUIRE(made.ok() && made.value->getLogIp() == text,
+  FUZZ_REQUIRE(made.ok() && made.value().getLogIp() == text,
                "mkLogIp changes or refuses a four-part text", quarvel::fuzz::printable(text));
-  const quarvel::LogIp& address = *made.value;
+  const quarvel::LogIp& address = made.value();
   requireSame(attempt([&] { return quarvel::readLogIp(address).getBinary(); }), want,
               "readLogIp differs from the rule", text);
 
   Outcome<std::string> wantNext = want;
-  if (want.ok()) wantNext = modelAddOne(*want.value);
+  if (want.ok()) wantNext = modelAddOne(want.value());
   requireSame(attempt([&] { return quarvel::addOneLogIp(address).getLogIp(); }), wantNext,
               "addOneLogIp differs from reading, adding one and rendering", text);
   requireSame(attempt([&] { return quarvel::internal::addOneLogIpGeneral(address).getLogIp(); }),
               wantNext, "addOneLogIpGeneral differs from reading, adding one and rendering", text);
 
   if (!want.ok()) return;
-  const std::string& bits = *want.value;
+  const std::string& bits = want.value();
   const Outcome<std::string> wantShown =
-      bits.size() == 32 ? success(renderGroups(bits))
-                        : failure<std::string>(Error::Kind::NotAnAddress, "stfu vek");
+      bits.size() == 32 ? Outcome<std::string>(renderGroups(bits)) : quarvel::support::stfuVek();
   requireSame(attempt([&] { return quarvel::showLogIp(quarvel::mkBinary(bits)).getLogIp(); }),
               wantShown, "showLogIp of the bits read", text);
 }
@@ -283,24 +195,20 @@ void checkMask(std::string_view text, bool fourParts, const Outcome<std::string>
   const Outcome<quarvel::SubnetMask> made =
       attempt([&] { return quarvel::mkSubnetMask(std::string(text)); });
   if (!fourParts) {
-    const std::string message = std::string(text) + std::string(quarvel::fuzz::kNotAMaskSuffix);
-    requireSame(made, failure<quarvel::SubnetMask>(Error::Kind::NotAMask, message),
+    requireSame(made, Outcome<quarvel::SubnetMask>(quarvel::support::notAMask(text)),
                 "mkSubnetMask accepts a text without four parts", text);
     return;
   }
-  FUZZ_REQUIRE(made.ok() && made.value->getSubnetMask() == text,
+  FUZZ_REQUIRE(made.ok() && made.value().getSubnetMask() == text,
                "mkSubnetMask changes or refuses a four-part text", quarvel::fuzz::printable(text));
-  requireSame(attempt([&] { return quarvel::readSubnetMask(*made.value).getBinary(); }), want,
+  requireSame(attempt([&] { return quarvel::readSubnetMask(made.value()).getBinary(); }), want,
               "readSubnetMask differs from the rule", text);
 
   if (!want.ok()) return;
-  const std::string& bits = *want.value;
+  const std::string& bits = want.value();
   const std::string rendered = renderGroups(bits);
   const Outcome<std::string> wantShown =
-      bits.size() == 32
-          ? success(rendered)
-          : failure<std::string>(Error::Kind::NotAMask,
-                                 rendered + std::string(quarvel::fuzz::kNotAMaskSuffix));
+      bits.size() == 32 ? Outcome<std::string>(rendered) : quarvel::support::notAMask(rendered);
   requireSame(
       attempt([&] { return quarvel::showSubnetMask(quarvel::mkBinary(bits)).getSubnetMask(); }),
       wantShown, "showSubnetMask of the bits read", text);

@@ -33,7 +33,7 @@ using quarvel::Integer;
 using quarvel::Ipv4;
 using quarvel::Spelling;
 using quarvel::fuzz::printable;
-using quarvel::fuzz::splitAtDots;
+using quarvel::support::splitAtDots;
 
 bool isDigitOf(char c, int radix) {
   if (c >= '0' && c <= '9') return c - '0' < radix;

@@ -1,6 +1,7 @@
 // Shared pieces of the fuzz targets: what a failure of the library may look
-// like, a way to run a computation that may fail and compare its outcome
-// with another, and the report of a broken invariant.
+// like, running a computation that may fail (support/outcome.hpp) with its
+// failure held to the library's messages, and the report of a broken
+// invariant.
 #pragma once
 
 #include <quarvel/quarvel.hpp>
@@ -10,14 +11,18 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "support/outcome.hpp"
+#include "support/text_model.hpp"
+
 namespace quarvel::fuzz {
 
-inline constexpr std::string_view kNotAnInteger = "could not read the text as an integer";
-inline constexpr std::string_view kNotAMaskSuffix = " NOT A SUBNETMASK VEK";
+using support::Failure;
+using support::kNotAMaskSuffix;
+using support::kNotAnInteger;
+using support::Outcome;
 
 // printable returns text with every byte outside printable ASCII written as
 // \xNN, cut after a few hundred bytes, for reports.
@@ -37,20 +42,6 @@ inline constexpr std::string_view kNotAMaskSuffix = " NOT A SUBNETMASK VEK";
   }
   if (text.size() > kShown) out += "...(" + std::to_string(text.size()) + " bytes)";
   return out;
-}
-
-// splitAtDots returns the texts between the dots of text: one more than its
-// dots, empty ones included.
-[[nodiscard]] inline std::vector<std::string_view> splitAtDots(std::string_view text) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= text.size(); ++i) {
-    if (i == text.size() || text[i] == '.') {
-      parts.push_back(text.substr(start, i - start));
-      start = i + 1;
-    }
-  }
-  return parts;
 }
 
 // withFourParts keeps the first three dots of text and drops the others, or
@@ -118,43 +109,12 @@ inline void checkLibraryError(const Error& e) {
                    printable(message) + "\"");
 }
 
-// Outcome is what a computation gave: a value, or the library's failure.
-template <class T>
-struct Outcome {
-  std::optional<T> value;
-  Error::Kind kind = Error::Kind::InvalidBits;  // meaningful only without a value
-  std::string message;                          // likewise
-
-  [[nodiscard]] bool ok() const noexcept { return value.has_value(); }
-
-  friend bool operator==(const Outcome& a, const Outcome& b) {
-    if (a.ok() || b.ok()) return a.value == b.value;
-    return a.kind == b.kind && a.message == b.message;
-  }
-};
-
-template <class T>
-[[nodiscard]] Outcome<T> success(T value) {
-  return {std::move(value), Error::Kind::InvalidBits, {}};
-}
-
-template <class T>
-[[nodiscard]] Outcome<T> failure(Error::Kind kind, std::string_view message) {
-  return {std::nullopt, kind, std::string(message)};
-}
-
 // attempt runs f and keeps its value or its failure, held to the library's
 // messages. Only the library's Error is caught: anything else escapes and
 // crashes the target.
 template <class F>
-[[nodiscard]] auto attempt(F&& f) -> Outcome<std::remove_cvref_t<std::invoke_result_t<F>>> {
-  using T = std::remove_cvref_t<std::invoke_result_t<F>>;
-  try {
-    return success<T>(f());
-  } catch (const Error& e) {
-    checkLibraryError(e);
-    return failure<T>(e.kind(), e.message());
-  }
+[[nodiscard]] auto attempt(F&& f) {
+  return support::attempt(std::forward<F>(f), checkLibraryError);
 }
 
 [[nodiscard]] inline std::string describe(const std::string& text) { return printable(text); }
@@ -169,10 +129,14 @@ template <class F>
   return "error kind " + std::to_string(static_cast<int>(kind)) + " \"" + printable(message) + "\"";
 }
 
+[[nodiscard]] inline std::string describe(const Failure& failure) {
+  return describeFailure(failure.kind, failure.message);
+}
+
 template <class T>
 [[nodiscard]] std::string describe(const Outcome<T>& outcome) {
-  if (outcome.ok()) return "value " + describe(*outcome.value);
-  return describeFailure(outcome.kind, outcome.message);
+  if (outcome.ok()) return "value " + describe(outcome.value());
+  return describe(outcome.failure());
 }
 
 // requireSame aborts unless the two outcomes agree, value or failure.

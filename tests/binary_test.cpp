@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/print_integer.hpp"
 #include "support/print_kind.hpp"
 
 namespace quarvel {

@@ -440,7 +440,7 @@ TEST(CliSummarize, MatchesTheLibrary) {
     const std::uint32_t keep = shared == 0 ? 0u : ~0u << (32 - shared);
     std::vector<std::string> args = {"summarize", "--json"};
     std::vector<LogIp> addresses;
-    for (std::uint32_t n = 1 + random() % 5; n > 0; --n) {
+    for (auto n = static_cast<std::uint32_t>(1 + random() % 5); n > 0; --n) {
       const std::uint32_t value = (base & keep) | (static_cast<std::uint32_t>(random()) & ~keep);
       args.push_back(dottedOf(value));
       addresses.push_back(mkLogIp(args.back()));
@@ -499,7 +499,7 @@ TEST(CliRobustness, GarbageIsRefusedNeverCrashes) {
   std::vector<std::vector<std::string>> commands;
   for (int i = 0; i < 30; ++i) {
     std::string garbage;
-    for (std::uint32_t n = 1 + random() % 80; n > 0; --n) {
+    for (auto n = static_cast<std::uint32_t>(1 + random() % 80); n > 0; --n) {
       garbage += static_cast<char>(1 + random() % 255);  // argv cannot hold a NUL
     }
     commands.push_back({garbage});

@@ -19,10 +19,13 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "integer_text.hpp"
 #include "ip_internal.hpp"
+#include "support/outcome.hpp"
+#include "support/text_model.hpp"
 
 namespace quarvel {
 namespace internal {
@@ -41,161 +44,39 @@ namespace {
 
 using Kind = Error::Kind;
 using internal::IntegerText;
+using support::bits32;
+using support::canonicalModel;
+using support::Failure;
+using support::integerTextModel;
+using support::kWhiteSpaces;
+using support::repeat;
 
-constexpr std::string_view kNotAnInteger = "could not read the text as an integer";
-
-// ---------------------------------------------------------------------------
-// Helpers
-// ---------------------------------------------------------------------------
-
-// Outcome is what a call gave: a rendered value, or the error it raised.
-struct Outcome {
-  std::string value;
-  bool failed = false;
-  Kind kind = Kind::InvalidBits;
-  std::string message;
-
-  friend bool operator==(const Outcome&, const Outcome&) = default;
-  friend std::ostream& operator<<(std::ostream& out, const Outcome& o) {
-    if (o.failed)
-      return out << "Error(" << static_cast<int>(o.kind) << ", \"" << o.message << "\")";
-    return out << '"' << o.value << '"';
-  }
-};
-
-std::string rendered(const Binary& b) { return b.getBinary(); }
-std::string rendered(const LogIp& a) { return a.getLogIp(); }
-std::string rendered(const SubnetMask& m) { return m.getSubnetMask(); }
+// Outcome is what a call gave: the text of its value, or the error it raised.
+using Outcome = support::Outcome<std::string>;
 
 template <class F>
 Outcome outcomeOf(F&& call) {
-  try {
-    Outcome success;
-    success.value = rendered(call());
-    return success;
-  } catch (const Error& e) {
-    return Outcome{"", true, e.kind(), e.what()};
-  }
+  return support::textOf(std::forward<F>(call));
 }
 
-Outcome failure(Kind kind, std::string_view message) {
-  return Outcome{"", true, kind, std::string(message)};
-}
+Outcome failure(Kind kind, std::string_view message) { return Failure{kind, std::string(message)}; }
 
 Outcome failure(Kind kind) {
   switch (kind) {
     case Kind::InvalidBits:
-      return failure(kind, "qasldkfasdf");
+      return support::invalidBits();
     case Kind::OutOfRange:
-      return failure(kind, "qwer");
+      return support::qwer();
     case Kind::NotAnAddress:
-      return failure(kind, "stfu vek");
+      return support::stfuVek();
     case Kind::NotAnInteger:
-      return failure(kind, kNotAnInteger);
+      return support::notAnInteger();
     case Kind::NotAMask:
     case Kind::NotAPrefix:
     case Kind::NotAnInterval:
       break;
   }
   throw std::logic_error("this failure needs its text");
-}
-
-std::string repeat(std::string_view piece, std::size_t times) {
-  std::string out;
-  out.reserve(piece.size() * times);
-  for (std::size_t i = 0; i < times; ++i) out += piece;
-  return out;
-}
-
-// bits32 is the 32-character bit string of value, written bit by bit.
-std::string bits32(std::uint32_t value) {
-  std::string out;
-  for (int k = 31; k >= 0; --k) out += ((value >> k) & 1U) != 0 ? '1' : '0';
-  return out;
-}
-
-// canonicalModel writes the canonical dotted text of value with to_string.
-std::string canonicalModel(std::uint32_t value) {
-  return std::to_string(value >> 24) + '.' + std::to_string((value >> 16) & 255) + '.' +
-         std::to_string((value >> 8) & 255) + '.' + std::to_string(value & 255);
-}
-
-// ---------------------------------------------------------------------------
-// A literal model of the integer-text rule, read layer by layer from the
-// outside in on the text, with the value built as a big integer.
-// ---------------------------------------------------------------------------
-
-const std::vector<std::string>& whiteSpaces() {
-  static const std::vector<std::string> spaces = {
-      " ",      "\t",     "\n",     "\v",     "\f",     "\r",     "\u00A0", "\u1680",
-      "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006", "\u2007",
-      "\u2008", "\u2009", "\u200A", "\u202F", "\u205F", "\u3000"};
-  return spaces;
-}
-
-std::string_view trimFront(std::string_view s) {
-  for (bool trimmed = true; trimmed;) {
-    trimmed = false;
-    for (const std::string& space : whiteSpaces()) {
-      if (s.starts_with(space)) {
-        s.remove_prefix(space.size());
-        trimmed = true;
-      }
-    }
-  }
-  return s;
-}
-
-std::string_view trimBack(std::string_view s) {
-  for (bool trimmed = true; trimmed;) {
-    trimmed = false;
-    for (const std::string& space : whiteSpaces()) {
-      if (s.ends_with(space)) {
-        s.remove_suffix(space.size());
-        trimmed = true;
-      }
-    }
-  }
-  return s;
-}
-
-std::string_view trim(std::string_view s) { return trimBack(trimFront(s)); }
-
-bool allOf(std::string_view s, std::string_view alphabet) {
-  return !s.empty() && s.find_first_not_of(alphabet) == std::string_view::npos;
-}
-
-std::optional<Integer> integerTextModel(std::string_view part) {
-  std::string_view s = trim(part);
-  // Layer 1: enclosing pairs of parentheses, white space just inside each.
-  while (!s.empty() && s.front() == '(') {
-    if (s.size() < 2 || s.back() != ')') return std::nullopt;
-    s = trim(s.substr(1, s.size() - 2));
-  }
-  // Layer 2: an optional minus sign, then optional white space.
-  const bool minus = s.starts_with('-');
-  if (minus) s = trimFront(s.substr(1));
-  // Layer 3: the digits, in one of three notations.
-  std::string digits;
-  int base = 10;
-  if (s.starts_with("0x") || s.starts_with("0X")) {
-    if (!allOf(s.substr(2), "0123456789abcdefABCDEF")) return std::nullopt;
-    digits = s.substr(2);
-    base = 16;
-  } else if (s.starts_with("0o") || s.starts_with("0O")) {
-    if (!allOf(s.substr(2), "01234567")) return std::nullopt;
-    digits = s.substr(2);
-    base = 8;
-  } else {
-    if (!allOf(s, "0123456789")) return std::nullopt;
-    digits = s;
-  }
-  Integer value;
-  if (mpz_set_str(value.get_mpz_t(), digits.c_str(), base) != 0) {
-    throw std::logic_error("model digits rejected by GMP");
-  }
-  if (minus) value = -value;
-  return value;
 }
 
 // asIntegerText brings a big integer into the scanner's shape.
@@ -216,7 +97,7 @@ Outcome readOctetsModel(std::string_view text) {
     std::string bits;
     for (const std::string& part : readIp(text)) {
       const std::optional<Integer> value = integerTextModel(part);
-      if (!value) throw Error(Kind::NotAnInteger, std::string(kNotAnInteger));
+      if (!value) throw Error(Kind::NotAnInteger, std::string(support::kNotAnInteger));
       bits += toBinary(*value).getBinary();
     }
     return mkBinary(bits);
@@ -229,7 +110,7 @@ std::optional<std::uint32_t> ordinaryQuadModel(std::string_view text) {
   if (parts.size() != 4) return std::nullopt;
   std::uint32_t value = 0;
   for (const std::string& part : parts) {
-    if (part.empty() || part.size() > 3 || !allOf(part, "0123456789")) return std::nullopt;
+    if (part.empty() || part.size() > 3 || !support::allOf(part, "0123456789")) return std::nullopt;
     const int number = std::stoi(part);
     if (number > 255) return std::nullopt;
     value = value << 8 | static_cast<std::uint32_t>(number);
@@ -253,7 +134,7 @@ class Speller {
 
   std::string blanks() {
     std::string out;
-    for (std::uint64_t n = below(3); n > 0; --n) out += whiteSpaces()[below(whiteSpaces().size())];
+    for (std::uint64_t n = below(3); n > 0; --n) out += kWhiteSpaces[below(kWhiteSpaces.size())];
     return out;
   }
 
@@ -261,8 +142,8 @@ class Speller {
     if (value == 0) return "0";
     std::string out;
     const char* alphabet = upper ? "0123456789ABCDEF" : "0123456789abcdef";
-    for (; value != 0; value /= static_cast<std::uint64_t>(base))
-      out.insert(out.begin(), alphabet[value % base]);
+    const auto radix = static_cast<std::uint64_t>(base);
+    for (; value != 0; value /= radix) out.insert(out.begin(), alphabet[value % radix]);
     return out;
   }
 
@@ -292,9 +173,17 @@ class Speller {
     if (value >= std::numeric_limits<std::uint64_t>::max() - 1 && chance(30))
       core += "0";  // 2^64 and more
     for (std::uint64_t depth = chance(25) ? below(4) : 0; depth > 0; --depth) {
-      core = "(" + blanks() + core + blanks() + ")";
+      std::string wrapped = "(";
+      wrapped += blanks();
+      wrapped += core;
+      wrapped += blanks();
+      wrapped += ')';
+      core = std::move(wrapped);
     }
-    return (chance(25) ? blanks() : "") + core + (chance(25) ? blanks() : "");
+    std::string out = chance(25) ? blanks() : "";
+    out += core;
+    if (chance(25)) out += blanks();
+    return out;
   }
 
   std::string canonicalQuad() { return canonicalModel(word()); }
@@ -416,7 +305,8 @@ TEST(IntegerText, AcceptedParts) {
 }
 
 TEST(IntegerText, EveryWhiteSpaceCharacterCountsOnEveryLayer) {
-  for (const std::string& ws : whiteSpaces()) {
+  for (const std::string_view space : kWhiteSpaces) {
+    const std::string ws(space);
     const std::string part = ws + "(" + ws + "-" + ws + "9" + ws + ")" + ws;
     EXPECT_EQ(internal::readIntegerText(part), (IntegerText{true, 9})) << part;
   }
@@ -807,7 +697,7 @@ TEST(ReadSubnetMask, ReadsTheTextAsOctets) {
 TEST(ShowLogIp, NeedsTwentyFiveToThirtyTwoBits) {
   EXPECT_EQ(showLogIp(mkBinary("11000000101010000000000100000001")).getLogIp(), "192.168.1.1");
   EXPECT_EQ(showLogIp(mkBinary("1" + std::string(24, '0'))).getLogIp(), "128.0.0.0");
-  for (const std::size_t length : {0, 8, 24, 33, 40, 64}) {
+  for (const std::size_t length : std::array<std::size_t, 6>{0, 8, 24, 33, 40, 64}) {
     EXPECT_EQ(outcomeOf([&] { return showLogIp(mkBinary(std::string(length, '1'))); }),
               failure(Kind::NotAnAddress))
         << length;

@@ -128,7 +128,7 @@ std::string randomQuad(std::mt19937& random) {
   std::string text;
   for (int part = 0; part < 4; ++part) {
     if (part != 0) text += '.';
-    const std::uint32_t octet = random() % 8 == 0 ? random() % 400 : random() % 256;
+    const auto octet = random() % 8 == 0 ? random() % 400 : random() % 256;
     if (random() % 10 == 0) text += '0';
     text += std::to_string(octet);
   }

@@ -32,7 +32,7 @@
 #include <vector>
 
 #include "ip_internal.hpp"
-#include "support/print_kind.hpp"
+#include "support/outcome.hpp"
 #include "support/reference_model.hpp"
 
 namespace quarvel {
@@ -40,9 +40,6 @@ namespace {
 
 using Kind = Error::Kind;
 
-constexpr std::string_view kStfuVek = "stfu vek";
-constexpr std::string_view kQwer = "qwer";
-constexpr std::string_view kNotAnInteger = "could not read the text as an integer";
 constexpr std::uint64_t kSpace = std::uint64_t{1} << 32U;
 
 static_assert(std::ranges::random_access_range<AddressRange>);
@@ -53,48 +50,20 @@ static_assert(std::sized_sentinel_for<AddressRange::iterator, AddressRange::iter
 static_assert(std::same_as<std::ranges::range_value_t<AddressRange>, LogIp>);
 static_assert(std::same_as<std::ranges::range_size_t<AddressRange>, std::uint64_t>);
 
+using support::asText;
+using support::attempt;
+using support::Failure;
+using support::notAnInteger;
+using support::Outcome;
+using support::qwer;
+using support::stfuVek;
+using support::text;
+
 LogIp ip(std::string text) { return mkLogIp(std::move(text)); }
 SubnetMask mask(std::string text) { return mkSubnetMask(std::move(text)); }
-std::string text(const LogIp& address) { return address.getLogIp(); }
-std::string text(const SubnetMask& m) { return m.getSubnetMask(); }
-
-// Failure is what a call raised: the library's error, its kind and message.
-struct Failure {
-  Kind kind;
-  std::string message;
-  friend bool operator==(const Failure&, const Failure&) = default;
-};
-std::ostream& operator<<(std::ostream& out, const Failure& failure) {
-  out << "Error(";
-  PrintTo(failure.kind, &out);
-  return out << ", \"" << failure.message << "\")";
-}
-
-template <class T>
-using Outcome = std::variant<T, Failure>;
-
-// attempt runs f and returns its result or the Error it raised.
-template <class F>
-auto attempt(F&& f) -> Outcome<decltype(f())> {
-  try {
-    return f();
-  } catch (const Error& error) {
-    return Failure{error.kind(), error.what()};
-  }
-}
-
-Failure stfuVek() { return {Kind::NotAnAddress, std::string(kStfuVek)}; }
-Failure qwer() { return {Kind::OutOfRange, std::string(kQwer)}; }
-Failure notAnInteger() { return {Kind::NotAnInteger, std::string(kNotAnInteger)}; }
 
 // Want is a table entry's expectation: a text, or a failure.
 using Want = Outcome<std::string>;
-
-template <class T>
-Outcome<std::string> asText(const Outcome<T>& outcome) {
-  if (const Failure* failure = std::get_if<Failure>(&outcome)) return *failure;
-  return text(std::get<T>(outcome));
-}
 
 // ---------------------------------------------------------------------------
 // network
@@ -106,8 +75,9 @@ struct TwoArgCase {
   Want want;
 };
 
-TEST(Network, Table) {
-  const std::vector<TwoArgCase> cases = {
+// networkRows are the table of network, also held to the model below.
+const std::vector<TwoArgCase>& networkRows() {
+  static const std::vector<TwoArgCase> rows = {
       {"192.168.1.77", "255.255.255.0", "192.168.1.0"},
       {"10.1.2.3", "255.255.240.0", "10.1.0.0"},
       {"10.1.2.3", "255.0.255.0", "10.0.2.0"},  // ones not all leading
@@ -134,7 +104,11 @@ TEST(Network, Table) {
       {"1.2.3.-1", "x.0.0.0", qwer()},
       {"x.1.1.1", "255.255.255.-1", notAnInteger()},
   };
-  for (const TwoArgCase& c : cases) {
+  return rows;
+}
+
+TEST(Network, Table) {
+  for (const TwoArgCase& c : networkRows()) {
     SCOPED_TRACE(c.address + " / " + c.mask);
     const auto got = asText(attempt([&] { return network(ip(c.address), mask(c.mask)); }));
     EXPECT_EQ(got, c.want);
@@ -145,8 +119,9 @@ TEST(Network, Table) {
 // nextNetwork
 // ---------------------------------------------------------------------------
 
-TEST(NextNetwork, Table) {
-  const std::vector<TwoArgCase> cases = {
+// nextNetworkRows are the table of nextNetwork, also held to the model below.
+const std::vector<TwoArgCase>& nextNetworkRows() {
+  static const std::vector<TwoArgCase> rows = {
       {"192.168.1.1", "255.255.255.252", "192.168.1.4"},
       {"192.168.1.0", "255.255.255.0", "192.168.2.0"},
       {"192.168.1.255", "255.255.255.0", "192.168.2.0"},
@@ -180,7 +155,11 @@ TEST(NextNetwork, Table) {
       {"1.2.3.4", "x.0.0.0", notAnInteger()},
       {"1.2.3.4", "255.255.255.-1", qwer()},
   };
-  for (const TwoArgCase& c : cases) {
+  return rows;
+}
+
+TEST(NextNetwork, Table) {
+  for (const TwoArgCase& c : nextNetworkRows()) {
     SCOPED_TRACE(c.address + " / " + c.mask);
     const auto got = asText(attempt([&] { return nextNetwork(ip(c.address), mask(c.mask)); }));
     EXPECT_EQ(got, c.want);
@@ -208,8 +187,8 @@ Span spanOf(const AddressRange& range) {
 }
 
 Outcome<Span> spans(const Outcome<AddressRange>& outcome) {
-  if (const Failure* failure = std::get_if<Failure>(&outcome)) return *failure;
-  return spanOf(std::get<AddressRange>(outcome));
+  if (!outcome.ok()) return outcome.failure();
+  return spanOf(outcome.value());
 }
 
 struct RangeCase {
@@ -219,8 +198,10 @@ struct RangeCase {
   Span hosts;  // unused when all is a failure
 };
 
-TEST(AllInSubnet, TableWithBroadcastAndHosts) {
-  const std::vector<RangeCase> cases = {
+// rangeRows are the table of allInSubnet, broadcast and hosts, also held to
+// the model below.
+const std::vector<RangeCase>& rangeRows() {
+  static const std::vector<RangeCase> rows = {
       {"192.168.1.0",
        "255.255.255.252",
        Span{4, "192.168.1.0", "192.168.1.3"},
@@ -280,7 +261,11 @@ TEST(AllInSubnet, TableWithBroadcastAndHosts) {
       {"x.1.1.1", "255.255.255.-1", notAnInteger(), {}},
       {"1.2.3.-4", "x.0.0.0", qwer(), {}},
   };
-  for (const RangeCase& c : cases) {
+  return rows;
+}
+
+TEST(AllInSubnet, TableWithBroadcastAndHosts) {
+  for (const RangeCase& c : rangeRows()) {
     SCOPED_TRACE(c.address + " / " + c.mask);
     const LogIp a = ip(c.address);
     const SubnetMask m = mask(c.mask);
@@ -324,7 +309,7 @@ TEST(AllInSubnet, LargeRangesCostNothingUntilRead) {
   const AddressRange all = allInSubnet(ip("77.1.2.3"), mask("0.0.0.0"));
   EXPECT_EQ(all.size(), kSpace);
   EXPECT_EQ(std::ranges::size(all), kSpace);
-  EXPECT_EQ(std::ranges::distance(all), static_cast<std::int64_t>(kSpace));
+  EXPECT_EQ(all.end() - all.begin(), static_cast<std::int64_t>(kSpace));
   EXPECT_EQ(text(all.front()), "0.0.0.0");
   EXPECT_EQ(text(all.back()), "255.255.255.255");
   EXPECT_EQ(text(all[std::uint64_t{1} << 31U]), "128.0.0.0");
@@ -335,7 +320,7 @@ TEST(AllInSubnet, LargeRangesCostNothingUntilRead) {
   EXPECT_EQ(inner.size(), kSpace - 2);
   EXPECT_EQ(text(inner.front()), "0.0.0.1");
   EXPECT_EQ(text(inner.back()), "255.255.255.254");
-  EXPECT_EQ(text(*std::ranges::rbegin(inner)), "255.255.255.254");
+  EXPECT_EQ(text(*std::make_reverse_iterator(inner.end())), "255.255.255.254");
 }
 
 TEST(AllInSubnet, IteratesASlash16EndToEndByAddOne) {
@@ -377,18 +362,20 @@ TEST(AllInSubnet, IteratorArithmetic) {
   walker += 100;
   walker -= 50;
   EXPECT_EQ(text(*walker), "192.168.7.51");
-  EXPECT_EQ(std::ranges::next(range.begin(), 3, range.end()) - range.begin(), 3);
+  EXPECT_EQ(std::next(range.begin(), 3) - range.begin(), 3);
 
   std::vector<std::string> reversed;
-  for (auto it = std::ranges::rbegin(range); reversed.size() < 3; ++it)
-    reversed.push_back(text(*it));
+  for (auto back = std::make_reverse_iterator(range.end()); reversed.size() < 3; ++back)
+    reversed.push_back(text(*back));
   EXPECT_EQ(reversed,
             (std::vector<std::string>{"192.168.7.255", "192.168.7.254", "192.168.7.253"}));
-  EXPECT_TRUE(std::ranges::is_sorted(
-      range, {}, [](const LogIp& a) { return *internal::parseOrdinaryQuad(a.getLogIp()); }));
-  const auto found = std::ranges::lower_bound(range, 77U, {}, [](const LogIp& a) {
-    return *internal::parseOrdinaryQuad(a.getLogIp()) & 0xFFU;
-  });
+  // The iterator algorithms, not their ranges forms: libc++ 14 lacks those.
+  const auto value = [](const LogIp& a) { return *internal::parseOrdinaryQuad(a.getLogIp()); };
+  EXPECT_TRUE(std::is_sorted(range.begin(), range.end(),
+                             [&](const LogIp& a, const LogIp& b) { return value(a) < value(b); }));
+  const auto found =
+      std::lower_bound(range.begin(), range.end(), 77U,
+                       [&](const LogIp& a, unsigned low) { return (value(a) & 0xFFU) < low; });
   EXPECT_EQ(found - range.begin(), 77);
 }
 
@@ -407,8 +394,9 @@ Outcome<std::string> summarizeTexts(const std::vector<std::string>& texts) {
   return asText(attempt([&] { return summarize(addresses); }));
 }
 
-TEST(Summarize, Table) {
-  const std::vector<SummaryCase> cases = {
+// summaryRows are the table of summarize, also held to the model below.
+const std::vector<SummaryCase>& summaryRows() {
+  static const std::vector<SummaryCase> rows = {
       {{}, "0.0.0.0"},
       {{"1.2.3.4"}, "255.255.255.255"},
       {{"1.2.3.4", "1.2.3.4", "1.2.3.4"}, "255.255.255.255"},
@@ -448,7 +436,11 @@ TEST(Summarize, Table) {
       {{"0.0.0.0", "0.0.0.1", "x.1.1.1"}, notAnInteger()},
       {{"1.2.3.256", "200.0.0.0", "x.1.1.1"}, "0.0.0.0"},
   };
-  for (const SummaryCase& c : cases) {
+  return rows;
+}
+
+TEST(Summarize, Table) {
+  for (const SummaryCase& c : summaryRows()) {
     std::string trace;
     for (const std::string& t : c.addresses) trace += t + "; ";
     SCOPED_TRACE(trace);
@@ -727,9 +719,9 @@ void compareWithModel(const std::string& addressText, const std::string& maskTex
 
   const auto modelNext = attempt([&] { return reference::nextNetwork(a, m, steps); });
   const auto next = asText(attempt([&] { return nextNetwork(a, m); }));
-  if (const Failure* failure = std::get_if<Failure>(&modelNext)) {
-    EXPECT_EQ(next, Outcome<std::string>{*failure});
-  } else if (const auto& found = std::get<std::optional<LogIp>>(modelNext)) {
+  if (!modelNext.ok()) {
+    EXPECT_EQ(next, Outcome<std::string>{modelNext.failure()});
+  } else if (const auto& found = modelNext.value()) {
     EXPECT_EQ(next, Outcome<std::string>{text(*found)});
   }
 
@@ -737,16 +729,17 @@ void compareWithModel(const std::string& addressText, const std::string& maskTex
   const auto all = attempt([&] { return allInSubnet(a, m); });
   const auto bcast = asText(attempt([&] { return broadcast(a, m); }));
   const auto inner = attempt([&] { return hosts(a, m); });
-  if (const Failure* failure = std::get_if<Failure>(&modelAll)) {
+  if (!modelAll.ok()) {
+    const Failure* failure = &modelAll.failure();
     // A 32-bit address passes network, so the model's "stfu vek" can only
     // come from stepping past 255.255.255.255: the one decided difference.
     if (*failure == stfuVek() && readLogIp(a).getBinary().size() == 32) {
-      ASSERT_TRUE(std::holds_alternative<AddressRange>(all)) << std::get<Failure>(all);
-      const AddressRange& range = std::get<AddressRange>(all);
+      ASSERT_TRUE(all.ok()) << all.failure();
+      const AddressRange& range = all.value();
       expectLastNetwork(a, m, range);
       EXPECT_EQ(bcast, Outcome<std::string>{"255.255.255.255"});
-      ASSERT_TRUE(std::holds_alternative<AddressRange>(inner));
-      EXPECT_EQ(std::get<AddressRange>(inner).size(), range.size() > 2 ? range.size() - 2 : 0);
+      ASSERT_TRUE(inner.ok());
+      EXPECT_EQ(inner.value().size(), range.size() > 2 ? range.size() - 2 : 0);
     } else {
       EXPECT_EQ(spans(all), Outcome<Span>{*failure});
       EXPECT_EQ(bcast, Outcome<std::string>{*failure});
@@ -754,20 +747,78 @@ void compareWithModel(const std::string& addressText, const std::string& maskTex
     }
     return;
   }
-  const auto& list = std::get<std::optional<std::vector<LogIp>>>(modelAll);
+  const auto& list = modelAll.value();
   if (!list) return;  // too large to step through
-  ASSERT_TRUE(std::holds_alternative<AddressRange>(all)) << std::get<Failure>(all);
-  const AddressRange& range = std::get<AddressRange>(all);
+  ASSERT_TRUE(all.ok()) << all.failure();
+  const AddressRange& range = all.value();
   EXPECT_NE(text(range.back()), "255.255.255.255") << "the model reached the top";
   expectRangeMatches(range, *list);
   EXPECT_EQ(bcast, Outcome<std::string>{text(list->back())});
-  ASSERT_TRUE(std::holds_alternative<AddressRange>(inner));
+  ASSERT_TRUE(inner.ok());
   if (list->size() <= 256) {
-    expectRangeMatches(std::get<AddressRange>(inner), *reference::hosts(a, m, steps));
+    expectRangeMatches(inner.value(), *reference::hosts(a, m, steps));
     EXPECT_EQ(broadcast(a, m), *reference::broadcast(a, m, steps));
   } else {
-    EXPECT_EQ(std::get<AddressRange>(inner).size(), list->size() - 2);
-    EXPECT_EQ(std::get<AddressRange>(inner).front(), (*list)[1]);
+    EXPECT_EQ(inner.value().size(), list->size() - 2);
+    EXPECT_EQ(inner.value().front(), (*list)[1]);
+  }
+}
+
+// Every row of the tables above holds for the model too, wherever its
+// stepping fits in the budget; in the last network of the address space the
+// model's stepping fails at the top where the library's range goes on to
+// 255.255.255.255, the one decided difference.
+TEST(NetworkModel, TableRows) {
+  for (const TwoArgCase& c : networkRows()) {
+    SCOPED_TRACE("network " + c.address + " / " + c.mask);
+    EXPECT_EQ(asText(attempt([&] { return reference::network(ip(c.address), mask(c.mask)); })),
+              c.want);
+  }
+  for (const TwoArgCase& c : nextNetworkRows()) {
+    SCOPED_TRACE("nextNetwork " + c.address + " / " + c.mask);
+    const SubnetMask m = mask(c.mask);
+    const auto model =
+        attempt([&] { return reference::nextNetwork(ip(c.address), m, stepsFor(m)); });
+    if (!model.ok()) {
+      EXPECT_EQ(Want(model.failure()), c.want);
+    } else if (model.value()) {
+      EXPECT_EQ(Want(text(*model.value())), c.want);
+    }
+  }
+  for (const RangeCase& c : rangeRows()) {
+    SCOPED_TRACE("allInSubnet " + c.address + " / " + c.mask);
+    const LogIp a = ip(c.address);
+    const SubnetMask m = mask(c.mask);
+    const auto model = attempt([&] { return reference::allInSubnet(a, m, stepsFor(m)); });
+    const Span* want = std::get_if<Span>(&c.all);
+    if (!model.ok()) {
+      if (want != nullptr && want->back == "255.255.255.255" && model.failure() == stfuVek()) {
+        EXPECT_EQ(want->front, text(reference::network(a, m)));
+      } else {
+        EXPECT_EQ(Outcome<Span>(model.failure()),
+                  want ? Outcome<Span>(*want) : Outcome<Span>(std::get<Failure>(c.all)));
+      }
+      continue;
+    }
+    if (!model.value()) continue;  // too large to step through
+    const std::vector<LogIp>& list = *model.value();
+    ASSERT_NE(want, nullptr) << "the model lists " << list.size() << " addresses";
+    EXPECT_EQ((Span{list.size(), text(list.front()), text(list.back())}), *want);
+    const std::vector<LogIp> inner = *reference::hosts(a, m, stepsFor(m));
+    const Span innerSpan = inner.empty()
+                               ? Span{0, "", ""}
+                               : Span{inner.size(), text(inner.front()), text(inner.back())};
+    EXPECT_EQ(innerSpan, c.hosts);
+  }
+  for (const SummaryCase& c : summaryRows()) {
+    std::vector<LogIp> addresses;
+    std::string trace = "summarize";
+    for (const std::string& t : c.addresses) {
+      addresses.push_back(ip(t));
+      trace += " " + t;
+    }
+    SCOPED_TRACE(trace);
+    EXPECT_EQ(asText(attempt([&] { return reference::summarize(addresses); })), c.want);
   }
 }
 
@@ -899,34 +950,26 @@ TEST(Network, CalledFromManyThreadsOnSharedInputs) {
   }
   // Everything the operations give, in one text per input.
   const auto describe = [](const Input& in) {
-    std::string out = std::visit(
-        [](const auto& v) {
-          std::ostringstream o;
-          o << v;
-          return o.str();
-        },
-        asText(attempt([&] { return network(in.address, in.mask); })));
+    std::ostringstream shown;
+    shown << asText(attempt([&] { return network(in.address, in.mask); }));
+    std::string out = shown.str();
     out += "|";
     const auto next = asText(attempt([&] { return nextNetwork(in.address, in.mask); }));
-    out += std::holds_alternative<Failure>(next) ? std::get<Failure>(next).message
-                                                 : std::get<std::string>(next);
+    out += next.ok() ? next.value() : next.failure().message;
     const auto all = attempt([&] { return allInSubnet(in.address, in.mask); });
-    if (const auto* range = std::get_if<AddressRange>(&all)) {
+    if (all.ok()) {
       std::ostringstream o;
-      o << spanOf(*range) << spanOf(hosts(in.address, in.mask)) << broadcast(in.address, in.mask);
+      o << spanOf(all.value()) << spanOf(hosts(in.address, in.mask))
+        << broadcast(in.address, in.mask);
       out += o.str();
     } else {
-      out += std::get<Failure>(all).message;
+      out += all.failure().message;
     }
-    out += "|" + std::visit(
-                     [](const auto& v) {
-                       std::ostringstream o;
-                       o << v;
-                       return o.str();
-                     },
-                     asText(attempt([&] {
-                       return summarize({in.address, network(in.address, in.mask)});
-                     })));
+    std::ostringstream summary;
+    summary << asText(attempt([&] {
+      return summarize({in.address, network(in.address, in.mask)});
+    }));
+    out += "|" + summary.str();
     return out;
   };
   std::vector<std::string> expected;

@@ -19,17 +19,20 @@
 #include <utility>
 #include <vector>
 
+#include "support/outcome.hpp"
+#include "support/text_model.hpp"
+
 namespace {
 
 using quarvel::Error;
+using quarvel::support::Outcome;
+using quarvel::support::repeat;
 
 constexpr std::size_t kMillion = 1'000'000;
 constexpr std::size_t kTenMegabytes = 10'000'000;
 // Far below the default 8 MiB: a recursion of a million levels needs tens of
 // megabytes, while a loop needs a few kilobytes even under the sanitizers.
 constexpr std::size_t kSmallStack = 512 * 1024;
-
-const std::string kNotAnInteger = "could not read the text as an integer";
 
 // onSmallStack returns f() computed on a thread with a small stack; an
 // exception thrown there is thrown again here.
@@ -75,13 +78,6 @@ std::optional<std::invoke_result_t<F&>> answer(F f) {
   }
 }
 
-std::string repeat(std::string_view piece, std::size_t times) {
-  std::string out;
-  out.reserve(piece.size() * times);
-  for (std::size_t i = 0; i < times; ++i) out += piece;
-  return out;
-}
-
 // dotted joins the parts with '.'.
 std::string dotted(const std::vector<std::string>& parts) {
   std::string out;
@@ -108,32 +104,35 @@ std::string nested(std::string_view inner, std::size_t depth, std::string_view o
 struct ReadCase {
   std::string name;
   std::string text;
-  std::optional<std::string> bits;
-  Error::Kind kind = Error::Kind::NotAnInteger;
-  std::string message;
+  Outcome<std::string> want;
 };
 
 ReadCase value(std::string name, std::string text, std::string bits) {
-  return {std::move(name), std::move(text), std::move(bits), Error::Kind::NotAnInteger, ""};
+  return {std::move(name), std::move(text), std::move(bits)};
 }
 ReadCase notAnInteger(std::string name, std::string text) {
-  return {std::move(name), std::move(text), std::nullopt, Error::Kind::NotAnInteger, kNotAnInteger};
+  return {std::move(name), std::move(text), quarvel::support::notAnInteger()};
 }
 ReadCase outOfRange(std::string name, std::string text) {
-  return {std::move(name), std::move(text), std::nullopt, Error::Kind::OutOfRange, "qwer"};
+  return {std::move(name), std::move(text), quarvel::support::qwer()};
 }
 
+// expectRead compares sizes before bits: the bits may be megabytes long,
+// too long to print.
 void expectRead(const ReadCase& c) {
   SCOPED_TRACE(c.name);
-  try {
-    const std::string bits = onSmallStack([&] { return quarvel::readOctets(c.text).getBinary(); });
-    ASSERT_TRUE(c.bits.has_value()) << "read " << bits.size() << " bits, want a failure";
-    EXPECT_EQ(bits.size(), c.bits->size());
-    EXPECT_TRUE(bits == *c.bits);
-  } catch (const Error& e) {
-    ASSERT_FALSE(c.bits.has_value()) << "failed with " << e.what();
-    EXPECT_EQ(e.kind(), c.kind);
-    EXPECT_EQ(e.what(), c.message);
+  const Outcome<std::string> got = onSmallStack(
+      [&] { return quarvel::support::textOf([&] { return quarvel::readOctets(c.text); }); });
+  if (got.ok() && c.want.ok()) {
+    EXPECT_EQ(got.value().size(), c.want.value().size());
+    EXPECT_TRUE(got.value() == c.want.value());
+  } else if (got.ok()) {
+    ADD_FAILURE() << "read " << got.value().size() << " bits, want " << c.want.failure();
+  } else if (c.want.ok()) {
+    ADD_FAILURE() << "failed with " << got.failure() << ", want " << c.want.value().size()
+                  << " bits";
+  } else {
+    EXPECT_EQ(got.failure(), c.want.failure());
   }
 }
 

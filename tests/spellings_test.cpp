@@ -268,7 +268,7 @@ TEST(Url, AgreesWithNode) {
 TEST(Spellings, FastPathAgreesWithTheirReaders) {
   std::mt19937 random(8);
   for (int i = 0; i < 20000; ++i) {
-    const Ipv4 address(random());
+    const Ipv4 address(static_cast<std::uint32_t>(random()));
     const std::string text = toString(address);
     for (const Spelling spelling : kSpellings) {
       EXPECT_EQ(tryParseIpv4(text, spelling), address) << text;

@@ -9,7 +9,7 @@ quarvel_missing() {
   command -v c++ >/dev/null 2>&1 || command -v g++ >/dev/null 2>&1 ||
     command -v clang++ >/dev/null 2>&1 || echo g++
   local package header
-  for package in libgmp-dev:gmpxx.h libgtest-dev:gtest/gtest.h libbenchmark-dev:benchmark/benchmark.h \
+  for package in libgmp-dev:gmpxx.h libgtest-dev:gtest/gtest.h \
     libcli11-dev:CLI/CLI.hpp nlohmann-json3-dev:nlohmann/json.hpp; do
     header="${package#*:}"
     package="${package%%:*}"

@@ -84,9 +84,13 @@ constexpr std::size_t kParts = 4;
   }
 }
 
-// fault says why a text that read() refused is not an address: the number
+}  // namespace
+
+namespace internal {
+
+// ipv4Fault says why a text that read() refused is not an address: the number
 // of parts first, then the first bad part from the left.
-[[nodiscard]] std::string fault(std::string_view text, Spelling spelling) {
+std::string ipv4Fault(std::string_view text, Spelling spelling) {
   if (text.empty()) return "the text is empty";
   const std::size_t parts = static_cast<std::size_t>(std::count(text.begin(), text.end(), '.')) + 1;
   if (parts != kParts) {
@@ -104,11 +108,11 @@ constexpr std::size_t kParts = 4;
   return "not an address";  // read() and the faults above disagree: kept for safety
 }
 
-}  // namespace
+}  // namespace internal
 
 Ipv4 parseIpv4(std::string_view text, Spelling spelling) {
   if (const std::optional<std::uint32_t> value = read(text, spelling)) return Ipv4(*value);
-  throw internal::addressError(text, fault(text, spelling));
+  throw internal::addressError(text, internal::ipv4Fault(text, spelling));
 }
 
 std::optional<Ipv4> tryParseIpv4(std::string_view text, Spelling spelling) noexcept {

@@ -336,7 +336,7 @@ constexpr std::uint32_t kWindowSize = 4096;
 Prefix randomBlock(std::mt19937& random, std::uint32_t window) {
   switch (random() % 16) {
     case 0:
-      return Prefix();
+      return {};  // 0.0.0.0/0
     case 1:
       return block("128.0.0.0/1");
     case 2:

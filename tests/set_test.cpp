@@ -116,7 +116,7 @@ class Universe {
   [[nodiscard]] Prefix randomBlock(std::mt19937& random) const {
     switch (random() % 12) {
       case 0:
-        return Prefix();
+        return {};  // 0.0.0.0/0
       case 1:
         return block("128.0.0.0/1");
       case 2:
@@ -249,6 +249,7 @@ TEST(SetModel, RandomAlgebraAgreesWithBitwiseModel) {
     std::mt19937 random(window ^ 0x5E7U);
     SCOPED_TRACE("window " + toString(Ipv4(window)));
     std::vector<Pair> pool;
+    pool.reserve(4);
     for (int i = 0; i < 4; ++i) pool.push_back(randomPair(u, random));
     for (int step = 0; step < 300; ++step) {
       const Pair& a = pool[random() % pool.size()];
@@ -435,7 +436,7 @@ struct OracleCase {
 Prefix randomNear(std::mt19937& random, std::uint32_t base, int shortest) {
   switch (random() % 20) {
     case 0:
-      return Prefix();
+      return {};  // 0.0.0.0/0
     case 1:
       return block("128.0.0.0/1");
     case 2:

@@ -31,6 +31,13 @@ class AddressSet;
 
 namespace internal {
 struct SetAccess;
+// EntryRange is a range of what a builder B takes: addresses, blocks,
+// intervals or sets.
+template <class R, class B>
+concept EntryRange = std::ranges::input_range<R> &&
+    requires(B& builder, std::ranges::range_reference_t<R> entry) {
+  builder.add(entry);
+};
 }  // namespace internal
 
 // PrefixCover is the lazy range of the fewest CIDR blocks that hold exactly
@@ -159,11 +166,8 @@ class AddressSet {
   // AddressSet returns the set of every address, block, interval or set of
   // a range, in any order.
   // Example: AddressSet(std::vector{Ipv4(10, 0, 0, 1), Ipv4(10, 0, 0, 2)}).size() == 2.
-  template <std::ranges::input_range R>
-  requires(!std::same_as<std::remove_cvref_t<R>, AddressSet> &&
-           requires(Builder & builder, std::ranges::range_reference_t<R> entry) {
-             builder.add(entry);
-           }) explicit AddressSet(R&& entries) {
+  template <internal::EntryRange<Builder> R>
+  explicit AddressSet(R&& entries) {  // NOLINT(bugprone-forwarding-reference-overload)
     Builder builder;
     builder.addAll(std::forward<R>(entries));
     *this = builder.build();

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "set_internal.hpp"
+#include "support/edge_blocks.hpp"
 
 namespace quarvel {
 namespace {
@@ -39,7 +40,8 @@ Interval span(std::string_view first, std::string_view last) { return {ip(first)
 //
 // Sets are drawn from one /20 window (every address of it its own
 // segment) and from the edges of the space: 0.0.0.0, 255.255.255.255,
-// 0.0.0.0/0 and 128.0.0.0/1. Cut at all their boundaries, the space falls
+// 0.0.0.0/0, 128.0.0.0/1 and 255.255.255.254/31. Cut at all their
+// boundaries, the space falls
 // into a few thousand segments that every such set holds whole or not at
 // all; a set is then one bit per segment, and its algebra is bitwise.
 
@@ -49,7 +51,7 @@ const std::vector<std::uint32_t> kWindows = {0x00000000U, 0x0A141000U, 0xFFFFF00
 class Universe {
  public:
   explicit Universe(std::uint32_t window) : window_(window) {
-    std::vector<std::uint64_t> cuts = {0, 1, kSpace / 2, kTop, kSpace};
+    std::vector<std::uint64_t> cuts = {0, 1, kSpace / 2, kTop - 1, kTop, kSpace};
     for (std::uint64_t a = window; a <= std::uint64_t{window} + kWindowSize; ++a) cuts.push_back(a);
     std::ranges::sort(cuts);
     cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
@@ -114,19 +116,10 @@ class Universe {
   // Random entries: the edges of the space now and then, else blocks,
   // intervals and addresses of the window.
   [[nodiscard]] Prefix randomBlock(std::mt19937& random) const {
-    switch (random() % 12) {
-      case 0:
-        return {};  // 0.0.0.0/0
-      case 1:
-        return block("128.0.0.0/1");
-      case 2:
-        return block("0.0.0.0/32");
-      case 3:
-        return block("255.255.255.255/32");
-      default:
-        return Prefix::containing(randomAddress(random), 20 + static_cast<int>(random() % 13));
-    }
+    if (const std::optional<Prefix> edge = testing::sometimesEdge(random, 15)) return *edge;
+    return Prefix::containing(randomAddress(random), 20 + static_cast<int>(random() % 13));
   }
+
   [[nodiscard]] Ipv4 randomAddress(std::mt19937& random) const {
     return Ipv4(window_ + static_cast<std::uint32_t>(random() % kWindowSize));
   }
@@ -434,21 +427,9 @@ struct OracleCase {
 
 // randomNear returns a block near base, or now and then an edge of the space.
 Prefix randomNear(std::mt19937& random, std::uint32_t base, int shortest) {
-  switch (random() % 20) {
-    case 0:
-      return {};  // 0.0.0.0/0
-    case 1:
-      return block("128.0.0.0/1");
-    case 2:
-      return block("0.0.0.0/32");
-    case 3:
-      return block("255.255.255.255/32");
-    case 4:
-      return block("255.255.255.254/31");
-    default:
-      return Prefix::containing(Ipv4(base ^ (static_cast<std::uint32_t>(random()) & 0xFFFFU)),
-                                shortest + static_cast<int>(random() % (33 - shortest)));
-  }
+  if (const std::optional<Prefix> edge = testing::sometimesEdge(random, 20)) return *edge;
+  return Prefix::containing(Ipv4(base ^ (static_cast<std::uint32_t>(random()) & 0xFFFFU)),
+                            shortest + static_cast<int>(random() % (33 - shortest)));
 }
 
 std::uint32_t randomBase(std::mt19937& random) {

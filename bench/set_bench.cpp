@@ -254,6 +254,17 @@ void containsQuarvel(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+void containsIndex(benchmark::State& state) {
+  const Inputs& in = inputs();
+  const AddressSetIndex index(in.a);
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(index.contains(in.lookups[i]));
+    i = (i + 1) & (kLookups - 1);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
 void containsSmall(benchmark::State& state) {
   const Inputs& in = inputs();
   std::size_t i = 0;
@@ -344,8 +355,10 @@ void verify() {
   builder.addAll(in.entryAddresses).addAll(in.entryBlocks);
   const AddressSet built = builder.build();
   if (radix != comparison || !std::ranges::equal(built.intervals(), radix)) fail("build");
+  const AddressSetIndex index(in.a);
   for (const Ipv4 x : in.lookups) {
     if (in.a.contains(x) != containsUpperBound(in.a.intervals(), x) ||
+        index.contains(x) != in.a.contains(x) ||
         in.small.contains(x) != containsUpperBound(in.small.intervals(), x)) {
       fail("contains");
     }
@@ -380,6 +393,7 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("contains/quarvel", containsQuarvel);
   benchmark::RegisterBenchmark("contains/upper_bound", containsStd);
   benchmark::RegisterBenchmark("contains/small/quarvel", containsSmall);
+  benchmark::RegisterBenchmark("contains/index/quarvel", containsIndex);
   benchmark::RegisterBenchmark("unite/quarvel", algebra<unite>)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("intersect/quarvel", algebra<intersect>)
       ->Unit(benchmark::kMillisecond);

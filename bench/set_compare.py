@@ -34,6 +34,8 @@ ROWS = [
     ("build 10^6 entries (per entry)", "build/quarvel", "build/std_sort", ("ns", 60.0)),
     ("  sort+sweep by radix (per entry)", "build/radix", "build/std_sort", None),
     ("contains, 10^6 intervals", "contains/quarvel", "contains/upper_bound", ("ns", 30.0)),
+    ("contains by AddressSetIndex, 10^6 intervals", "contains/index/quarvel",
+     "contains/upper_bound", ("ns", 30.0)),
     ("contains, 10^4 intervals (in cache)", "contains/small/quarvel", "contains/upper_bound",
      None),
     ("unite (per input interval)", "unite/quarvel", None, ("ns", 10.0)),

@@ -205,7 +205,12 @@ void expectSame(const Universe& u, const Pair& p, std::mt19937& random) {
       << "set " << p.set;
   EXPECT_EQ(p.set.size(), u.sizeOf(p.model));
   EXPECT_EQ(p.set.empty(), want.empty());
+  const AddressSetIndex index(p.set);
   for (std::size_t i = 0; i < u.segments(); ++i) {
+    ASSERT_EQ(index.contains(Ipv4(static_cast<std::uint32_t>(u.first(i)))), bool(p.model[i]))
+        << u.first(i);
+    ASSERT_EQ(index.contains(Ipv4(static_cast<std::uint32_t>(u.last(i)))), bool(p.model[i]))
+        << u.last(i);
     ASSERT_EQ(p.set.contains(Ipv4(static_cast<std::uint32_t>(u.first(i)))), bool(p.model[i]))
         << u.first(i);
     ASSERT_EQ(p.set.contains(Ipv4(static_cast<std::uint32_t>(u.last(i)))), bool(p.model[i]))
@@ -355,6 +360,40 @@ TEST(AddressSet, TextAndExamples) {
   AddressSet::Builder builder;
   builder.add(Interval{ip("10.0.0.9"), ip("10.0.0.1")});
   EXPECT_TRUE(builder.build().empty());
+}
+
+// The index answers as the set's own search does, at every interval's ends
+// and beside them, for sets dense and sparse in the /16s.
+TEST(AddressSetIndex, AgreesWithTheSetsOwnSearch) {
+  std::mt19937 random(43);
+  for (const std::uint32_t spread : {kTop, 0x00FFFFFFU, 0x0003FFFFU}) {
+    AddressSet::Builder builder;
+    for (int i = 0; i < 50000; ++i) {
+      const std::uint32_t first = static_cast<std::uint32_t>(random()) & spread;
+      const std::uint32_t length =
+          static_cast<std::uint32_t>(random() % (random() % 2 ? 8 : 200000));
+      builder.add(Interval{Ipv4(first), Ipv4(first + std::min(length, kTop - first))});
+    }
+    if (spread == kTop) builder.add(ip("255.255.255.255")).add(ip("0.0.0.0"));
+    const AddressSet set = builder.build();
+    const AddressSetIndex index(set);
+    for (const Interval v : set.intervals()) {
+      for (const std::uint64_t x :
+           {std::uint64_t{v.first.value()} - 1, std::uint64_t{v.first.value()},
+            std::uint64_t{v.last.value()}, std::uint64_t{v.last.value()} + 1}) {
+        const Ipv4 address(static_cast<std::uint32_t>(x));
+        ASSERT_EQ(index.contains(address), set.contains(address)) << address;
+      }
+    }
+    for (int i = 0; i < 100000; ++i) {
+      const Ipv4 address(static_cast<std::uint32_t>(random()) & spread);
+      ASSERT_EQ(index.contains(address), set.contains(address)) << address;
+    }
+  }
+  const AddressSet empty;
+  EXPECT_FALSE(AddressSetIndex(empty).contains(ip("0.0.0.0")));
+  const AddressSet all = AddressSet::all();
+  EXPECT_TRUE(AddressSetIndex(all).contains(ip("255.255.255.255")));
 }
 
 // The radix sort of a build and the comparison sort give the same order.

@@ -107,11 +107,15 @@ constexpr std::uint64_t kRead = internal::kOrdinary;
   }
 }
 
-// fault says why a text that read() refused is not an address: the number
+}  // namespace
+
+namespace internal {
+
+// ipv4Fault says why a text that read() refused is not an address: the number
 // of parts first, then the first bad part from the left.
-[[nodiscard]] std::string fault(std::string_view text, Spelling spelling) {
-  if (spelling == Spelling::inetAton) return internal::describeFault(internal::readInetAton(text));
-  if (spelling == Spelling::url) return internal::describeFault(internal::readUrlHost(text));
+std::string ipv4Fault(std::string_view text, Spelling spelling) {
+  if (spelling == Spelling::inetAton) return describeFault(readInetAton(text));
+  if (spelling == Spelling::url) return describeFault(readUrlHost(text));
   if (text.empty()) return "the text is empty";
   const std::size_t parts = internal::partCount(text);
   if (parts != kParts) {
@@ -129,12 +133,12 @@ constexpr std::uint64_t kRead = internal::kOrdinary;
   return "not an address";  // read() and the faults above disagree: kept for safety
 }
 
-}  // namespace
+}  // namespace internal
 
 Ipv4 parseIpv4(std::string_view text, Spelling spelling) {
   const std::uint64_t packed = read(text, spelling);
   if (packed != 0) return Ipv4(static_cast<std::uint32_t>(packed));
-  throw internal::addressError(text, fault(text, spelling));
+  throw internal::addressError(text, internal::ipv4Fault(text, spelling));
 }
 
 std::optional<Ipv4> tryParseIpv4(std::string_view text, Spelling spelling) noexcept {

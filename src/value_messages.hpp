@@ -5,6 +5,7 @@
 #pragma once
 
 #include <quarvel/binary.hpp>
+#include <quarvel/ipv4.hpp>
 
 #include <string>
 #include <string_view>
@@ -24,5 +25,9 @@ inline constexpr std::size_t kQuotedBytes = 100;
 
 // addressError is valueError for a text that is not an IPv4 address.
 [[nodiscard]] Error addressError(std::string_view text, std::string_view fault);
+
+// ipv4Fault says why a text that the given spelling refuses is not an
+// address, as `part 4 is above 255` (defined beside the address readers).
+[[nodiscard]] std::string ipv4Fault(std::string_view text, Spelling spelling);
 
 }  // namespace quarvel::internal

@@ -2,10 +2,13 @@
 //
 // Bit strings (binary.hpp), addresses and masks (ip.hpp) and the network
 // calculations (network.hpp) of the text API; addresses as 32-bit values
-// (ipv4.hpp).
+// (ipv4.hpp), CIDR blocks and intervals (prefix.hpp) and address sets
+// (set.hpp).
 #pragma once
 
 #include <quarvel/binary.hpp>
 #include <quarvel/ip.hpp>
 #include <quarvel/ipv4.hpp>
 #include <quarvel/network.hpp>
+#include <quarvel/prefix.hpp>
+#include <quarvel/set.hpp>

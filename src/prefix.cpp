@@ -1,0 +1,373 @@
+// CIDR blocks and intervals: text in and out, subnets and supernets, and the
+// fewest blocks of an interval. Every reader first decides on the good path
+// without allocating; a refused text is read again by the throwing wrapper,
+// which builds the message.
+#include <quarvel/prefix.hpp>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <ostream>
+#include <string>
+
+#include "prefix_internal.hpp"
+#include "value_messages.hpp"
+
+namespace quarvel {
+namespace internal {
+
+void throwBadLength(int length) {
+  throw Error(Error::Kind::NotAPrefix,
+              "not a prefix length: " + std::to_string(length) + " (0 to 32)");
+}
+
+}  // namespace internal
+
+namespace {
+
+using internal::PrefixAccess;
+
+constexpr std::uint64_t kSpace = std::uint64_t{1} << 32U;
+
+// What a block text may get wrong, in the order the reader checks it.
+enum class PrefixFault {
+  none,
+  noSlash,
+  badAddress,
+  badMask,
+  nonContiguousMask,
+  badLength,
+  hostBits
+};
+
+struct PrefixRead {
+  PrefixFault fault = PrefixFault::none;
+  std::uint32_t address = 0;  // as written, host bits and all
+  int length = 0;
+};
+
+// readLength reads the digits after the "/": one or two decimal digits, no
+// leading zero, 0 to 32; the lenient spelling also takes leading zeros.
+[[nodiscard]] std::optional<int> readLength(std::string_view digits, Spelling spelling) noexcept {
+  if (digits.empty()) return std::nullopt;
+  if (spelling == Spelling::strict &&
+      (digits.size() > 2 || (digits.size() > 1 && digits[0] == '0'))) {
+    return std::nullopt;
+  }
+  int length = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    length = length * 10 + (c - '0');
+    if (length > 32) return std::nullopt;
+  }
+  return length;
+}
+
+// lengthOfMask returns the length of a contiguous mask (ones, then zeros).
+[[nodiscard]] std::optional<int> lengthOfMask(std::uint32_t mask) noexcept {
+  const std::uint32_t hosts = ~mask;
+  if ((hosts & (hosts + 1)) != 0) return std::nullopt;
+  return std::popcount(mask);
+}
+
+[[nodiscard]] constexpr std::uint32_t maskOf(int length) noexcept {
+  return length == 0 ? 0U : ~std::uint32_t{0} << static_cast<unsigned>(32 - length);
+}
+
+[[nodiscard]] PrefixRead readPrefix(std::string_view text, Spelling spelling,
+                                    HostBits hostBits) noexcept {
+  PrefixRead read;
+  const std::size_t slash = text.find('/');
+  if (slash == std::string_view::npos) return {PrefixFault::noSlash};
+  const std::optional<Ipv4> address = tryParseIpv4(text.substr(0, slash), spelling);
+  if (!address) return {PrefixFault::badAddress};
+  read.address = address->value();
+  const std::string_view rest = text.substr(slash + 1);
+  if (rest.find('.') != std::string_view::npos) {
+    const std::optional<Ipv4> mask = tryParseIpv4(rest, spelling);
+    if (!mask) return {PrefixFault::badMask};
+    const std::optional<int> length = lengthOfMask(mask->value());
+    if (!length) return {PrefixFault::nonContiguousMask};
+    read.length = *length;
+  } else {
+    const std::optional<int> length = readLength(rest, spelling);
+    if (!length) return {PrefixFault::badLength};
+    read.length = *length;
+  }
+  if (hostBits == HostBits::refuse && (read.address & ~maskOf(read.length)) != 0) {
+    read.fault = PrefixFault::hostBits;
+  }
+  return read;
+}
+
+[[nodiscard]] Prefix blockOf(const PrefixRead& read) noexcept {
+  return PrefixAccess::trusted(read.address & maskOf(read.length), read.length);
+}
+
+// lengthFault says why readLength refused digits.
+[[nodiscard]] std::string_view lengthFault(std::string_view digits) noexcept {
+  const bool decimal = !digits.empty() && std::all_of(digits.begin(), digits.end(),
+                                                      [](char c) { return c >= '0' && c <= '9'; });
+  if (decimal && digits.size() > 1 && digits[0] == '0' && readLength(digits, Spelling::lenient)) {
+    return "has a leading zero";
+  }
+  return "0 to 32";
+}
+
+[[noreturn]] void throwPrefixFault(std::string_view text, Spelling spelling,
+                                   const PrefixRead& read) {
+  const std::size_t slash = text.find('/');
+  const std::string_view rest = slash == std::string_view::npos ? "" : text.substr(slash + 1);
+  switch (read.fault) {
+    case PrefixFault::noSlash:
+      throw internal::valueError(Error::Kind::NotAPrefix, "not a CIDR block", text,
+                                 "no \"/\" and length after the address");
+    case PrefixFault::badAddress:
+      (void)parseIpv4(text.substr(0, slash), spelling);
+      break;
+    case PrefixFault::badMask:
+      throw internal::valueError(Error::Kind::NotAPrefix, "not a prefix mask", rest,
+                                 internal::ipv4Fault(rest, spelling));
+    case PrefixFault::nonContiguousMask:
+      throw internal::valueError(Error::Kind::NotAPrefix, "not a prefix mask", rest,
+                                 "its ones are not contiguous");
+    case PrefixFault::badLength:
+      throw internal::valueError(Error::Kind::NotAPrefix, "not a prefix length", text.substr(slash),
+                                 lengthFault(rest));
+    case PrefixFault::hostBits:
+      throw internal::valueError(Error::Kind::NotAPrefix, "not a CIDR block", text,
+                                 "host bits set; the block is " + toString(blockOf(read)));
+    case PrefixFault::none:
+      break;
+  }
+  throw internal::valueError(Error::Kind::NotAPrefix, "not a CIDR block", text, "not a block");
+}
+
+// What an interval text may get wrong.
+enum class IntervalFault { none, noDash, badFirst, badLast, reversed };
+
+struct IntervalRead {
+  IntervalFault fault = IntervalFault::none;
+  Interval interval;
+  std::size_t dash = std::string_view::npos;  // where the text was split
+};
+
+[[nodiscard]] std::string_view trimRight(std::string_view text) noexcept {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+[[nodiscard]] std::string_view trimLeft(std::string_view text) noexcept {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  return text;
+}
+
+// readIntervalAt reads the text split at the dash, with the spaces beside
+// the dash dropped.
+[[nodiscard]] IntervalRead readIntervalAt(std::string_view text, std::size_t dash,
+                                          Spelling spelling) noexcept {
+  IntervalRead read;
+  read.dash = dash;
+  const std::optional<Ipv4> first = tryParseIpv4(trimRight(text.substr(0, dash)), spelling);
+  if (!first) {
+    read.fault = IntervalFault::badFirst;
+    return read;
+  }
+  const std::optional<Ipv4> last = tryParseIpv4(trimLeft(text.substr(dash + 1)), spelling);
+  if (!last) {
+    read.fault = IntervalFault::badLast;
+    return read;
+  }
+  read.interval = {*first, *last};
+  if (*last < *first) read.fault = IntervalFault::reversed;
+  return read;
+}
+
+// readInterval splits at the first dash; the lenient spelling, whose parts
+// may hold a sign, tries the later dashes too before it gives up.
+[[nodiscard]] IntervalRead readInterval(std::string_view text, Spelling spelling) noexcept {
+  std::size_t dash = text.find('-');
+  if (dash == std::string_view::npos) return {.fault = IntervalFault::noDash, .interval = {}};
+  IntervalRead read = readIntervalAt(text, dash, spelling);
+  if (spelling == Spelling::strict) return read;
+  for (std::size_t at = text.find('-', dash + 1);
+       read.fault != IntervalFault::none && at != std::string_view::npos;
+       at = text.find('-', at + 1)) {
+    const IntervalRead later = readIntervalAt(text, at, spelling);
+    if (later.fault == IntervalFault::none) return later;
+  }
+  return read;
+}
+
+[[noreturn]] void throwIntervalFault(std::string_view text, Spelling spelling,
+                                     const IntervalRead& read) {
+  switch (read.fault) {
+    case IntervalFault::noDash:
+      throw internal::valueError(Error::Kind::NotAnInterval, "not an address interval", text,
+                                 "no \"-\" between two addresses");
+    case IntervalFault::badFirst:
+      (void)parseIpv4(trimRight(text.substr(0, read.dash)), spelling);
+      break;
+    case IntervalFault::badLast:
+      (void)parseIpv4(trimLeft(text.substr(read.dash + 1)), spelling);
+      break;
+    case IntervalFault::reversed:
+      throw internal::valueError(
+          Error::Kind::NotAnInterval, "not an address interval", text,
+          toString(read.interval.first) + " is above " + toString(read.interval.last));
+    case IntervalFault::none:
+      break;
+  }
+  throw internal::valueError(Error::Kind::NotAnInterval, "not an address interval", text,
+                             "not an interval");
+}
+
+[[noreturn]] void throwSubnetLength(std::string_view what, Prefix block, int length, int low,
+                                    int high) {
+  throw Error(Error::Kind::NotAPrefix,
+              std::string(what) + ": " + std::to_string(length) + " (" + toString(block) +
+                  " has them from /" + std::to_string(low) + " to /" + std::to_string(high) + ")");
+}
+
+}  // namespace
+
+char* formatTo(Prefix block, char* out) noexcept {
+  out = formatTo(block.network(), out);
+  *out++ = '/';
+  const int length = block.length();
+  if (length >= 10) *out++ = static_cast<char>('0' + length / 10);
+  *out++ = static_cast<char>('0' + length % 10);
+  return out;
+}
+
+std::string toString(Prefix block) {
+  std::array<char, kMaxPrefixText> text{};
+  return {text.data(), formatTo(block, text.data())};
+}
+
+std::ostream& operator<<(std::ostream& out, Prefix block) {
+  std::array<char, kMaxPrefixText> text{};
+  const char* end = formatTo(block, text.data());
+  return out.write(text.data(), end - text.data());
+}
+
+char* formatTo(Interval interval, char* out) noexcept {
+  out = formatTo(interval.first, out);
+  if (interval.last == interval.first) return out;
+  *out++ = '-';
+  return formatTo(interval.last, out);
+}
+
+std::string toString(Interval interval) {
+  std::array<char, kMaxIntervalText> text{};
+  return {text.data(), formatTo(interval, text.data())};
+}
+
+std::ostream& operator<<(std::ostream& out, Interval interval) {
+  std::array<char, kMaxIntervalText> text{};
+  const char* end = formatTo(interval, text.data());
+  return out.write(text.data(), end - text.data());
+}
+
+Prefix parsePrefix(std::string_view text, Spelling spelling) {
+  const PrefixRead read = readPrefix(text, spelling, HostBits::refuse);
+  if (read.fault != PrefixFault::none) throwPrefixFault(text, spelling, read);
+  return blockOf(read);
+}
+
+std::optional<Prefix> tryParsePrefix(std::string_view text, Spelling spelling) noexcept {
+  const PrefixRead read = readPrefix(text, spelling, HostBits::refuse);
+  if (read.fault != PrefixFault::none) return std::nullopt;
+  return blockOf(read);
+}
+
+Interval parseInterval(std::string_view text, Spelling spelling) {
+  const IntervalRead read = readInterval(text, spelling);
+  if (read.fault != IntervalFault::none) throwIntervalFault(text, spelling, read);
+  return read.interval;
+}
+
+std::optional<Interval> tryParseInterval(std::string_view text, Spelling spelling) noexcept {
+  const IntervalRead read = readInterval(text, spelling);
+  if (read.fault != IntervalFault::none) return std::nullopt;
+  return read.interval;
+}
+
+namespace {
+
+// EntryForm is the form an entry's text has: a "/" makes it a block, else
+// an address that does not read as one but has a "-" is an interval.
+enum class EntryForm { address, block, interval };
+
+[[nodiscard]] EntryForm formOf(std::string_view text) noexcept {
+  if (text.find('/') != std::string_view::npos) return EntryForm::block;
+  if (text.find('-') != std::string_view::npos) return EntryForm::interval;
+  return EntryForm::address;
+}
+
+}  // namespace
+
+std::optional<Interval> tryParseEntry(std::string_view text, Spelling spelling,
+                                      EntryOptions options) noexcept {
+  switch (formOf(text)) {
+    case EntryForm::block: {
+      const PrefixRead read = readPrefix(text, spelling, options.hostBits);
+      if (read.fault != PrefixFault::none) return std::nullopt;
+      return blockOf(read).interval();
+    }
+    case EntryForm::interval:
+      // A lenient address may hold a sign: it is an address when it reads as one.
+      if (spelling != Spelling::strict) {
+        if (const std::optional<Ipv4> address = tryParseIpv4(text, spelling)) {
+          return Interval{*address, *address};
+        }
+      }
+      return tryParseInterval(text, spelling);
+    case EntryForm::address:
+      break;
+  }
+  const std::optional<Ipv4> address = tryParseIpv4(text, spelling);
+  if (!address) return std::nullopt;
+  return Interval{*address, *address};
+}
+
+Interval parseEntry(std::string_view text, Spelling spelling, EntryOptions options) {
+  if (const std::optional<Interval> entry = tryParseEntry(text, spelling, options)) return *entry;
+  switch (formOf(text)) {
+    case EntryForm::block:
+      throwPrefixFault(text, spelling, readPrefix(text, spelling, options.hostBits));
+    case EntryForm::interval:
+      throwIntervalFault(text, spelling, readInterval(text, spelling));
+    case EntryForm::address:
+      break;
+  }
+  (void)parseIpv4(text, spelling);
+  throw internal::addressError(text, "not an address");  // parseIpv4 and tryParseIpv4 disagree
+}
+
+PrefixRange subnets(Prefix block, int length) {
+  if (length < block.length() || length > 32) {
+    throwSubnetLength("not a subnet length", block, length, block.length(), 32);
+  }
+  return {block.network().value(), length,
+          std::uint64_t{1} << static_cast<unsigned>(length - block.length())};
+}
+
+Prefix supernet(Prefix block, int length) {
+  if (length < 0 || length > block.length()) {
+    throwSubnetLength("not a supernet length", block, length, 0, block.length());
+  }
+  return Prefix::containing(block.network(), length);
+}
+
+PrefixList prefixesOf(Interval interval) noexcept {
+  PrefixList list;
+  const std::uint64_t last = interval.last.value();
+  for (std::uint64_t start = interval.first.value(); start <= last && start < kSpace;) {
+    const int length = internal::largestBlockAt(start, last);
+    list.blocks_[list.size_++] = PrefixAccess::trusted(static_cast<std::uint32_t>(start), length);
+    start += std::uint64_t{1} << static_cast<unsigned>(32 - length);
+  }
+  return list;
+}
+
+}  // namespace quarvel

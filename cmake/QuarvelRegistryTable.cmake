@@ -5,8 +5,8 @@
 #
 # The CSV is read as RFC 4180 text: fields may be quoted, a quoted field may
 # hold commas, line breaks and doubled quotes. A row that is not what the
-# registry writes fails with "<csv>:<line>: <fault>" and exit status 1, and
-# OUT is left untouched.
+# registry writes fails with "<csv>:<line>: <fault>" on standard error and
+# exit status 1, and OUT is left untouched.
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT DEFINED CSV OR NOT DEFINED OUT)
@@ -20,15 +20,19 @@ set(columns "Address Block" "Name" "RFC" "Allocation Date" "Termination Date"
   "Source" "Destination" "Forwardable" "Globally Reachable" "Reserved-by-Protocol")
 list(LENGTH columns column_count)
 
-# fail(LINE TEXT): stops with the file, the row's line and the fault.
+# fail(LINE TEXT): stops with the file, the row's line and the fault. The
+# fault goes out on a line of its own, as a compiler writes one (CMake would
+# wrap it inside its error block), then the error stops the script.
 function(fail line text)
-  message(FATAL_ERROR "${CSV}:${line}: ${text}")
+  message(NOTICE "${CSV}:${line}: ${text}")
+  message(FATAL_ERROR "the registry table was not generated")
 endfunction()
 
 # split_record(LINE RECORD): sets field_count and field_0, field_1, ... to
 # the record's fields, unquoted. Fields live in separate variables because
-# they may hold semicolons, which CMake lists would split on.
-macro(split_record line record)
+# they may hold semicolons, which CMake lists would split on. (Functions, not
+# macros: a macro would read a backslash of the text as an escape.)
+function(split_record line record)
   set(rest "${record}")
   set(field_count 0)
   while(TRUE)
@@ -61,17 +65,22 @@ macro(split_record line record)
     endif()
     string(SUBSTRING "${rest}" 1 -1 rest)
   endwhile()
-endmacro()
+  foreach(index RANGE ${field_count})
+    set(field_${index} "${field_${index}}" PARENT_SCOPE)
+  endforeach()
+  set(field_count ${field_count} PARENT_SCOPE)
+endfunction()
 
 # parse_date(LINE COLUMN TEXT PREFIX): sets PREFIX_year and PREFIX_month from
 # "YYYY-MM", the registry's form of every date.
-macro(parse_date line column text prefix)
+function(parse_date line column text prefix)
   if(NOT "${text}" MATCHES "^([12][0-9][0-9][0-9])-(0[1-9]|1[0-2])$")
     fail(${line} "bad date \"${text}\" in column \"${column}\" (YYYY-MM expected)")
   endif()
-  set(${prefix}_year "${CMAKE_MATCH_1}")
-  string(REGEX REPLACE "^0" "" ${prefix}_month "${CMAKE_MATCH_2}")
-endmacro()
+  set(${prefix}_year "${CMAKE_MATCH_1}" PARENT_SCOPE)
+  string(REGEX REPLACE "^0" "" month "${CMAKE_MATCH_2}")
+  set(${prefix}_month "${month}" PARENT_SCOPE)
+endfunction()
 
 # cxx_string(OUT TEXT): TEXT as a C++ string literal.
 function(cxx_string out text)

@@ -136,8 +136,43 @@ constexpr Cuts cuts() {
 
 constexpr std::size_t kSegments = cuts().count;
 
+// biased maps unsigned order onto signed order: SSE2, the baseline of
+// x86-64, compares only signed lanes.
+constexpr std::int32_t biased(std::uint32_t value) noexcept {
+  return static_cast<std::int32_t>(value ^ 0x8000'0000U);
+}
+
+// The lookup first reads which segment holds the start of the address's
+// /12 (one byte in a 4 KiB index), then counts the segment starts inside
+// that /12 at or below the address over a window of fixed width, wide
+// enough for the /12 with the most starts.
+constexpr unsigned kIndexBits = 12;
+constexpr unsigned kIndexShift = 32 - kIndexBits;
+
+// widestIndexEntry returns the most segment starts any /12 holds past its
+// first address.
+constexpr std::size_t widestIndexEntry() {
+  const Cuts c = cuts();
+  constexpr std::uint32_t kLowBits = (std::uint32_t{1} << kIndexShift) - 1;
+  std::size_t widest = 0;
+  std::size_t inner = 0;
+  for (std::size_t i = 0; i < c.count; ++i) {
+    if (i > 0 && c.starts[i] >> kIndexShift != c.starts[i - 1] >> kIndexShift) inner = 0;
+    if ((c.starts[i] & kLowBits) != 0) ++inner;
+    widest = std::max(widest, inner);
+  }
+  return widest;
+}
+
+// The window is a whole number of 4-lane vectors.
+constexpr std::size_t kWindow = (widestIndexEntry() + 3) / 4 * 4;
+static_assert(kSegments <= std::numeric_limits<std::uint8_t>::max());
+
 struct Segments {
   std::array<std::uint32_t, kSegments> starts{};
+  // The starts, biased, then kWindow more above every address but the last.
+  std::array<std::int32_t, kSegments + kWindow> biasedStarts{};
+  std::array<std::uint8_t, std::size_t{1} << kIndexBits> firstOfIndexEntry{};
   std::array<internal::Segment, kSegments> answers{};
 };
 
@@ -146,8 +181,18 @@ constexpr Segments segments() {
   Segments s;
   for (std::size_t i = 0; i < kSegments; ++i) {
     s.starts[i] = c.starts[i];
+    s.biasedStarts[i] = biased(c.starts[i]);
     s.answers[i] = {static_cast<std::uint8_t>(literalMostSpecific(c.starts[i])),
                     literalKinds(c.starts[i])};
+  }
+  for (std::size_t i = kSegments; i < s.biasedStarts.size(); ++i) {
+    s.biasedStarts[i] = std::numeric_limits<std::int32_t>::max();
+  }
+  std::size_t segment = 0;
+  for (std::size_t entry = 0; entry < s.firstOfIndexEntry.size(); ++entry) {
+    const auto first = static_cast<std::uint32_t>(entry << kIndexShift);
+    while (segment + 1 < kSegments && c.starts[segment + 1] <= first) ++segment;
+    s.firstOfIndexEntry[entry] = static_cast<std::uint8_t>(segment);
   }
   return s;
 }
@@ -176,16 +221,17 @@ static_assert(sortedByBlock(), "the registry's CSV lists its rows by block");
 namespace internal {
 
 Segment segmentOf(Ipv4 address) noexcept {
-  // The number of segment starts at or below the address, less the first
-  // (0.0.0.0, at or below every address), is its segment's index.
-  // The count is kept in 32 bits, as wide as the starts, so that it adds up
-  // in the same vector lanes as the comparisons.
-  const std::uint32_t value = address.value();
-  std::uint32_t index = 0;
-  for (std::size_t i = 1; i < kSegments; ++i) {
-    index += static_cast<std::uint32_t>(kSegmentTable.starts[i] <= value);
-  }
-  return kSegmentTable.answers[index];
+  // The segments starting after the /12's first one and at or below the
+  // address are the window's entries not above it. Entries past the /12
+  // start above it, all but the padding for 255.255.255.255, which the
+  // clamp puts back into the last segment.
+  const std::size_t first = kSegmentTable.firstOfIndexEntry[address.value() >> kIndexShift];
+  const std::int32_t value = biased(address.value());
+  const std::int32_t* window = kSegmentTable.biasedStarts.data() + first + 1;
+  std::uint32_t above = 0;
+  for (std::size_t i = 0; i < kWindow; ++i) above += static_cast<std::uint32_t>(window[i] > value);
+  const std::size_t index = first + kWindow - above;
+  return kSegmentTable.answers[std::min(index, kSegments - 1)];
 }
 
 Segment literalSegmentOf(Ipv4 address) noexcept {

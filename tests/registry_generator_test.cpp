@@ -2,10 +2,10 @@
 // here on small CSV files, good and bad, and must stop on every bad row
 // with the file, the row's line and the fault, leaving no table behind.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>

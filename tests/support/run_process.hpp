@@ -40,7 +40,7 @@ inline ProcessOutcome runProcess(std::vector<std::string> args, std::string_view
     ADD_FAILURE() << "no temporary file";
     return {};
   }
-  std::fwrite(input.data(), 1, input.size(), in);
+  if (!input.empty()) std::fwrite(input.data(), 1, input.size(), in);
   std::fflush(in);
   std::rewind(in);
   std::vector<char*> argv;

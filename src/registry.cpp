@@ -6,9 +6,11 @@
 // asks it of every address), so the rows are cut at every block edge into
 // disjoint segments of the address space, and each segment carries its
 // answers precomputed: its most specific row and the bits of every
-// predicate. A lookup counts the segment starts at or below the address, a
-// loop of fixed length without branches that the compiler vectorizes. The
-// rows themselves are the general path, walked by rowsHolding and
+// predicate. A lookup reads, in an index by the address's top twelve bits,
+// the segment where its /12 begins, then counts the segment starts past
+// that one and at or below the address: a loop of fixed length without
+// branches that the compiler turns into three vector compares. The rows
+// themselves are the general path, walked by rowsHolding and
 // rowsOverlapping; the tests hold the two equal.
 #include "quarvel/registry.hpp"
 

@@ -88,7 +88,7 @@ inline constexpr Prefix kMulticastBlock = Prefix::containing(Ipv4(224, 0, 0, 0),
 
 // isGloballyReachable returns the Globally Reachable flag of the most
 // specific row holding address that has one; an address in no such row
-// is globally reachable.
+// is globally reachable (multicast too: the registry has no row for it).
 // Example: isGloballyReachable(Ipv4(192, 0, 0, 9)) is true, though
 // 192.0.0.0/24 is not.
 [[nodiscard]] bool isGloballyReachable(Ipv4 address) noexcept;

@@ -1,26 +1,53 @@
-"""Classifies IPv4 addresses with Python's ipaddress, for registry_test.
+#!/usr/bin/env python3
+"""Answers block and set questions with Python's ipaddress, for set_test.
 
-Reads one dotted address per line on standard input. Prints the Python
-version on the first line, then one line per address of seven digits (1 for
-true, 0 for false): is_private, is_global, is_loopback, is_link_local,
-is_multicast, is_reserved, is_unspecified.
+Reads one case a line from the input file and writes one answer a line to
+the output file, in the same order:
+  collapse N...   the collapsed networks
+  exclude N X     N's address_exclude of X, ascending
+  summarize A B   summarize_address_range(A, B)
+  subnets N L     N.subnets(new_prefix=L)
+  supernet N L    N.supernet(new_prefix=L)
+  hosts N         the first and last of N.hosts() and their count
+Networks are written "a.b.c.d/len", separated by single spaces.
 """
 import ipaddress
-import platform
 import sys
 
 
+def net(text):
+    return ipaddress.IPv4Network(text)
+
+
+def blocks(networks):
+    return " ".join(str(n) for n in networks)
+
+
+def answer(words):
+    op, args = words[0], words[1:]
+    if op == "collapse":
+        return blocks(ipaddress.collapse_addresses(net(a) for a in args))
+    if op == "exclude":
+        return blocks(sorted(net(args[0]).address_exclude(net(args[1]))))
+    if op == "summarize":
+        first, last = (ipaddress.IPv4Address(a) for a in args)
+        return blocks(ipaddress.summarize_address_range(first, last))
+    if op == "subnets":
+        return blocks(net(args[0]).subnets(new_prefix=int(args[1])))
+    if op == "supernet":
+        return str(net(args[0]).supernet(new_prefix=int(args[1])))
+    if op == "hosts":
+        hosts = list(net(args[0]).hosts())
+        return f"{hosts[0]} {hosts[-1]} {len(hosts)}" if hosts else "none"
+    raise ValueError(f"unknown case {op}")
+
+
 def main():
-    out = [platform.python_version()]
-    for line in sys.stdin:
-        text = line.strip()
-        if not text:
-            continue
-        a = ipaddress.IPv4Address(text)
-        flags = (a.is_private, a.is_global, a.is_loopback, a.is_link_local,
-                 a.is_multicast, a.is_reserved, a.is_unspecified)
-        out.append("".join("1" if f else "0" for f in flags))
-    sys.stdout.write("\n".join(out) + "\n")
+    source, target = sys.argv[1], sys.argv[2]
+    with open(source, encoding="ascii") as cases, open(target, "w", encoding="ascii") as out:
+        for line in cases:
+            out.write(answer(line.split()) + "\n")
 
 
-main()
+if __name__ == "__main__":
+    main()

@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 # The release preset leaves the benchmarks off, so the test command needs no
 # Google Benchmark; they are switched on here.
 cmake --preset release -DQUARVEL_BUILD_BENCHMARKS=ON
-cmake --build --preset release --target quarvel_bench spellings_bench
+cmake --build --preset release --target quarvel_bench spellings_bench registry_bench
 
 bench=build/release/bench/quarvel_bench
 # CI installs libboost-dev, so a binary without the Asio column is a failure here.
@@ -26,3 +26,5 @@ fi
 
 # The spellings beside glibc's readers; it checks every answer first too.
 build/release/bench/spellings_bench --benchmark_min_time=0.01
+# The registry's lookup, checked against the walk over its rows first.
+build/release/bench/registry_bench --benchmark_min_time=0.01

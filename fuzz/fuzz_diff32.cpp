@@ -38,6 +38,7 @@ using quarvel::Error;
 using quarvel::LogIp;
 using quarvel::SubnetMask;
 using quarvel::fuzz::attempt;
+using quarvel::fuzz::canonical;
 using quarvel::fuzz::failure;
 using quarvel::fuzz::Outcome;
 using quarvel::fuzz::printable;
@@ -46,11 +47,6 @@ using quarvel::fuzz::success;
 
 constexpr std::uint64_t kAddressSpace = std::uint64_t{1} << 32U;
 constexpr std::size_t kMostSummarized = 6;
-
-std::string canonical(std::uint64_t value) {
-  return std::to_string((value >> 24U) & 0xFFU) + "." + std::to_string((value >> 16U) & 0xFFU) +
-         "." + std::to_string((value >> 8U) & 0xFFU) + "." + std::to_string(value & 0xFFU);
-}
 
 std::string bits32(std::uint32_t value) {
   std::string text;

@@ -5,7 +5,9 @@
 // else; the inputs must be left as they were, and the operation must give the
 // right result afterwards. A leak on any failure path shows under
 // LeakSanitizer (the Debug preset); the replacement allocates with malloc, so
-// the sanitizers still see every block.
+// the sanitizers still see every block. Under ThreadSanitizer (clang links
+// its runtime whole, its own operator new included) nothing is replaced and
+// the sweep is skipped.
 //
 // Each operation is one row of a table: a name and a function that runs it
 // on inputs held by the fixture and renders its result as text.
@@ -27,6 +29,15 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QUARVEL_RUNTIME_OWNS_NEW 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define QUARVEL_RUNTIME_OWNS_NEW 1
+#endif
+
 namespace {
 
 // The injector: while armed, every allocation is counted and the one
@@ -39,7 +50,7 @@ struct Injector {
 };
 Injector injector;
 
-void* allocate(std::size_t size, std::size_t alignment) {
+[[maybe_unused]] void* allocate(std::size_t size, std::size_t alignment) {
   if (injector.armed && ++injector.count == injector.failAt) {
     injector.failed = true;
     throw std::bad_alloc();
@@ -54,6 +65,7 @@ void* allocate(std::size_t size, std::size_t alignment) {
 
 }  // namespace
 
+#ifndef QUARVEL_RUNTIME_OWNS_NEW
 void* operator new(std::size_t size) { return allocate(size, 0); }
 void* operator new[](std::size_t size) { return allocate(size, 0); }
 void* operator new(std::size_t size, std::align_val_t a) {
@@ -76,6 +88,20 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
     return nullptr;
   }
 }
+void* operator new(std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
+  try {
+    return allocate(size, static_cast<std::size_t>(a));
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
+  try {
+    return allocate(size, static_cast<std::size_t>(a));
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
@@ -86,6 +112,9 @@ void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::fre
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+#endif
 
 namespace quarvel {
 namespace {
@@ -334,7 +363,15 @@ Armed armedOutcome(const Row& row, std::size_t failAt) {
   return out;
 }
 
+// QUARVEL_SKIP_UNLESS_REPLACED skips a test where operator new is the runtime's.
+#ifdef QUARVEL_RUNTIME_OWNS_NEW
+#define QUARVEL_SKIP_UNLESS_REPLACED() GTEST_SKIP() << "the sanitizer runtime owns operator new"
+#else
+#define QUARVEL_SKIP_UNLESS_REPLACED() static_cast<void>(0)
+#endif
+
 TEST_P(AllocationFailure, EveryAllocationMayFail) {
+  QUARVEL_SKIP_UNLESS_REPLACED();
   const Row& row = table()[GetParam()];
   const std::string before = outcome(row);
   const Armed clean = armedOutcome(row, 0);
@@ -364,6 +401,7 @@ INSTANTIATE_TEST_SUITE_P(TextApi, AllocationFailure, testing::Range<std::size_t>
 
 // The sweep only means something if the injector does fail allocations.
 TEST(AllocationInjector, FailsTheChosenAllocation) {
+  QUARVEL_SKIP_UNLESS_REPLACED();
   const Row row{"two strings", [] { return std::string(100, 'a') + std::string(100, 'b'); }};
   const Armed clean = armedOutcome(row, 0);
   ASSERT_GE(clean.allocations, 2U);

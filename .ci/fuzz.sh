@@ -2,14 +2,16 @@
 # Fuzz smoke runs: builds the libFuzzer targets with the `fuzz` preset
 # (clang, AddressSanitizer, UndefinedBehaviorSanitizer) and runs each for
 # FUZZ_SECONDS seconds (default 60) on a scratch copy of its seed corpus, so
-# the repository's corpus is never written. A crash, a leak, a timeout or a
+# the repository's corpus is never written. FUZZ_PARALLEL targets (default
+# 2, one per core of the CI machine) run at once. A crash, a leak, a timeout or a
 # broken invariant fails the run; the input that did it is printed and kept
 # under build/fuzz/artifacts/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${FUZZ_SECONDS:-60}
-targets=(fuzz_read fuzz_show fuzz_network fuzz_spellings fuzz_entry)
+targets=(fuzz_read fuzz_show fuzz_network fuzz_spellings fuzz_entry fuzz_diff32 fuzz_bits)
+parallel=${FUZZ_PARALLEL:-2}
 
 cmake --preset fuzz
 cmake --build --preset fuzz --target "${targets[@]}"
@@ -19,8 +21,9 @@ trap 'rm -rf "$scratch"' EXIT
 artifacts=build/fuzz/artifacts
 mkdir -p "$artifacts"
 
-failed=()
-for target in "${targets[@]}"; do
+# fuzzOne runs one target and prints its report; its status is the run's.
+fuzzOne() {
+  local target=$1 corpus log
   printf '\n---- %s: %s seconds ----\n' "$target" "$seconds"
   corpus="$scratch/$target"
   mkdir -p "$corpus"
@@ -36,8 +39,24 @@ for target in "${targets[@]}"; do
       printf '\ninput %s:\n' "$input"
       od -A d -c "$input" | head -n 40
     done
-    failed+=("$target")
+    return 1
   fi
+}
+
+# The targets run in groups of `parallel`; each group's reports are printed
+# in order once the whole group is done.
+failed=()
+for ((first = 0; first < ${#targets[@]}; first += parallel)); do
+  group=("${targets[@]:first:parallel}")
+  pids=()
+  for target in "${group[@]}"; do
+    fuzzOne "$target" >"$scratch/$target.report" 2>&1 &
+    pids+=($!)
+  done
+  for i in "${!group[@]}"; do
+    wait "${pids[$i]}" || failed+=("${group[$i]}")
+    cat "$scratch/${group[$i]}.report"
+  done
 done
 
 if [ ${#failed[@]} -gt 0 ]; then

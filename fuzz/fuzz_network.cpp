@@ -34,6 +34,7 @@ using quarvel::Error;
 using quarvel::LogIp;
 using quarvel::SubnetMask;
 using quarvel::fuzz::attempt;
+using quarvel::fuzz::canonical;
 using quarvel::fuzz::Failure;
 using quarvel::fuzz::Outcome;
 using quarvel::fuzz::printable;
@@ -48,11 +49,6 @@ static_assert(std::ranges::sized_range<AddressRange>);
 constexpr std::uint64_t kModelSteps = std::uint64_t{1} << 11U;
 constexpr std::uint64_t kAddressSpace = std::uint64_t{1} << 32U;
 constexpr std::size_t kMostTexts = 6;
-
-// canonical writes a 32-bit address as four decimal numbers joined by '.'.
-std::string canonical(std::uint64_t value) {
-  return quarvel::support::canonicalModel(static_cast<std::uint32_t>(value));
-}
 
 // isCanonical tells four decimal numbers 0 to 255 without leading zeros.
 bool isCanonical(std::string_view text) {

@@ -6,6 +6,7 @@
 
 #include <quarvel/quarvel.hpp>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -55,6 +56,12 @@ using support::Outcome;
   }
   for (; dots < 3; ++dots) out += '.';
   return out;
+}
+
+// canonical writes a 32-bit address as four decimal numbers joined by '.'.
+[[nodiscard]] inline std::string canonical(std::uint64_t value) {
+  return std::to_string((value >> 24U) & 0xFFU) + "." + std::to_string((value >> 16U) & 0xFFU) +
+         "." + std::to_string((value >> 8U) & 0xFFU) + "." + std::to_string(value & 0xFFU);
 }
 
 // fail reports a broken invariant and aborts, so that libFuzzer keeps the

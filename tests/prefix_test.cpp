@@ -419,7 +419,8 @@ TEST(PrefixModel, SubnetsTileTheBlock) {
       Prefix p = randomBlock(random, window);
       if (p.length() < 20)
         p = Prefix::containing(Ipv4(window), 20 + static_cast<int>(random() % 13));
-      const int length = p.length() + static_cast<int>(random() % static_cast<unsigned>(33 - p.length()));
+      const int length =
+          p.length() + static_cast<int>(random() % static_cast<unsigned>(33 - p.length()));
       SCOPED_TRACE(toString(p) + " /" + std::to_string(length));
       const PrefixRange range = subnets(p, length);
       ASSERT_EQ(range.size(), p.size() >> static_cast<unsigned>(32 - length));

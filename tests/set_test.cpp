@@ -467,8 +467,9 @@ struct OracleCase {
 // randomNear returns a block near base, or now and then an edge of the space.
 Prefix randomNear(std::mt19937& random, std::uint32_t base, int shortest) {
   if (const std::optional<Prefix> edge = testing::sometimesEdge(random, 20)) return *edge;
-  return Prefix::containing(Ipv4(base ^ (static_cast<std::uint32_t>(random()) & 0xFFFFU)),
-                            shortest + static_cast<int>(random() % static_cast<unsigned>(33 - shortest)));
+  return Prefix::containing(
+      Ipv4(base ^ (static_cast<std::uint32_t>(random()) & 0xFFFFU)),
+      shortest + static_cast<int>(random() % static_cast<unsigned>(33 - shortest)));
 }
 
 std::uint32_t randomBase(std::mt19937& random) {
@@ -497,7 +498,8 @@ std::vector<OracleCase> oracleCases(std::map<std::string, int>& counts) {
   }
   for (int i = 0; i < 3000; ++i) {
     const Prefix outer = randomNear(random, randomBase(random), 0);
-    const int length = outer.length() + static_cast<int>(random() % static_cast<unsigned>(33 - outer.length()));
+    const int length =
+        outer.length() + static_cast<int>(random() % static_cast<unsigned>(33 - outer.length()));
     const Prefix inner = Prefix::containing(
         Ipv4(outer.network().value() + static_cast<std::uint32_t>(random() % outer.size())),
         length);

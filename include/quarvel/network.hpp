@@ -7,6 +7,7 @@
 #pragma once
 
 #include <quarvel/internal/access.hpp>
+#include <quarvel/internal/canonical.hpp>
 #include <quarvel/internal/export.hpp>
 #include <quarvel/internal/summary.hpp>
 #include <quarvel/ip.hpp>
@@ -39,8 +40,10 @@ class AddressRange {
 
     iterator() = default;
 
+    // The renderer is inline: out of line, its call was half the cost of
+    // each address.
     [[nodiscard]] LogIp operator*() const {
-      return internal::addressAt(static_cast<std::uint32_t>(value_));
+      return internal::CanonicalAccess::address(static_cast<std::uint32_t>(value_));
     }
     [[nodiscard]] LogIp operator[](difference_type n) const { return *(*this + n); }
 

@@ -31,19 +31,23 @@ struct QuadShape {
   QuadBytes bytes;
   std::array<unsigned, 4> ends;  // one past each part's last digit
   bool ordinary;
+  std::uint64_t leadingZero;  // kLeadingZero if a part of two or three digits starts with '0'
 };
 
-// readShape classifies all bytes at once with word-wide tests. Every test
-// is folded into one flag, so that the only branch taken on an ordinary
-// quad does not depend on its digit counts.
-[[nodiscard, gnu::always_inline]] inline QuadShape readShape(const char* text,
-                                                             std::size_t size) noexcept {
-  QuadShape shape{loadQuadBytes(text, size), {}, false};
-  const QuadBytes& bytes = shape.bytes;
-  const std::uint64_t nonAscii = (bytes.low | bytes.high) & kHighBits;
-  const unsigned dots = byteMask(dotBytes(bytes.low)) | (byteMask(dotBytes(bytes.high)) << 8U);
-  const unsigned digits =
-      byteMask(digitBytes(bytes.low)) | (byteMask(digitBytes(bytes.high)) << 8U);
+// ByteClasses holds one bit per byte of the text, bit k for byte k.
+struct ByteClasses {
+  unsigned dots;
+  unsigned digits;
+  unsigned zeros;  // '0' bytes
+};
+
+// shapeOf folds every test of the shape into one flag, so that the only
+// branch taken on an ordinary quad does not depend on its digit counts.
+[[nodiscard, gnu::always_inline]] inline QuadShape shapeOf(const QuadBytes& bytes, std::size_t size,
+                                                           const ByteClasses& classes) noexcept {
+  QuadShape shape{bytes, {}, false, 0};
+  const unsigned dots = classes.dots;
+  const unsigned digits = classes.digits;
   const auto width = static_cast<unsigned>(size);
   // Every byte of the text is a digit or a dot (the zeros past it are
   // neither); three dots, none first, last or beside another, and no run of
@@ -58,9 +62,25 @@ struct QuadShape {
   }
   // Exactly three dots: a third one was found (below bit 16), none is left.
   const unsigned dotCountFault = rest | (shape.ends[2] >> 4U);
-  shape.ordinary = (nonAscii | strayBytes | misplacedDots | longRuns | dotCountFault) == 0;
+  shape.ordinary = (strayBytes | misplacedDots | longRuns | dotCountFault) == 0;
   shape.ends[3] = width;
+  const unsigned partStarts = 1U | (dots << 1U);
+  shape.leadingZero = (classes.zeros & partStarts & (digits >> 1U)) != 0 ? kLeadingZero : 0;
   return shape;
+}
+
+// readShape classifies all bytes at once with word-wide tests.
+[[nodiscard, gnu::always_inline]] inline QuadShape readShape(const char* text,
+                                                             std::size_t size) noexcept {
+  const QuadBytes bytes = loadQuadBytes(text, size);
+  // digitBytes needs ASCII; a byte above 0x7F counts as neither digit nor dot.
+  const unsigned ascii =
+      ~byteMask((bytes.low & kHighBits)) & ~(byteMask(bytes.high & kHighBits) << 8U);
+  const ByteClasses classes{
+      byteMask(dotBytes(bytes.low)) | (byteMask(dotBytes(bytes.high)) << 8U),
+      (byteMask(digitBytes(bytes.low)) | (byteMask(digitBytes(bytes.high)) << 8U)) & ascii,
+      byteMask(zeroBytes(bytes.low)) | (byteMask(zeroBytes(bytes.high)) << 8U)};
+  return shapeOf(bytes, size, classes);
 }
 
 // endingAt returns the eight bytes of the text that end at byte end (1 to
@@ -99,7 +119,7 @@ struct QuadShape {
     value = (value << 8U) | (part & 0xFFU);
     start = end + 1;
   }
-  return any <= 255 ? kOrdinary | value : 0;
+  return any <= 255 ? kOrdinary | shape.leadingZero | value : 0;
 }
 
 #if QUARVEL_SHUFFLE_KERNEL
@@ -155,7 +175,7 @@ shuffleValue(const QuadShape& shape) noexcept {
   const __m128i words = _mm_packs_epi32(parts, parts);
   const int above = _mm_movemask_epi8(_mm_cmpgt_epi16(words, _mm_set1_epi16(255)));
   const auto value = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
-  return above == 0 ? kOrdinary | value : 0;
+  return above == 0 ? kOrdinary | shape.leadingZero | value : 0;
 }
 #endif
 
@@ -186,7 +206,17 @@ __attribute__((target("ssse3"))) std::uint64_t parseOrdinaryQuadShuffle(
     std::string_view text) noexcept {
   const std::size_t size = text.size();
   if (size < 7 || size > 15) return 0;
-  const QuadShape shape = readShape(text.data(), size);
+  // The bytes are classified in one register: a compare and a movemask per
+  // class, where the word tests take a dozen instructions.
+  const QuadBytes bytes = loadQuadBytes(text.data(), size);
+  const __m128i all = _mm_unpacklo_epi64(_mm_cvtsi64_si128(static_cast<long long>(bytes.low)),
+                                         _mm_cvtsi64_si128(static_cast<long long>(bytes.high)));
+  const __m128i digitValues = _mm_sub_epi8(all, _mm_set1_epi8('0'));
+  const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(digitValues, _mm_set1_epi8(9)), digitValues);
+  const auto mask = [](__m128i bytes) { return static_cast<unsigned>(_mm_movemask_epi8(bytes)); };
+  const QuadShape shape = shapeOf(bytes, size,
+                                  {mask(_mm_cmpeq_epi8(all, _mm_set1_epi8('.'))), mask(isDigit),
+                                   mask(_mm_cmpeq_epi8(all, _mm_set1_epi8('0')))});
   if (!shape.ordinary) return 0;
   return shuffleValue(shape);
 }
@@ -217,11 +247,12 @@ std::optional<std::uint32_t> parseSmallPartsQuad(std::string_view text) noexcept
 }
 
 char* writeCanonical(std::uint32_t value, char* out) noexcept {
+  // Two stores of fixed size fill the 15 bytes of room: a store of the
+  // text's own length is a call to memcpy.
   const PackedText text = canonicalPacked(value);
-  std::array<char, 16> bytes{};
-  std::memcpy(bytes.data(), &text.low, sizeof text.low);
-  std::memcpy(bytes.data() + sizeof text.low, &text.high, sizeof text.high);
-  std::memcpy(out, bytes.data(), text.length());
+  const std::uint64_t high = text.textHigh();
+  std::memcpy(out, &text.low, sizeof text.low);
+  std::memcpy(out + sizeof text.low, &high, 15 - sizeof text.low);
   return out + text.length();
 }
 

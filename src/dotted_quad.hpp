@@ -88,10 +88,20 @@ struct QuadBytes {
   }
 }
 
+// bytesEqualTo sets the top bit of every byte that is c, and no other.
+[[nodiscard]] constexpr std::uint64_t bytesEqualTo(std::uint64_t word, unsigned char c) noexcept {
+  const std::uint64_t x = word ^ everyByte(c);
+  return ~(((x & kLowBits) + kLowBits) | x | kLowBits);
+}
+
 // dotBytes sets the top bit of every byte that is '.'.
 [[nodiscard]] constexpr std::uint64_t dotBytes(std::uint64_t word) noexcept {
-  const std::uint64_t x = word ^ everyByte('.');
-  return ~(((x & kLowBits) + kLowBits) | x | kLowBits);
+  return bytesEqualTo(word, '.');
+}
+
+// zeroBytes sets the top bit of every byte that is '0'.
+[[nodiscard]] constexpr std::uint64_t zeroBytes(std::uint64_t word) noexcept {
+  return bytesEqualTo(word, '0');
 }
 
 // digitBytes sets the top bit of every byte from '0' to '9'; every byte must
@@ -109,15 +119,18 @@ struct QuadBytes {
 }
 
 // parseOrdinaryQuadPacked is parseOrdinaryQuad as one word, the value in the
-// low 32 bits and kOrdinary set for an ordinary quad: an optional returned
+// low 32 bits and kOrdinary set for an ordinary quad (0 for any other text): an optional returned
 // from a call is assembled in memory and read back at once, which stalls.
+// kLeadingZero is set beside kOrdinary when a part of two or three digits
+// starts with '0', which the value API's strict spelling refuses.
 constexpr std::uint64_t kOrdinary = std::uint64_t{1} << 32U;
+constexpr std::uint64_t kLeadingZero = std::uint64_t{1} << 33U;
 [[nodiscard]] std::uint64_t parseOrdinaryQuadPacked(std::string_view text) noexcept;
 
 // parseOrdinaryQuadPacked runs one of two kernels, chosen once per process:
 // the SSSE3 one where the processor has it, else the portable one. Both
 // give the same word for every text; the tests hold them so.
-#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define QUARVEL_SHUFFLE_KERNEL 1
 #else
 #define QUARVEL_SHUFFLE_KERNEL 0
@@ -137,6 +150,15 @@ constexpr std::uint64_t kOrdinary = std::uint64_t{1} << 32U;
     std::string_view text) noexcept {
   const std::uint64_t packed = parseOrdinaryQuadPacked(text);
   if ((packed & kOrdinary) == 0) return std::nullopt;
+  return static_cast<std::uint32_t>(packed);
+}
+
+// parseCanonicalQuad returns the value of an ordinary quad none of whose
+// parts has a leading zero (a lone "0" is fine), or nullopt.
+[[nodiscard]] inline std::optional<std::uint32_t> parseCanonicalQuad(
+    std::string_view text) noexcept {
+  const std::uint64_t packed = parseOrdinaryQuadPacked(text);
+  if ((packed & (kOrdinary | kLeadingZero)) != kOrdinary) return std::nullopt;
   return static_cast<std::uint32_t>(packed);
 }
 
@@ -161,7 +183,8 @@ constexpr std::uint64_t kOrdinary = std::uint64_t{1} << 32U;
 }
 
 // writeCanonical writes the canonical text of value (7 to 15 characters, no
-// terminating NUL) at out, which has room for 15, and returns its end.
+// terminating NUL) at out, which has room for 15, and returns its end; the
+// room past the end may be overwritten.
 char* writeCanonical(std::uint32_t value, char* out) noexcept;
 
 }  // namespace quarvel::internal

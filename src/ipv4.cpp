@@ -20,19 +20,10 @@ constexpr std::size_t kParts = 4;
 
 [[nodiscard]] bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 
-// hasLeadingZero tells whether a part of an ordinary quad has more than one
-// digit and starts with '0'.
-[[nodiscard]] bool hasLeadingZero(std::string_view text) noexcept {
-  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-    if (text[i] == '0' && isDigit(text[i + 1]) && (i == 0 || text[i - 1] == '.')) return true;
-  }
-  return false;
-}
-
+// The strict spelling is the ordinary quad without leading zeros, which the
+// kernel flags from the bytes it has loaded anyway.
 [[nodiscard]] std::optional<std::uint32_t> readStrict(std::string_view text) noexcept {
-  const std::optional<std::uint32_t> value = internal::parseOrdinaryQuad(text);
-  if (!value || hasLeadingZero(text)) return std::nullopt;
-  return value;
+  return internal::parseCanonicalQuad(text);
 }
 
 [[nodiscard]] std::optional<std::uint32_t> read(std::string_view text, Spelling spelling) noexcept {

@@ -662,10 +662,16 @@ TEST(ParseOrdinaryQuad, AcceptsExactlyTheOrdinaryQuads) {
   }
 }
 
-// packedModel is ordinaryQuadModel in parseOrdinaryQuadPacked's word.
+// packedModel is ordinaryQuadModel in parseOrdinaryQuadPacked's word, with
+// the flag for a part of two or three digits that starts with '0'.
 std::uint64_t packedModel(std::string_view text) {
   const std::optional<std::uint32_t> value = ordinaryQuadModel(text);
-  return value ? internal::kOrdinary | *value : 0;
+  if (!value) return 0;
+  const std::vector<std::string> parts = readIp(text);
+  const bool leadingZero = std::any_of(parts.begin(), parts.end(), [](const std::string& part) {
+    return part.size() > 1 && part.front() == '0';
+  });
+  return internal::kOrdinary | (leadingZero ? internal::kLeadingZero : 0) | *value;
 }
 
 TEST(ParseOrdinaryQuad, BothKernelsAgreeWithTheModel) {

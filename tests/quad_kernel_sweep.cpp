@@ -29,9 +29,13 @@ std::uint64_t literalQuad(std::string_view text) {
   std::uint32_t value = 0;
   unsigned parts = 0;
   std::size_t at = 0;
+  std::uint64_t leadingZero = 0;
   for (;;) {
     std::size_t digits = 0;
     unsigned number = 0;
+    if (at + 1 < text.size() && text[at] == '0' && text[at + 1] >= '0' && text[at + 1] <= '9') {
+      leadingZero = kLeadingZero;
+    }
     while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
       number = number * 10 + static_cast<unsigned>(text[at] - '0');
       ++at;
@@ -39,7 +43,7 @@ std::uint64_t literalQuad(std::string_view text) {
     }
     if (digits == 0 || digits > 3 || number > 255) return 0;
     value = (value << 8U) | number;
-    if (++parts == 4) return at == text.size() ? kOrdinary | value : 0;
+    if (++parts == 4) return at == text.size() ? kOrdinary | leadingZero | value : 0;
     if (at == text.size() || text[at] != '.') return 0;
     ++at;
   }
@@ -121,8 +125,14 @@ TEST(QuadKernelSweep, EveryAddressWithZeroPadding) {
       const unsigned pad = static_cast<unsigned>((v * 0x9E3779B97F4A7C15U) >> 60U);
       std::array<char, 16> text{};
       const char* stop = paddedText(value, pad, text.data());
+      std::uint64_t leadingZero = 0;
+      for (unsigned k = 0; k < 4; ++k) {
+        if (((pad >> k) & 1U) != 0 && ((value >> (24 - 8 * k)) & 0xFFU) < 100) {
+          leadingZero = kLeadingZero;
+        }
+      }
       check(std::string_view(text.data(), static_cast<std::size_t>(stop - text.data())),
-            kOrdinary | value, failures);
+            kOrdinary | leadingZero | value, failures);
     }
   });
   expectNone(failures);

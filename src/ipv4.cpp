@@ -129,7 +129,7 @@ namespace {
 
 Ipv4 toIpv4(const LogIp& address) { return bitsOfValue(address.getLogIp()); }
 Ipv4 toIpv4(const SubnetMask& mask) { return bitsOfValue(mask.getSubnetMask()); }
-LogIp toLogIp(Ipv4 address) { return internal::addressAt(address.value()); }
+LogIp toLogIp(Ipv4 address) { return internal::IpAccess::canonicalAddress(address.value()); }
 SubnetMask toSubnetMask(Ipv4 address) { return internal::IpAccess::canonicalMask(address.value()); }
 
 }  // namespace quarvel

@@ -25,6 +25,13 @@ std::string render(std::uint32_t value) {
   return std::string(text);
 }
 
+char* renderTo(std::uint32_t value, char* out) {
+  in_addr address{};
+  address.s_addr = htonl(value);
+  inet_ntop(AF_INET, &address, out, INET_ADDRSTRLEN);
+  return out + std::char_traits<char>::length(out);
+}
+
 std::string network(const std::string& address, const std::string& mask) {
   return render(parse(address) & parse(mask));
 }

@@ -17,6 +17,9 @@ namespace quarvel::bench::glibc {
 [[nodiscard]] std::uint32_t parse(const std::string& text);
 // render returns the inet_ntop text of a host-order value.
 [[nodiscard]] std::string render(std::uint32_t value);
+// renderTo writes the inet_ntop text of a host-order value at out (room for
+// INET_ADDRSTRLEN) and returns its end, as a caller with a buffer writes it.
+char* renderTo(std::uint32_t value, char* out);
 
 // network returns the address AND the mask.
 [[nodiscard]] std::string network(const std::string& address, const std::string& mask);

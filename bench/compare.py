@@ -45,6 +45,12 @@ BASELINE_ROWS = [
     ("mkLogIp (against inet_pton, make_address_v4)", "mkLogIp/quarvel", "mkLogIp/glibc",
      "mkLogIp/asio", [("glibc", 0.5)]),
     ("mkSubnetMask", "mkSubnetMask/quarvel", None, None, []),
+    ("parseIpv4, strict (against inet_pton)", "parseIpv4/quarvel", "parseIpv4/glibc", None,
+     [("glibc", 0.3)]),
+    ("formatTo (against inet_ntop into a buffer)", "formatTo/quarvel", "formatTo/glibc", None,
+     [("glibc", 0.1)]),
+    ("toString (against inet_ntop into a std::string)", "toString/quarvel", "toString/glibc",
+     None, [("glibc", 0.15)]),
     ("summarize, 8 batches of 1,000 (per address)", "summarize/quarvel", "summarize/glibc", None,
      [("glibc", 0.4)]),
 ] + [

@@ -7,6 +7,7 @@
 
 #include <quarvel/quarvel.hpp>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -230,6 +231,33 @@ void mkSubnetMaskQuarvel(benchmark::State& state) {
   eachInput(state, dataset().maskTexts, [](const std::string& t) { return mkSubnetMask(t); });
 }
 
+// The value API: the strict reading of each address text, and the two
+// renderings of each address value.
+void parseIpv4Quarvel(benchmark::State& state) {
+  eachInput(state, dataset().addressTexts,
+            [](const std::string& t) { return parseIpv4(t).value(); });
+}
+
+void formatToQuarvel(benchmark::State& state) {
+  std::array<char, kMaxIpv4Text> text{};
+  eachInput(state, dataset().addressValues,
+            [&](std::uint32_t v) { return formatTo(Ipv4(v), text.data()); });
+}
+
+void formatToGlibc(benchmark::State& state) {
+  std::array<char, 16> text{};
+  eachInput(state, dataset().addressValues,
+            [&](std::uint32_t v) { return glibc::renderTo(v, text.data()); });
+}
+
+void toStringQuarvel(benchmark::State& state) {
+  eachInput(state, dataset().addressValues, [](std::uint32_t v) { return toString(Ipv4(v)); });
+}
+
+void toStringGlibc(benchmark::State& state) {
+  eachInput(state, dataset().addressValues, [](std::uint32_t v) { return glibc::render(v); });
+}
+
 // A baseline's reading of one address text into its 32-bit value, or an
 // operation on one address text.
 template <class Result>
@@ -365,6 +393,12 @@ void registerAll() {
   add("mkLogIp/asio", baselineAddresses<std::uint32_t>, &asio::parse);
 #endif
   add("mkSubnetMask/quarvel", mkSubnetMaskQuarvel);
+  add("parseIpv4/quarvel", parseIpv4Quarvel);
+  add("parseIpv4/glibc", baselineAddresses<std::uint32_t>, &glibc::parse);
+  add("formatTo/quarvel", formatToQuarvel);
+  add("formatTo/glibc", formatToGlibc);
+  add("toString/quarvel", toStringQuarvel);
+  add("toString/glibc", toStringGlibc);
 
   // The same pairs in odd spellings, which the general path reads.
   for (const PairCase& pair : pairCases) {

@@ -2,6 +2,7 @@
 
 #include <quarvel/quarvel.hpp>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -182,6 +183,20 @@ void checkStepping(Checker& c) {
           stepping::nextNetwork(address, mask).getLogIp(), nextNetwork(address, mask).getLogIp());
 }
 
+// The value API's strict reading and its renderings against glibc's.
+void checkIpv4(Checker& c, const Dataset& d) {
+  for (std::size_t i = 0; i < kPairs; ++i) {
+    const std::string& text = d.addressTexts[i];
+    const std::uint32_t value = glibc::parse(text);
+    c.holds("parseIpv4(" + text + ") is inet_pton's value", parseIpv4(text).value() == value);
+    c.equal("toString of " + text, toString(Ipv4(value)), glibc::render(value));
+    std::array<char, kMaxIpv4Text> ours{};
+    std::array<char, 16> theirs{};
+    c.equal("formatTo of " + text, std::string(ours.data(), formatTo(Ipv4(value), ours.data())),
+            std::string(theirs.data(), glibc::renderTo(value, theirs.data())));
+  }
+}
+
 }  // namespace
 
 bool verify() {
@@ -196,6 +211,7 @@ bool verify() {
     checkAsioHosts(c);
 #endif
     checkStepping(c);
+    checkIpv4(c, d);
   } catch (const std::exception& error) {
     std::cerr << "quarvel_bench: a check threw: " << error.what() << "\n";
     return false;

@@ -6,64 +6,15 @@
 
 #include "integer_text.hpp"
 
+#if QUARVEL_SHUFFLE_KERNEL
+#include <immintrin.h>
+#endif
+
 namespace quarvel::internal {
 namespace {
 
-// Byte-parallel classification of a short text, for parseOrdinaryQuad.
-constexpr std::uint64_t kHighBits = 0x8080808080808080U;
-constexpr std::uint64_t kLowBits = 0x7F7F7F7F7F7F7F7FU;
-
-[[nodiscard]] constexpr std::uint64_t everyByte(unsigned char c) noexcept {
-  return 0x0101010101010101U * c;
-}
-
-// QuadBytes holds a text of 7 to 15 bytes in memory order, zeros after it.
-struct QuadBytes {
-  std::uint64_t low;
-  std::uint64_t high;
-};
-
-[[nodiscard]] std::uint64_t loadWord(const char* at, std::size_t length) noexcept {
-  std::uint64_t word = 0;
-  std::memcpy(&word, at, length);
-  return word;
-}
-
-// loadQuadBytes reads the text as two overlapping fixed-size loads, never
-// past its end, and shifts the overlap away.
-[[nodiscard]] QuadBytes loadQuadBytes(const char* text, std::size_t size) noexcept {
-  if constexpr (std::endian::native == std::endian::little) {
-    if (size == 7) return {loadWord(text, 4) | (loadWord(text + 3, 4) << 24U), 0};
-    const std::uint64_t tail = loadWord(text + size - 8, 8);
-    // Bytes 8 and on are the top 16 - size bytes of tail; two shifts, as one
-    // by 64 (size 8) is undefined.
-    return {loadWord(text, 8), (tail >> (8 * (15 - size))) >> 8U};
-  } else {
-    std::array<char, 16> bytes{};
-    std::memcpy(bytes.data(), text, size);
-    QuadBytes out{};
-    std::memcpy(&out.low, bytes.data(), 8);
-    std::memcpy(&out.high, bytes.data() + 8, 8);
-    return out;
-  }
-}
-
-// dotBytes sets the top bit of every byte that is '.'.
-[[nodiscard]] constexpr std::uint64_t dotBytes(std::uint64_t word) noexcept {
-  const std::uint64_t x = word ^ everyByte('.');
-  return ~(((x & kLowBits) + kLowBits) | x | kLowBits);
-}
-
-// digitBytes sets the top bit of every byte from '0' to '9'; every byte must
-// be below 0x80, so that no addition carries into the next byte.
-[[nodiscard]] constexpr std::uint64_t digitBytes(std::uint64_t word) noexcept {
-  const std::uint64_t atLeastZero = word + everyByte(0x80 - '0');
-  const std::uint64_t aboveNine = word + everyByte(0x80 - '9' - 1);
-  return atLeastZero & ~aboveNine & kHighBits;
-}
-
 // byteMask gathers the top bit of each byte, in memory order, into bits 0 to 7.
-[[nodiscard]] unsigned byteMask(std::uint64_t topBits) noexcept {
+[[nodiscard, gnu::always_inline]] inline unsigned byteMask(std::uint64_t topBits) noexcept {
   std::uint64_t mask = 0;
   if constexpr (std::endian::native == std::endian::little) {
     mask = (topBits * 0x0002040810204081U) >> 56U;
@@ -73,53 +24,212 @@ struct QuadBytes {
   return static_cast<unsigned>(mask);
 }
 
-}  // namespace
+// QuadShape is what the byte classification tells of a text of 7 to 15
+// bytes: whether it is four parts of one to three digits, and where each
+// part ends.
+struct QuadShape {
+  QuadBytes bytes;
+  std::array<unsigned, 4> ends;  // one past each part's last digit
+  bool ordinary;
+  std::uint64_t leadingZero;  // kLeadingZero if a part of two or three digits starts with '0'
+};
 
-// parseOrdinaryQuadPacked classifies all bytes of the text at once with
-// word-wide tests and returns one word. On ordinary quads it is 6.0 to 6.9
-// times as fast as parseSmallPartsQuad, the rung below it, on the same texts
-// (1024 random quads, CPU time, three runs pinned to one core).
-std::uint64_t parseOrdinaryQuadPacked(std::string_view text) noexcept {
-  // Four parts of one to three digits and three dots take 7 to 15 bytes.
-  const std::size_t size = text.size();
-  if (size < 7 || size > 15) return 0;
-  // Classify all bytes at once, then read the four parts independently: a
-  // part-by-part scan is a chain of dependent loads and branches on digit
-  // counts that vary from address to address.
-  const QuadBytes bytes = loadQuadBytes(text.data(), size);
-  if (((bytes.low | bytes.high) & kHighBits) != 0) return 0;  // not ASCII
-  const unsigned dots = byteMask(dotBytes(bytes.low)) | (byteMask(dotBytes(bytes.high)) << 8U);
-  const unsigned digits =
-      byteMask(digitBytes(bytes.low)) | (byteMask(digitBytes(bytes.high)) << 8U);
-  // Every byte of the text is a digit or a dot (the zeros past it are neither).
-  if ((dots | digits) != (1U << size) - 1) return 0;
-  // Exactly three dots, at ends[0..2]; the text's end closes the last part.
-  std::array<std::size_t, 4> ends{};
+// ByteClasses holds one bit per byte of the text, bit k for byte k.
+struct ByteClasses {
+  unsigned dots;
+  unsigned digits;
+  unsigned zeros;  // '0' bytes
+};
+
+// shapeOf folds every test of the shape into one flag, so that the only
+// branch taken on an ordinary quad does not depend on its digit counts.
+[[nodiscard, gnu::always_inline]] inline QuadShape shapeOf(const QuadBytes& bytes, std::size_t size,
+                                                           const ByteClasses& classes) noexcept {
+  QuadShape shape{bytes, {}, false, 0};
+  const unsigned dots = classes.dots;
+  const unsigned digits = classes.digits;
+  const auto width = static_cast<unsigned>(size);
+  // Every byte of the text is a digit or a dot (the zeros past it are
+  // neither); three dots, none first, last or beside another, and no run of
+  // four digits: four parts of one to three digits.
+  const unsigned strayBytes = (dots | digits) ^ ((1U << width) - 1);
+  const unsigned misplacedDots = dots & (1U | (1U << (width - 1)) | (dots >> 1U));
+  const unsigned longRuns = digits & (digits >> 1U) & (digits >> 2U) & (digits >> 3U);
   unsigned rest = dots;
   for (std::size_t k = 0; k < 3; ++k) {
-    ends[k] = static_cast<std::size_t>(std::countr_zero(rest));  // 32 once none is left
+    shape.ends[k] = static_cast<unsigned>(std::countr_zero(rest));  // 32 once none is left
     rest &= rest - 1;
   }
-  if (rest != 0) return 0;
-  ends[3] = size;
+  // Exactly three dots: a third one was found (below bit 16), none is left.
+  const unsigned dotCountFault = rest | (shape.ends[2] >> 4U);
+  shape.ordinary = (strayBytes | misplacedDots | longRuns | dotCountFault) == 0;
+  shape.ends[3] = width;
+  const unsigned partStarts = 1U | (dots << 1U);
+  shape.leadingZero = (classes.zeros & partStarts & (digits >> 1U)) != 0 ? kLeadingZero : 0;
+  return shape;
+}
+
+// readShape classifies all bytes at once with word-wide tests.
+[[nodiscard, gnu::always_inline]] inline QuadShape readShape(const char* text,
+                                                             std::size_t size) noexcept {
+  const QuadBytes bytes = loadQuadBytes(text, size);
+  // digitBytes needs ASCII; a byte above 0x7F counts as neither digit nor dot.
+  const unsigned ascii =
+      ~byteMask((bytes.low & kHighBits)) & ~(byteMask(bytes.high & kHighBits) << 8U);
+  const ByteClasses classes{
+      byteMask(dotBytes(bytes.low)) | (byteMask(dotBytes(bytes.high)) << 8U),
+      (byteMask(digitBytes(bytes.low)) | (byteMask(digitBytes(bytes.high)) << 8U)) & ascii,
+      byteMask(zeroBytes(bytes.low)) | (byteMask(zeroBytes(bytes.high)) << 8U)};
+  return shapeOf(bytes, size, classes);
+}
+
+// endingAt returns the eight bytes of the text that end at byte end (1 to
+// 15), byte end - 1 on top; bytes before the text read as zero. Both halves
+// are computed and one is kept by a mask: the choice is no branch, and
+// every shift stays below 64 whatever end is.
+[[nodiscard, gnu::always_inline]] inline std::uint64_t endingAt(const QuadBytes& bytes,
+                                                                unsigned end) noexcept {
+  const unsigned bits = 8 * end;
+  const std::uint64_t fromLow = bytes.low << ((64 - bits) & 63U);
+  const std::uint64_t fromHigh =
+      (bytes.high << ((128 - bits) & 63U)) | (bytes.low >> ((bits - 64) & 63U));
+  const std::uint64_t lowMask = std::uint64_t{0} - static_cast<std::uint64_t>(end <= 8);
+  return (fromLow & lowMask) | (fromHigh & ~lowMask);
+}
+
+// scalarValue reads the four parts of an ordinary shape: each part's (up
+// to) three digits are the top bytes of the word ending at it, the bytes of
+// a shorter part's neighbour masked to zero rather than branched around.
+// The result is packed as parseOrdinaryQuadPacked's, and 0 for a part above
+// 255.
+[[nodiscard, gnu::always_inline]] inline std::uint64_t scalarValue(
+    const QuadShape& shape) noexcept {
+  constexpr std::uint64_t kZeros = everyByte('0');  // '0' ^ '0' .. '9' ^ '0' are the digits
+  const QuadBytes digits{shape.bytes.low ^ kZeros, shape.bytes.high ^ kZeros};
   std::uint32_t value = 0;
-  std::size_t start = 0;
-  for (const std::size_t end : ends) {
-    const std::size_t length = end - start;  // wraps to a huge value if a dot is missing
-    if (length - 1 > 2) return 0;
-    // Missing leading digits count as zero. The byte is read whatever the
-    // length, at an index kept inside the part, so that the choice is a
-    // select rather than a branch.
-    const auto digitAt = [&](std::size_t back) -> unsigned {
-      const auto digit = static_cast<unsigned>(text[end - 1 - std::min(back, length - 1)] - '0');
-      return length > back ? digit : 0U;
-    };
-    const unsigned number = digitAt(2) * 100 + digitAt(1) * 10 + digitAt(0);
-    if (number > 255) return 0;
-    value = (value << 8U) | number;
+  std::uint32_t any = 0;  // the parts ORed: above 255 exactly when one part is
+  unsigned start = 0;
+  for (const unsigned end : shape.ends) {
+    const unsigned length = end - start;  // 1 to 3 in an ordinary shape
+    const std::uint64_t word =
+        endingAt(digits, end) & (~std::uint64_t{0} << ((64 - 8 * length) & 63U));
+    const auto part = static_cast<std::uint32_t>(((word >> 40U) & 0xFFU) * 100 +
+                                                 ((word >> 48U) & 0xFFU) * 10 + (word >> 56U));
+    any |= part;
+    value = (value << 8U) | (part & 0xFFU);
     start = end + 1;
   }
-  return kOrdinary | value;
+  return any <= 255 ? kOrdinary | shape.leadingZero | value : 0;
+}
+
+#if QUARVEL_SHUFFLE_KERNEL
+// kShuffles holds, for each of the 81 shapes (part lengths 1 to 3), the
+// byte shuffle that puts part k's hundreds, tens and ones digits in bytes 0
+// to 2 of 32-bit lane 3 - k, a zero where a part is shorter and in byte 3.
+// Lane 3 - k, so that the four lanes packed into bytes read as the value.
+struct ShuffleTable {
+  alignas(16) std::array<std::array<std::uint8_t, 16>, 81> masks;
+};
+constexpr std::uint8_t kZeroByte = 0x80;  // a shuffle index with the top bit set gives zero
+
+constexpr ShuffleTable kShuffles = [] {
+  ShuffleTable table{};
+  for (unsigned shape = 0; shape < 81; ++shape) {
+    std::array<std::uint8_t, 16>& mask = table.masks[shape];
+    mask.fill(kZeroByte);
+    unsigned start = 0;
+    for (unsigned k = 0; k < 4; ++k) {
+      const unsigned length = (shape / std::array<unsigned, 4>{27, 9, 3, 1}[k]) % 3 + 1;
+      const unsigned end = start + length;
+      for (unsigned back = 0; back < length; ++back) {
+        // ones in byte 2, tens in byte 1, hundreds in byte 0
+        mask[4 * (3 - k) + 2 - back] = static_cast<std::uint8_t>(end - 1 - back);
+      }
+      start = end + 1;
+    }
+  }
+  return table;
+}();
+
+// shuffleValue is scalarValue in SSSE3: one shuffle gathers the digits of
+// all four parts, two multiply-adds weigh them by 100, 10 and 1.
+[[nodiscard, gnu::always_inline]] __attribute__((target("ssse3"))) inline std::uint64_t
+shuffleValue(const QuadShape& shape) noexcept {
+  std::array<unsigned, 4> lengths{};
+  unsigned start = 0;
+  for (std::size_t k = 0; k < 4; ++k) {
+    lengths[k] = shape.ends[k] - start;  // 1 to 3 in an ordinary shape
+    start = shape.ends[k] + 1;
+  }
+  const unsigned index =
+      (lengths[0] - 1) * 27 + (lengths[1] - 1) * 9 + (lengths[2] - 1) * 3 + (lengths[3] - 1);
+  const __m128i text = _mm_set_epi64x(static_cast<long long>(shape.bytes.high),
+                                      static_cast<long long>(shape.bytes.low));
+  const __m128i digits = _mm_sub_epi8(text, _mm_set1_epi8('0'));
+  const __m128i order = _mm_load_si128(
+      reinterpret_cast<const __m128i*>(kShuffles.masks[index].data()));  // NOLINT: SSE load
+  const __m128i gathered = _mm_shuffle_epi8(digits, order);
+  const __m128i weighted =
+      _mm_maddubs_epi16(gathered, _mm_set1_epi32(0x00010A64));  // 100, 10, 1, 0
+  const __m128i parts = _mm_madd_epi16(weighted, _mm_set1_epi16(1));
+  const __m128i words = _mm_packs_epi32(parts, parts);
+  const int above = _mm_movemask_epi8(_mm_cmpgt_epi16(words, _mm_set1_epi16(255)));
+  const auto value = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+  return above == 0 ? kOrdinary | shape.leadingZero | value : 0;
+}
+#endif
+
+}  // namespace
+
+// Ordinary quads vary in their digit counts from address to address: a
+// branch on a count mispredicts about twice per text. Both kernels below
+// branch only on whether the text is an ordinary quad.
+std::uint64_t parseOrdinaryQuadScalar(std::string_view text) noexcept {
+  const std::size_t size = text.size();
+  // Four parts of one to three digits and three dots take 7 to 15 bytes.
+  if (size < 7 || size > 15) return 0;
+  const QuadShape shape = readShape(text.data(), size);
+  if (!shape.ordinary) return 0;
+  return scalarValue(shape);
+}
+
+#if QUARVEL_SHUFFLE_KERNEL
+bool hasShuffleKernel() noexcept {
+  static const bool supported = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") != 0;
+  }();
+  return supported;
+}
+
+__attribute__((target("ssse3"))) std::uint64_t parseOrdinaryQuadShuffle(
+    std::string_view text) noexcept {
+  const std::size_t size = text.size();
+  if (size < 7 || size > 15) return 0;
+  // The bytes are classified in one register: a compare and a movemask per
+  // class, where the word tests take a dozen instructions.
+  const QuadBytes bytes = loadQuadBytes(text.data(), size);
+  const __m128i all = _mm_unpacklo_epi64(_mm_cvtsi64_si128(static_cast<long long>(bytes.low)),
+                                         _mm_cvtsi64_si128(static_cast<long long>(bytes.high)));
+  const __m128i digitValues = _mm_sub_epi8(all, _mm_set1_epi8('0'));
+  const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(digitValues, _mm_set1_epi8(9)), digitValues);
+  const auto mask = [](__m128i lanes) { return static_cast<unsigned>(_mm_movemask_epi8(lanes)); };
+  const QuadShape shape = shapeOf(bytes, size,
+                                  {mask(_mm_cmpeq_epi8(all, _mm_set1_epi8('.'))), mask(isDigit),
+                                   mask(_mm_cmpeq_epi8(all, _mm_set1_epi8('0')))});
+  if (!shape.ordinary) return 0;
+  return shuffleValue(shape);
+}
+#else
+bool hasShuffleKernel() noexcept { return false; }
+
+std::uint64_t parseOrdinaryQuadShuffle(std::string_view text) noexcept {
+  return parseOrdinaryQuadScalar(text);
+}
+#endif
+
+std::uint64_t parseOrdinaryQuadPacked(std::string_view text) noexcept {
+  return hasShuffleKernel() ? parseOrdinaryQuadShuffle(text) : parseOrdinaryQuadScalar(text);
 }
 
 std::optional<std::uint32_t> parseSmallPartsQuad(std::string_view text) noexcept {
@@ -137,11 +247,12 @@ std::optional<std::uint32_t> parseSmallPartsQuad(std::string_view text) noexcept
 }
 
 char* writeCanonical(std::uint32_t value, char* out) noexcept {
+  // Two stores of fixed size fill the 15 bytes of room: a store of the
+  // text's own length is a call to memcpy.
   const PackedText text = canonicalPacked(value);
-  std::array<char, 16> bytes{};
-  std::memcpy(bytes.data(), &text.low, sizeof text.low);
-  std::memcpy(bytes.data() + sizeof text.low, &text.high, sizeof text.high);
-  std::memcpy(out, bytes.data(), text.length());
+  const std::uint64_t high = text.textHigh();
+  std::memcpy(out, &text.low, sizeof text.low);
+  std::memcpy(out + sizeof text.low, &high, 15 - sizeof text.low);
   return out + text.length();
 }
 

@@ -17,6 +17,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include <quarvel/internal/canonical.hpp>
+
 namespace quarvel::internal {
 
 // forEachPart calls visit on every '.'-separated part of text, empty parts
@@ -47,11 +49,99 @@ bool forEachPart(std::string_view text, Visit&& visit) {
   return static_cast<std::size_t>(std::count(text.begin(), text.end(), '.')) + 1;
 }
 
+// Byte-parallel classification of a short text, for parseOrdinaryQuad.
+constexpr std::uint64_t kHighBits = 0x8080808080808080U;
+constexpr std::uint64_t kLowBits = 0x7F7F7F7F7F7F7F7FU;
+
+[[nodiscard]] constexpr std::uint64_t everyByte(unsigned char c) noexcept {
+  return 0x0101010101010101U * c;
+}
+
+// QuadBytes holds a text of 7 to 15 bytes in memory order, zeros after it.
+struct QuadBytes {
+  std::uint64_t low;
+  std::uint64_t high;
+};
+
+[[nodiscard]] inline std::uint64_t loadWord(const char* at, std::size_t length) noexcept {
+  std::uint64_t word = 0;
+  std::memcpy(&word, at, length);
+  return word;
+}
+
+// loadQuadBytes reads the text as two overlapping fixed-size loads, never
+// past its end, and shifts the overlap away.
+[[nodiscard]] inline QuadBytes loadQuadBytes(const char* text, std::size_t size) noexcept {
+  if constexpr (std::endian::native == std::endian::little) {
+    if (size == 7) return {loadWord(text, 4) | (loadWord(text + 3, 4) << 24U), 0};
+    const std::uint64_t tail = loadWord(text + size - 8, 8);
+    // Bytes 8 and on are the top 16 - size bytes of tail; two shifts, as one
+    // by 64 (size 8) is undefined.
+    return {loadWord(text, 8), (tail >> (8 * (15 - size))) >> 8U};
+  } else {
+    std::array<char, 16> bytes{};
+    std::memcpy(bytes.data(), text, size);
+    QuadBytes out{};
+    std::memcpy(&out.low, bytes.data(), 8);
+    std::memcpy(&out.high, bytes.data() + 8, 8);
+    return out;
+  }
+}
+
+// bytesEqualTo sets the top bit of every byte that is c, and no other.
+[[nodiscard]] constexpr std::uint64_t bytesEqualTo(std::uint64_t word, unsigned char c) noexcept {
+  const std::uint64_t x = word ^ everyByte(c);
+  return ~(((x & kLowBits) + kLowBits) | x | kLowBits);
+}
+
+// dotBytes sets the top bit of every byte that is '.'.
+[[nodiscard]] constexpr std::uint64_t dotBytes(std::uint64_t word) noexcept {
+  return bytesEqualTo(word, '.');
+}
+
+// zeroBytes sets the top bit of every byte that is '0'.
+[[nodiscard]] constexpr std::uint64_t zeroBytes(std::uint64_t word) noexcept {
+  return bytesEqualTo(word, '0');
+}
+
+// digitBytes sets the top bit of every byte from '0' to '9'; every byte must
+// be below 0x80, so that no addition carries into the next byte.
+[[nodiscard]] constexpr std::uint64_t digitBytes(std::uint64_t word) noexcept {
+  const std::uint64_t atLeastZero = word + everyByte(0x80 - '0');
+  const std::uint64_t aboveNine = word + everyByte(0x80 - '9' - 1);
+  return atLeastZero & ~aboveNine & kHighBits;
+}
+
+// dotCount returns the number of '.' bytes of a loaded text.
+[[nodiscard]] inline unsigned dotCount(const QuadBytes& bytes) noexcept {
+  return static_cast<unsigned>(std::popcount(dotBytes(bytes.low)) +
+                               std::popcount(dotBytes(bytes.high)));
+}
+
 // parseOrdinaryQuadPacked is parseOrdinaryQuad as one word, the value in the
-// low 32 bits and kOrdinary set for an ordinary quad: an optional returned
+// low 32 bits and kOrdinary set for an ordinary quad (0 for any other text): an optional returned
 // from a call is assembled in memory and read back at once, which stalls.
+// kLeadingZero is set beside kOrdinary when a part of two or three digits
+// starts with '0', which the value API's strict spelling refuses.
 constexpr std::uint64_t kOrdinary = std::uint64_t{1} << 32U;
+constexpr std::uint64_t kLeadingZero = std::uint64_t{1} << 33U;
 [[nodiscard]] std::uint64_t parseOrdinaryQuadPacked(std::string_view text) noexcept;
+
+// parseOrdinaryQuadPacked runs one of two kernels, chosen once per process:
+// the SSSE3 one where the processor has it, else the portable one. Both
+// give the same word for every text; the tests hold them so.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define QUARVEL_SHUFFLE_KERNEL 1
+#else
+#define QUARVEL_SHUFFLE_KERNEL 0
+#endif
+// parseOrdinaryQuadScalar is the portable kernel, in 64-bit words.
+[[nodiscard]] std::uint64_t parseOrdinaryQuadScalar(std::string_view text) noexcept;
+// hasShuffleKernel tells whether this processor runs the SSSE3 kernel.
+[[nodiscard]] bool hasShuffleKernel() noexcept;
+// parseOrdinaryQuadShuffle is the SSSE3 kernel; call it only where
+// hasShuffleKernel() (without one it is the portable kernel).
+[[nodiscard]] std::uint64_t parseOrdinaryQuadShuffle(std::string_view text) noexcept;
 
 // parseOrdinaryQuad returns the 32-bit value of an ordinary dotted quad:
 // exactly four parts, each one to three decimal digits of value 0 to 255,
@@ -60,6 +150,15 @@ constexpr std::uint64_t kOrdinary = std::uint64_t{1} << 32U;
     std::string_view text) noexcept {
   const std::uint64_t packed = parseOrdinaryQuadPacked(text);
   if ((packed & kOrdinary) == 0) return std::nullopt;
+  return static_cast<std::uint32_t>(packed);
+}
+
+// parseCanonicalQuad returns the value of an ordinary quad none of whose
+// parts has a leading zero (a lone "0" is fine), or nullopt.
+[[nodiscard]] inline std::optional<std::uint32_t> parseCanonicalQuad(
+    std::string_view text) noexcept {
+  const std::uint64_t packed = parseOrdinaryQuadPacked(text);
+  if ((packed & (kOrdinary | kLeadingZero)) != kOrdinary) return std::nullopt;
   return static_cast<std::uint32_t>(packed);
 }
 
@@ -76,135 +175,6 @@ constexpr std::uint64_t kOrdinary = std::uint64_t{1} << 32U;
   return parseSmallPartsQuad(text);
 }
 
-// OctetText is the decimal text of an octet, one to three digits.
-struct OctetText {
-  std::array<char, 3> digits{};
-  std::size_t length = 0;
-};
-
-// The tables are constexpr without inline: each unit has its own copy of
-// what it uses, and no table becomes a symbol of the shared library.
-constexpr std::array<OctetText, 256> kOctetTexts = [] {
-  std::array<OctetText, 256> table{};
-  for (unsigned value = 0; value < 256; ++value) {
-    OctetText& entry = table[value];
-    if (value >= 100) {
-      entry.digits = {static_cast<char>('0' + value / 100),
-                      static_cast<char>('0' + value / 10 % 10),
-                      static_cast<char>('0' + value % 10)};
-      entry.length = 3;
-    } else if (value >= 10) {
-      entry.digits = {static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10),
-                      '\0'};
-      entry.length = 2;
-    } else {
-      entry.digits = {static_cast<char>('0' + value), '\0', '\0'};
-      entry.length = 1;
-    }
-  }
-  return table;
-}();
-
-// packedOctet returns an octet's text (with a dot after it if asked) in the
-// low half of a word, first character lowest, and its length in bits in the
-// high half: the shift that puts the next text after it.
-[[nodiscard]] constexpr std::uint64_t packedOctet(unsigned value, bool dot) {
-  const OctetText& entry = kOctetTexts[value];
-  std::uint64_t text = 0;
-  for (std::size_t k = 0; k < entry.length; ++k) {
-    text |= std::uint64_t{static_cast<unsigned char>(entry.digits[k])} << (8 * k);
-  }
-  std::size_t length = entry.length;
-  if (dot) text |= std::uint64_t{'.'} << (8 * length++);
-  return text | (std::uint64_t{8 * length} << 32U);
-}
-
-[[nodiscard]] constexpr std::array<std::uint64_t, 256> packedOctets(bool dot) {
-  std::array<std::uint64_t, 256> table{};
-  for (unsigned value = 0; value < 256; ++value) table[value] = packedOctet(value, dot);
-  return table;
-}
-// kDottedOctets holds "0." to "255.", for the first three octets;
-// kLastOctets "0" to "255".
-constexpr std::array<std::uint64_t, 256> kDottedOctets = packedOctets(true);
-constexpr std::array<std::uint64_t, 256> kLastOctets = packedOctets(false);
-
-// PackedText holds a text of at most 15 bytes as the 16 bytes of two words in
-// memory order (`low` first): the text, zeros after it, and its length in
-// byte 15. Two words come back from a call in registers, where a buffer and
-// a separate length would go through memory.
-struct PackedText {
-  std::uint64_t low;
-  std::uint64_t high;
-
-  // Byte 15 sits at the top of `high` on a little-endian machine.
-  static constexpr unsigned kLengthShift = std::endian::native == std::endian::little ? 56 : 0;
-  static constexpr std::uint64_t kLengthByte = std::uint64_t{0xFF} << kLengthShift;
-
-  [[nodiscard]] std::size_t length() const noexcept {
-    return static_cast<std::size_t>((high & kLengthByte) >> kLengthShift);
-  }
-  // textHigh returns `high` with the length byte cleared: bytes 8 to 14 of
-  // the text and its zeros.
-  [[nodiscard]] std::uint64_t textHigh() const noexcept { return high & ~kLengthByte; }
-};
-
-// canonicalPacked renders value in registers, without touching memory. It is
-// inline because the iteration of a range renders every address through it.
-// Built in two registers and stored once, with the ordinary-quad reader in
-// words, it took the /8 iteration from 7.3-8.7 ns to 4.1-4.2 ns per address
-// (commit e78c4a9); a store of the octets one by one, read back at once,
-// stalls on store forwarding.
-[[nodiscard]] inline PackedText canonicalPacked(std::uint32_t value) noexcept {
-  if constexpr (std::endian::native == std::endian::little) {
-    // "a.b." takes at most 8 bytes and "c.d" at most 7: each half is built in
-    // a register and the two are spliced.
-    const std::uint64_t a = kDottedOctets[value >> 24U];
-    const std::uint64_t b = kDottedOctets[(value >> 16U) & 0xFFU];
-    const std::uint64_t c = kDottedOctets[(value >> 8U) & 0xFFU];
-    const std::uint64_t d = kLastOctets[value & 0xFFU];
-    constexpr std::uint64_t kText = 0xFFFFFFFFU;
-    const std::uint64_t first = (a & kText) | ((b & kText) << (a >> 32U));   // "a.b."
-    const std::uint64_t firstBits = (a >> 32U) + (b >> 32U);                 // 32 to 64
-    const std::uint64_t second = (c & kText) | ((d & kText) << (c >> 32U));  // "c.d"
-    // The second half starts at byte firstBits / 8: split it over the two
-    // words (in two shifts, as one shift by 64 is undefined).
-    const std::uint64_t low = first | ((second << (firstBits - 8)) << 8U);
-    const std::uint64_t high = second >> (64 - firstBits);
-    const std::uint64_t length = (firstBits + (c >> 32U) + (d >> 32U)) / 8;
-    return {low, high | (length << PackedText::kLengthShift)};
-  } else {
-    std::array<char, 16> bytes{};
-    char* at = bytes.data();
-    for (unsigned shift = 24;; shift -= 8) {
-      const OctetText& entry = kOctetTexts[(value >> shift) & 0xFFU];
-      std::memcpy(at, entry.digits.data(), entry.length);
-      at += entry.length;
-      if (shift == 0) break;
-      *at++ = '.';
-    }
-    bytes[15] = static_cast<char>(at - bytes.data());
-    PackedText out{};
-    std::memcpy(&out.low, bytes.data(), sizeof out.low);
-    std::memcpy(&out.high, bytes.data() + sizeof out.low, sizeof out.high);
-    return out;
-  }
-}
-
-// storeCanonical makes text, a string of 15 characters, the canonical text
-// of value: the two words are stored straight into its small buffer (byte
-// 15, the terminator of a 15-character text, stays zero), then it is cut.
-// Every address a range yields is made so, in place inside the LogIp: a
-// string built first and moved in made the /8 iteration 2.8 times as slow
-// (median of three alternating A/B runs of the benchmark, one pinned core).
-inline void storeCanonical(std::uint32_t value, std::string& text) noexcept {
-  const PackedText packed = canonicalPacked(value);
-  const std::uint64_t high = packed.textHigh();
-  std::memcpy(text.data(), &packed.low, sizeof packed.low);
-  std::memcpy(text.data() + sizeof packed.low, &high, sizeof high);
-  text.resize(packed.length() & 15U);  // the mask tells the compiler it never grows
-}
-
 // canonicalText returns the canonical text of a 32-bit value.
 [[nodiscard]] inline std::string canonicalText(std::uint32_t value) {
   std::string text(15, '\0');
@@ -213,7 +183,8 @@ inline void storeCanonical(std::uint32_t value, std::string& text) noexcept {
 }
 
 // writeCanonical writes the canonical text of value (7 to 15 characters, no
-// terminating NUL) at out, which has room for 15, and returns its end.
+// terminating NUL) at out, which has room for 15, and returns its end; the
+// room past the end may be overwritten.
 char* writeCanonical(std::uint32_t value, char* out) noexcept;
 
 }  // namespace quarvel::internal

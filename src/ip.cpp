@@ -157,8 +157,22 @@ std::string showOctets(const Binary& bits) {
 // Addresses.
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// hasFourParts tells whether text has exactly three dots. A text of 7 to 15
+// bytes, every ordinary quad, is counted in the two words that the parser
+// loads, without a loop over its bytes.
+[[nodiscard]] bool hasFourParts(std::string_view text) noexcept {
+  if (text.size() >= 7 && text.size() <= 15) {
+    return internal::dotCount(internal::loadQuadBytes(text.data(), text.size())) == 3;
+  }
+  return internal::partCount(text) == 4;
+}
+
+}  // namespace
+
 LogIp mkLogIp(std::string text) {
-  if (internal::partCount(text) != 4) internal::throwNotAnAddress();
+  if (!hasFourParts(text)) internal::throwNotAnAddress();
   return internal::IpAccess::trustedAddress(std::move(text));
 }
 
@@ -197,7 +211,7 @@ std::ostream& operator<<(std::ostream& out, const LogIp& address) { return out <
 // ---------------------------------------------------------------------------
 
 SubnetMask mkSubnetMask(std::string text) {
-  if (internal::partCount(text) != 4) internal::throwNotAMask(text);
+  if (!hasFourParts(text)) internal::throwNotAMask(text);
   return internal::IpAccess::trustedMask(std::move(text));
 }
 

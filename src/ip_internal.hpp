@@ -17,21 +17,17 @@ namespace quarvel::internal {
 
 // IpAccess makes values from texts already known to have four parts.
 struct IpAccess {
-  static LogIp trustedAddress(std::string text) noexcept { return LogIp(std::move(text)); }
-  static SubnetMask trustedMask(std::string text) noexcept { return SubnetMask(std::move(text)); }
+  // An rvalue is moved once: each move of a short string copies its buffer,
+  // and a by-value text would be moved three times on its way from mkLogIp.
+  static LogIp trustedAddress(std::string&& text) noexcept { return LogIp(std::move(text)); }
+  static LogIp trustedAddress(const std::string& text) { return LogIp(std::string(text)); }
+  static SubnetMask trustedMask(std::string&& text) noexcept { return SubnetMask(std::move(text)); }
+  static SubnetMask trustedMask(const std::string& text) { return SubnetMask(std::string(text)); }
 
   // canonicalAddress and canonicalMask write the canonical text of value
   // into the new value's own string (storeCanonical).
-  static LogIp canonicalAddress(std::uint32_t value) {
-    LogIp address(std::string(15, '\0'));
-    storeCanonical(value, address.text_);
-    return address;
-  }
-  static SubnetMask canonicalMask(std::uint32_t value) {
-    SubnetMask mask(std::string(15, '\0'));
-    storeCanonical(value, mask.text_);
-    return mask;
-  }
+  static LogIp canonicalAddress(std::uint32_t value) { return CanonicalAccess::address(value); }
+  static SubnetMask canonicalMask(std::uint32_t value) { return CanonicalAccess::mask(value); }
 };
 
 // readOctetsGeneral is readOctets on the bit-string path, for every text.

@@ -21,24 +21,17 @@ constexpr std::size_t kParts = 4;
 
 [[nodiscard]] bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 
-// hasLeadingZero tells whether a part of an ordinary quad has more than one
-// digit and starts with '0'.
-[[nodiscard]] bool hasLeadingZero(std::string_view text) noexcept {
-  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-    if (text[i] == '0' && isDigit(text[i + 1]) && (i == 0 || text[i - 1] == '.')) return true;
-  }
-  return false;
-}
-
 // A reading is one word: the value in the low 32 bits and kRead set when the
 // text reads. An optional returned from a call goes through memory and is
 // read back at once, which stalls the fast path.
 constexpr std::uint64_t kRead = internal::kOrdinary;
 
+// The strict spelling is the ordinary quad without leading zeros, which the
+// kernel flags from the bytes it has loaded anyway.
 [[nodiscard]] std::uint64_t readStrict(std::string_view text) noexcept {
   const std::uint64_t packed = internal::parseOrdinaryQuadPacked(text);
-  if ((packed & kRead) == 0 || hasLeadingZero(text)) return 0;
-  return packed;
+  if ((packed & (internal::kOrdinary | internal::kLeadingZero)) != internal::kOrdinary) return 0;
+  return packed & ~internal::kLeadingZero;
 }
 
 [[nodiscard]] std::uint64_t readLenient(std::string_view text) noexcept {
@@ -175,7 +168,7 @@ namespace {
 
 Ipv4 toIpv4(const LogIp& address) { return bitsOfValue(address.getLogIp()); }
 Ipv4 toIpv4(const SubnetMask& mask) { return bitsOfValue(mask.getSubnetMask()); }
-LogIp toLogIp(Ipv4 address) { return internal::addressAt(address.value()); }
+LogIp toLogIp(Ipv4 address) { return internal::IpAccess::canonicalAddress(address.value()); }
 SubnetMask toSubnetMask(Ipv4 address) { return internal::IpAccess::canonicalMask(address.value()); }
 
 }  // namespace quarvel

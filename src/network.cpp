@@ -93,7 +93,7 @@ struct Operands {
 
 LogIp network(const LogIp& address, const SubnetMask& mask) {
   const Operands read = readOperands(address, mask);
-  return internal::addressAt(read.address.value & read.mask.value);
+  return internal::IpAccess::canonicalAddress(read.address.value & read.mask.value);
 }
 
 LogIp nextNetwork(const LogIp& address, const SubnetMask& mask) {
@@ -105,7 +105,7 @@ LogIp nextNetwork(const LogIp& address, const SubnetMask& mask) {
   const internal::First32 m = internal::readFirst32(mask.getSubnetMask());
   const std::uint64_t end = networkEnd(a.value, m.value);
   if (end == kAddressSpace) internal::throwNotAnAddress();
-  return internal::addressAt(static_cast<std::uint32_t>(end));
+  return internal::IpAccess::canonicalAddress(static_cast<std::uint32_t>(end));
 }
 
 AddressRange allInSubnet(const LogIp& address, const SubnetMask& mask) {
@@ -115,7 +115,7 @@ AddressRange allInSubnet(const LogIp& address, const SubnetMask& mask) {
 
 LogIp broadcast(const LogIp& address, const SubnetMask& mask) {
   const Subnet subnet = readSubnet(address, mask);
-  return internal::addressAt(static_cast<std::uint32_t>(subnet.end - 1));
+  return internal::IpAccess::canonicalAddress(static_cast<std::uint32_t>(subnet.end - 1));
 }
 
 AddressRange hosts(const LogIp& address, const SubnetMask& mask) {

@@ -552,6 +552,50 @@ TEST(ParseOrdinaryQuad, AcceptsExactlyTheOrdinaryQuads) {
   }
 }
 
+// packedModel is ordinaryQuadModel in parseOrdinaryQuadPacked's word, with
+// the flag for a part of two or three digits that starts with '0'.
+std::uint64_t packedModel(std::string_view text) {
+  const std::optional<std::uint32_t> value = ordinaryQuadModel(text);
+  if (!value) return 0;
+  const std::vector<std::string> parts = readIp(text);
+  const bool leadingZero = std::any_of(parts.begin(), parts.end(), [](const std::string& part) {
+    return part.size() > 1 && part.front() == '0';
+  });
+  return internal::kOrdinary | (leadingZero ? internal::kLeadingZero : 0) | *value;
+}
+
+TEST(ParseOrdinaryQuad, BothKernelsAgreeWithTheModel) {
+  // Odd spellings, near misses built from digits and dots (lengths 5 to 17,
+  // sometimes a stray byte), and canonical quads with one byte changed.
+  constexpr std::uint64_t kSeed = 4242;
+  Speller speller(kSeed);
+  std::mt19937_64 rng(kSeed);
+  const std::string_view alphabet = "0123456789...255";
+  const std::string_view strays = std::string_view("x /\0\x80\xFF-", 7);
+  std::vector<std::string> texts;
+  for (int i = 0; i < 20'000; ++i) texts.push_back(speller.oddText());
+  for (int i = 0; i < 50'000; ++i) {
+    std::string text(5 + rng() % 13, '0');
+    for (char& c : text) c = alphabet[rng() % alphabet.size()];
+    if (rng() % 8 == 0) text[rng() % text.size()] = strays[rng() % strays.size()];
+    texts.push_back(text);
+  }
+  for (int i = 0; i < 20'000; ++i) {
+    std::string text = speller.canonicalQuad();
+    text[rng() % text.size()] = alphabet[rng() % alphabet.size()];
+    texts.push_back(text);
+  }
+  for (const std::string& text : texts) {
+    const std::uint64_t want = packedModel(text);
+    EXPECT_EQ(internal::parseOrdinaryQuadScalar(text), want) << '[' << text << "] seed " << kSeed;
+    if (internal::hasShuffleKernel()) {
+      EXPECT_EQ(internal::parseOrdinaryQuadShuffle(text), want)
+          << '[' << text << "] seed " << kSeed;
+    }
+    EXPECT_EQ(internal::parseOrdinaryQuadPacked(text), want) << '[' << text << "] seed " << kSeed;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // showOctets
 // ---------------------------------------------------------------------------

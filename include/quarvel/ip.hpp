@@ -60,7 +60,8 @@ class LogIp {
 
  private:
   friend struct internal::IpAccess;
-  explicit LogIp(std::string text) noexcept : text_(std::move(text)) {}
+  friend struct internal::CanonicalAccess;
+  explicit LogIp(std::string&& text) noexcept : text_(std::move(text)) {}
 
   std::string text_;
 };
@@ -81,7 +82,8 @@ class SubnetMask {
 
  private:
   friend struct internal::IpAccess;
-  explicit SubnetMask(std::string text) noexcept : text_(std::move(text)) {}
+  friend struct internal::CanonicalAccess;
+  explicit SubnetMask(std::string&& text) noexcept : text_(std::move(text)) {}
 
   std::string text_;
 };

@@ -134,7 +134,7 @@ struct QUARVEL_API Readings {
 inline constexpr std::size_t kMaxIpv4Text = 15;
 // formatTo writes the canonical text of address (7 to 15 characters, no
 // terminating NUL) at out, which must have room for kMaxIpv4Text, and
-// returns the end of what it wrote.
+// returns the end of the text; the room past the end may be overwritten.
 // Example: formatTo(Ipv4(255, 255, 255, 255), buffer) == buffer + 15.
 QUARVEL_API char* formatTo(Ipv4 address, char* out) noexcept;
 // toString returns the canonical text of address.

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <quarvel/internal/access.hpp>
+#include <quarvel/internal/canonical.hpp>
 #include <quarvel/internal/counting_iterator.hpp>
 #include <quarvel/internal/export.hpp>
 #include <quarvel/internal/summary.hpp>
@@ -29,10 +30,12 @@ namespace quarvel {
 // Example: for (const LogIp& a : hosts(address, mask)) std::cout << a.getLogIp() << '\n';
 class AddressRange {
  public:
-  // AddressAt makes the address whose value is n, in canonical text.
+  // AddressAt makes the address whose value is n, in canonical text. The
+  // renderer is inline: out of line, its call was half the cost of each
+  // address.
   struct AddressAt {
     [[nodiscard]] LogIp operator()(std::uint64_t n) const {
-      return internal::addressAt(static_cast<std::uint32_t>(n));
+      return internal::CanonicalAccess::address(static_cast<std::uint32_t>(n));
     }
   };
   // iterator yields the addresses of the range by value; it stands at an

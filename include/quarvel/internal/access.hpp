@@ -13,6 +13,7 @@ class LogIp;
 
 namespace internal {
 struct BinaryAccess;
+struct CanonicalAccess;
 struct IpAccess;
 struct RangeAccess;
 

@@ -1,22 +1,16 @@
 // Turning the calculator's operands into the texts the library reads.
 #pragma once
 
+#include "diagnostics.hpp"
+
 #include <cstddef>
 #include <istream>
 #include <iterator>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace quarvel::cli {
-
-// UsageError is a command line the calculator cannot make sense of; what()
-// is a one-line explanation. It leads to exit status 2.
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // Target is an address text and a mask text, exactly as the library gets them.
 struct Target {

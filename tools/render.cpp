@@ -1,6 +1,8 @@
 #include "render.hpp"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 
 namespace quarvel::cli {
 
@@ -21,9 +23,19 @@ void addLine(std::string& text, std::string_view label, std::string_view value) 
   return mask + " = /" + std::to_string(*prefix);
 }
 
+[[nodiscard]] std::string reportMaskText(const Report& report) {
+  if (!report.likelyMask) return maskText(report.netmask, report.prefix);
+  return report.netmask + " (non-contiguous; it looks like a wildcard: the mask is likely " +
+         *report.likelyMask + " = /" + std::to_string(report.likelyPrefix.value_or(0)) + ")";
+}
+
 [[nodiscard]] std::string hostsText(const Span& hosts) {
   std::string text = std::to_string(hosts.count);
-  if (hosts.first && hosts.last) text += " (" + *hosts.first + " - " + *hosts.last + ")";
+  if (hosts.first && hosts.last) {
+    text += " (" + *hosts.first;
+    if (*hosts.last != *hosts.first) text += " - " + *hosts.last;
+    text += ")";
+  }
   return text;
 }
 
@@ -51,11 +63,15 @@ std::string bitView(std::string_view bits, std::optional<int> prefix) {
 std::string reportText(const Report& report) {
   std::string text;
   addLine(text, "Address", report.address);
-  addLine(text, "Netmask", maskText(report.netmask, report.prefix));
+  addLine(text, "Netmask", reportMaskText(report));
+  addLine(text, "Wildcard", report.wildcard);
   addLine(text, "Network", report.network);
   addLine(text, "Broadcast", report.broadcast);
   addLine(text, "Next network", report.nextNetwork.value_or("none: this is the last network"));
   addLine(text, "Addresses", std::to_string(report.addresses));
+  if (report.maskMatches) {
+    addLine(text, "Mask matches", std::to_string(*report.maskMatches) + " addresses");
+  }
   addLine(text, "Hosts", hostsText(report.hosts));
   addLine(text, "Address bits", bitView(report.addressBits, report.prefix));
   addLine(text, "Netmask bits", bitView(report.netmaskBits, report.prefix));
@@ -70,10 +86,15 @@ nlohmann::ordered_json reportJson(const Report& report) {
       {"prefix",
        report.prefix ? nlohmann::ordered_json(*report.prefix) : nlohmann::ordered_json(nullptr)},
       {"contiguous", report.prefix.has_value()},
+      {"wildcard", report.wildcard},
+      {"likelyMask", report.likelyMask ? nlohmann::ordered_json(*report.likelyMask)
+                                       : nlohmann::ordered_json(nullptr)},
       {"network", report.network},
       {"broadcast", report.broadcast},
       {"nextNetwork", orNull(report.nextNetwork)},
       {"addresses", report.addresses},
+      {"maskMatches", report.maskMatches ? nlohmann::ordered_json(*report.maskMatches)
+                                         : nlohmann::ordered_json(nullptr)},
       {"hosts", spanJson(report.hosts)},
       {"bits",
        {{"address", report.addressBits},
@@ -106,8 +127,21 @@ nlohmann::ordered_json spanJson(const Span& span) {
   return {{"count", span.count}, {"first", orNull(span.first)}, {"last", orNull(span.last)}};
 }
 
-void writeAddresses(const AddressRange& range, Output& out) {
-  for (const LogIp& address : range) out.line(address.getLogIp());
+void writeAddresses(Interval range, Output& out) {
+  // Room for a batch of lines at a time keeps the loop free of checks.
+  constexpr std::size_t kBatch = 4096;
+  std::uint64_t next = range.first.value();
+  const std::uint64_t end = std::uint64_t{range.last.value()} + 1;
+  while (next < end) {
+    const std::uint64_t stop = std::min(end, next + kBatch);
+    char* const start = out.room(kBatch * (kMaxIpv4Text + 1));
+    char* at = start;
+    for (; next < stop; ++next) {
+      at = formatTo(Ipv4(static_cast<std::uint32_t>(next)), at);
+      *at++ = '\n';
+    }
+    out.advance(static_cast<std::size_t>(at - start));
+  }
 }
 
 }  // namespace quarvel::cli

@@ -1,0 +1,82 @@
+#include "lists.hpp"
+
+#include "diagnostics.hpp"
+#include "input.hpp"
+
+#include <quarvel/binary.hpp>
+
+#include <string>
+
+namespace quarvel::cli {
+
+namespace {
+
+[[nodiscard]] EntryOptions entryOptions(const Invocation& invocation) noexcept {
+  return {invocation.strict ? HostBits::refuse : HostBits::allow};
+}
+
+// entryText returns the entry of a list line: before any '#', without blanks.
+[[nodiscard]] std::string_view entryText(std::string_view line) noexcept {
+  const std::size_t comment = line.find('#');
+  if (comment != std::string_view::npos) line = line.substr(0, comment);
+  return trimmed(line);
+}
+
+}  // namespace
+
+Interval entryOf(std::string_view text, const Invocation& invocation) {
+  return parseEntry(text, Spelling::strict, entryOptions(invocation));
+}
+
+AddressSet readList(std::string_view name, const Invocation& invocation) {
+  const EntryOptions options = entryOptions(invocation);
+  LineReader lines(name);
+  AddressSet::Builder builder;
+  std::uint64_t skipped = 0;
+  std::string firstBad;
+  std::string_view line;
+  while (lines.next(line)) {
+    const std::string_view text = entryText(line);
+    if (text.empty()) continue;
+    if (const std::optional<Interval> entry = tryParseEntry(text, Spelling::strict, options)) {
+      builder.add(*entry);
+      continue;
+    }
+    try {
+      (void)parseEntry(text, Spelling::strict, options);
+      throw Error(Error::Kind::NotAnAddress, "not an entry: " + quoted(text));
+    } catch (const Error& e) {
+      if (!invocation.skipBad) throw Refusal(lines.where() + e.message());
+      if (skipped++ == 0) firstBad = lines.where() + e.message();
+    }
+  }
+  if (skipped > 0) {
+    complain("warning: " + lines.name() + ": skipped " + std::to_string(skipped) + " bad " +
+                 (skipped == 1 ? "line" : "lines") + ", the first: ",
+             firstBad);
+  }
+  return builder.build();
+}
+
+void BlockWriter::add(Prefix block) {
+  char* const start = out_->room(kMaxPrefixText + 8);
+  char* at = start;
+  if (json_) {
+    const std::string_view lead = any_ ? ",\n    \"" : "\n    \"";
+    at = std::copy(lead.begin(), lead.end(), at);
+  }
+  at = formatTo(block, at);
+  if (json_) {
+    *at++ = '"';
+  } else {
+    *at++ = '\n';
+  }
+  any_ = true;
+  out_->advance(static_cast<std::size_t>(at - start));
+}
+
+void BlockWriter::finish() {
+  if (json_) out_->write(any_ ? "\n  ]" : "]");
+}
+
+}  // namespace quarvel::cli

@@ -1,6 +1,8 @@
 // Finding addresses in lines of text, and looking them up in a set quickly.
 #pragma once
 
+#include "quad.hpp"
+
 #include <quarvel/ipv4.hpp>
 #include <quarvel/set.hpp>
 
@@ -50,7 +52,7 @@ bool forEachAddress(std::string_view line, Visit&& visit) {
     while (!run.empty() && run.front() == '.') run.remove_prefix(1);
     if (run.size() < 7 || run.size() > 15) continue;
     if (at < size && isLetter(line[at])) continue;
-    if (const std::optional<Ipv4> address = tryParseIpv4(run)) {
+    if (const std::optional<Ipv4> address = readQuad(run)) {
       if (visit(*address)) return true;
     }
   }

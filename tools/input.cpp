@@ -3,6 +3,7 @@
 #include "diagnostics.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
@@ -33,6 +34,12 @@ LineReader::LineReader(std::string_view name, bool keepReturn)
 
 LineReader::~LineReader() {
   if (owned_) ::close(fd_);
+}
+
+std::uint64_t LineReader::sizeHint() const noexcept {
+  struct stat info {};
+  if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) return 0;
+  return static_cast<std::uint64_t>(info.st_size);
 }
 
 std::string LineReader::where() const {

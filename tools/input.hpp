@@ -35,6 +35,8 @@ class LineReader {
   [[nodiscard]] std::uint64_t lineNumber() const noexcept { return lineNumber_; }
   // name returns the input's name as messages show it.
   [[nodiscard]] const std::string& name() const noexcept { return name_; }
+  // sizeHint returns the size of a regular file, or 0 when it is not one.
+  [[nodiscard]] std::uint64_t sizeHint() const noexcept;
   // where returns "NAME:LINE: " for a message about the line last returned.
   [[nodiscard]] std::string where() const;
 

@@ -83,13 +83,10 @@ int runSetAlgebra(const Invocation& invocation, Output& out) {
   const std::vector<std::string>& files = invocation.operands;
   AddressSet result;
   if (invocation.command == Command::Aggregate) {
-    if (files.empty()) {
-      result = readList("-", invocation);
-    } else {
-      AddressSet::Builder builder;
-      for (const std::string& file : files) builder.add(readList(file, invocation));
-      result = builder.build();
-    }
+    AddressSet::Builder builder;
+    if (files.empty()) addList("-", invocation, builder);
+    for (const std::string& file : files) addList(file, invocation, builder);
+    result = builder.build();
   } else {
     const AddressSet first = readList(files[0], invocation);
     const AddressSet second = readList(files[1], invocation);

@@ -2,9 +2,11 @@
 
 #include "diagnostics.hpp"
 #include "input.hpp"
+#include "quad.hpp"
 
 #include <quarvel/binary.hpp>
 
+#include <algorithm>
 #include <string>
 
 namespace quarvel::cli {
@@ -22,6 +24,15 @@ namespace {
   return trimmed(line);
 }
 
+[[nodiscard]] bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
+
+// isBareCandidate returns whether a line may be an address alone: no blank
+// or comment around it, and short enough.
+[[nodiscard]] bool isBareCandidate(std::string_view line) noexcept {
+  return line.size() >= 7 && line.size() <= kMaxIpv4Text && isDigit(line.front()) &&
+         isDigit(line.back());
+}
+
 }  // namespace
 
 Interval entryOf(std::string_view text, const Invocation& invocation) {
@@ -29,13 +40,31 @@ Interval entryOf(std::string_view text, const Invocation& invocation) {
 }
 
 AddressSet readList(std::string_view name, const Invocation& invocation) {
+  AddressSet::Builder builder;
+  addList(name, invocation, builder);
+  return builder.build();
+}
+
+void addList(std::string_view name, const Invocation& invocation, AddressSet::Builder& builder) {
   const EntryOptions options = entryOptions(invocation);
   LineReader lines(name);
-  AddressSet::Builder builder;
+  // A line costs at least eight bytes ("1.2.3.4" and its newline); a guess
+  // from the file's size saves the builder most of its regrowing.
+  constexpr std::uint64_t kMostReserved = std::uint64_t{1} << 24U;
+  builder.reserve(builder.size() +
+                  static_cast<std::size_t>(std::min(lines.sizeHint() / 12, kMostReserved)));
   std::uint64_t skipped = 0;
   std::string firstBad;
   std::string_view line;
   while (lines.next(line)) {
+    // Most lines of a long list are a bare address: the fast path reads
+    // them whole and leaves the rest to the general entry reader.
+    if (isBareCandidate(line)) {
+      if (const std::optional<Ipv4> address = readQuad(line)) {
+        builder.add(*address);
+        continue;
+      }
+    }
     const std::string_view text = entryText(line);
     if (text.empty()) continue;
     if (const std::optional<Interval> entry = tryParseEntry(text, Spelling::strict, options)) {
@@ -55,7 +84,6 @@ AddressSet readList(std::string_view name, const Invocation& invocation) {
                  (skipped == 1 ? "line" : "lines") + ", the first: ",
              firstBad);
   }
-  return builder.build();
 }
 
 void BlockWriter::add(Prefix block) {

@@ -19,6 +19,8 @@ namespace quarvel::cli {
 // unless --strict. A bad entry throws Refusal "FILE:LINE: <message>", or
 // with --skip-bad is skipped and counted in one warning.
 [[nodiscard]] AddressSet readList(std::string_view name, const Invocation& invocation);
+// addList adds the entries of the named file to a builder, as readList reads them.
+void addList(std::string_view name, const Invocation& invocation, AddressSet::Builder& builder);
 
 // entryOf reads one entry as a list line does; throws Error for a bad one.
 [[nodiscard]] Interval entryOf(std::string_view text, const Invocation& invocation);

@@ -1,6 +1,8 @@
 #include "render.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <cstddef>
 #include <cstdint>
 
@@ -128,17 +130,43 @@ nlohmann::ordered_json spanJson(const Span& span) {
 }
 
 void writeAddresses(Interval range, Output& out) {
-  // Room for a batch of lines at a time keeps the loop free of checks.
-  constexpr std::size_t kBatch = 4096;
+  // The texts of one octet value, each padded to four bytes, so a line is
+  // the text of its first three octets and one fixed-size copy.
+  struct OctetText {
+    std::array<char, 4> text;
+    std::size_t size;
+  };
+  static constexpr std::array<OctetText, 256> kOctets = [] {
+    std::array<OctetText, 256> octets{};
+    for (std::size_t value = 0; value < 256; ++value) {
+      OctetText& octet = octets[value];
+      if (value >= 100) octet.text[octet.size++] = static_cast<char>('0' + value / 100);
+      if (value >= 10) octet.text[octet.size++] = static_cast<char>('0' + value / 10 % 10);
+      octet.text[octet.size++] = static_cast<char>('0' + value % 10);
+      octet.text[octet.size] = '\n';
+    }
+    return octets;
+  }();
+  constexpr std::size_t kLine = kMaxIpv4Text + 1;
   std::uint64_t next = range.first.value();
   const std::uint64_t end = std::uint64_t{range.last.value()} + 1;
   while (next < end) {
-    const std::uint64_t stop = std::min(end, next + kBatch);
-    char* const start = out.room(kBatch * (kMaxIpv4Text + 1));
+    // One run of addresses that share their first three octets.
+    const std::uint64_t stop = std::min(end, (next | 0xFFU) + 1);
+    std::array<char, 16> lead{};
+    char* const leadEnd = formatTo(Ipv4(static_cast<std::uint32_t>(next & ~std::uint64_t{0xFF})),
+                                   lead.data());
+    const auto leadSize = static_cast<std::size_t>(leadEnd - lead.data()) - 1;  // up to the last dot
+    std::size_t leadBytes = leadSize;
+    while (lead[leadBytes - 1] != '.') --leadBytes;
+    char* const start = out.room(static_cast<std::size_t>(stop - next) * kLine + 16);
     char* at = start;
     for (; next < stop; ++next) {
-      at = formatTo(Ipv4(static_cast<std::uint32_t>(next)), at);
-      *at++ = '\n';
+      std::memcpy(at, lead.data(), lead.size());
+      at += leadBytes;
+      const OctetText& octet = kOctets[next & 0xFFU];
+      std::memcpy(at, octet.text.data(), octet.text.size());
+      at += octet.size + 1;
     }
     out.advance(static_cast<std::size_t>(at - start));
   }

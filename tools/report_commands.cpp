@@ -2,6 +2,7 @@
 #include "commands.hpp"
 #include "compute.hpp"
 #include "input.hpp"
+#include "quad.hpp"
 #include "render.hpp"
 #include "targets.hpp"
 
@@ -65,11 +66,12 @@ class SharedBits {
     differ_ |= address.value() ^ first_->value();
   }
   [[nodiscard]] Summary summary() const {
-    const int prefix = std::countl_zero(differ_);
+    // No address shares nothing: the summary of none is /0, as the library's.
+    const int prefix = first_ ? std::countl_zero(differ_) : 0;
     const Ipv4 mask(prefix == 0 ? 0U : ~std::uint32_t{0} << static_cast<unsigned>(32 - prefix));
     Summary summary;
     summary.netmask = toString(mask);
-    summary.prefix = first_ ? prefix : 0;
+    summary.prefix = prefix;
     if (first_) summary.network = toString(Ipv4(first_->value() & mask.value()));
     return summary;
   }
@@ -84,7 +86,7 @@ class SharedBits {
   SharedBits shared;
   std::string_view line;
   while (lines.next(line)) {
-    const std::optional<Ipv4> address = tryParseIpv4(line);
+    const std::optional<Ipv4> address = readQuad(line);
     if (!address) {
       try {
         (void)parseIpv4(line);

@@ -55,7 +55,7 @@ constexpr std::array kCommands = {
                 2, kAny},
     CommandInfo{Command::Contains, "contains", "[--json] BLOCK|FILE ADDRESS...",
                 "exit 0 when every ADDRESS is in the set, 1 otherwise", 2, kAny},
-    CommandInfo{Command::Grep, "grep", "[--json] [-v] [-c] FILE [INPUT...]",
+    CommandInfo{Command::Grep, "grep", "[--json] [-v] [-c] BLOCK|FILE [INPUT...]",
                 "the lines of INPUT (standard input by default) holding an address\n"
                 "in the set of FILE; -v: the other lines; -c: their number",
                 1, kAny},

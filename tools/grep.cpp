@@ -25,7 +25,7 @@ void writeJsonLine(std::string_view line, bool first, Output& out) {
 }  // namespace
 
 int runGrep(const Invocation& invocation, Output& out) {
-  const FastSet set(readList(invocation.operands[0], invocation));
+  const FastSet set(setOperand(invocation.operands[0], invocation));
   std::vector<std::string> inputs(invocation.operands.begin() + 1, invocation.operands.end());
   if (inputs.empty()) inputs.emplace_back("-");
   const bool listLines = !invocation.count;

@@ -7,7 +7,6 @@
 
 #include <quarvel/quarvel.hpp>
 
-#include <sys/stat.h>
 #include <algorithm>
 #include <cstdint>
 #include <numeric>
@@ -72,10 +71,6 @@ struct Need {
   return length;
 }
 
-[[nodiscard]] bool isFile(const std::string& name) {
-  struct stat info {};
-  return name == "-" || ::stat(name.c_str(), &info) == 0;
-}
 
 }  // namespace
 
@@ -193,12 +188,7 @@ int runPlan(const Invocation& invocation, Output& out) {
 
 int runContains(const Invocation& invocation, Output& out) {
   const std::string& where = invocation.operands[0];
-  AddressSet set;
-  if (isFile(where)) {
-    set = readList(where, invocation);
-  } else {
-    set = AddressSet{entryOf(where, invocation)};
-  }
+  const AddressSet set = setOperand(where, invocation);
   bool every = true;
   nlohmann::ordered_json answers = nlohmann::ordered_json::array();
   std::string text;

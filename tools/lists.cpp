@@ -6,6 +6,7 @@
 
 #include <quarvel/binary.hpp>
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <string>
 
@@ -37,6 +38,12 @@ namespace {
 
 Interval entryOf(std::string_view text, const Invocation& invocation) {
   return parseEntry(text, Spelling::strict, entryOptions(invocation));
+}
+
+AddressSet setOperand(const std::string& text, const Invocation& invocation) {
+  struct stat info {};
+  if (text == "-" || ::stat(text.c_str(), &info) == 0) return readList(text, invocation);
+  return AddressSet{entryOf(text, invocation)};
 }
 
 AddressSet readList(std::string_view name, const Invocation& invocation) {

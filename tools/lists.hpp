@@ -22,6 +22,10 @@ namespace quarvel::cli {
 // addList adds the entries of the named file to a builder, as readList reads them.
 void addList(std::string_view name, const Invocation& invocation, AddressSet::Builder& builder);
 
+// setOperand returns the set a BLOCK|FILE operand names: the file's when
+// such a file exists, else the entry's; throws as readList or entryOf.
+[[nodiscard]] AddressSet setOperand(const std::string& text, const Invocation& invocation);
+
 // entryOf reads one entry as a list line does; throws Error for a bad one.
 [[nodiscard]] Interval entryOf(std::string_view text, const Invocation& invocation);
 

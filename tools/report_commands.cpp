@@ -9,7 +9,6 @@
 #include <quarvel/quarvel.hpp>
 
 #include <bit>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -144,8 +143,13 @@ int runSummarize(const Invocation& invocation, Output& out) {
   }
   Summary summary;
   if (invocation.textApi) {
-    Lines lines(std::cin);
-    summary = fromInput ? summaryOf(lines) : summaryOf(operands);
+    if (fromInput) {
+      LineReader input("-");
+      Lines lines(input);
+      summary = summaryOf(lines);
+    } else {
+      summary = summaryOf(operands);
+    }
   } else if (fromInput) {
     summary = summaryOfInput();
   } else {

@@ -57,7 +57,8 @@ constexpr std::array kCommands = {
                 "exit 0 when every ADDRESS is in the set, 1 otherwise", 2, kAny},
     CommandInfo{Command::Grep, "grep", "[--json] [-v] [-c] BLOCK|FILE [INPUT...]",
                 "the lines of INPUT (standard input by default) holding an address\n"
-                "in the set of FILE; -v: the other lines; -c: their number",
+                "in the set (a BLOCK, or the entries of FILE); -v: the lines holding\n"
+                "addresses none of which is in the set; -c: the number of lines",
                 1, kAny},
     CommandInfo{Command::Check, "check", "[--json] TEXT...",
                 "how each spelling (strict, lenient, inet_aton, URL) reads the text", 1, kAny},

@@ -35,7 +35,9 @@ int runGrep(const Invocation& invocation, Output& out) {
     LineReader lines(input, true);
     std::string_view line;
     while (lines.next(line)) {
-      if (holdsAddressOf(line, set) == invocation.invert) continue;
+      // As grepcidr: -v selects the lines that hold addresses, none of the set.
+      const Holding holding = holdingOf(line, set);
+      if (holding != (invocation.invert ? Holding::outside : Holding::inside)) continue;
       if (listLines) {
         if (invocation.json) {
           writeJsonLine(line, selected == 0, out);

@@ -1,8 +1,6 @@
 // Finding addresses in lines of text, and looking them up in a set quickly.
 #pragma once
 
-#include "quad.hpp"
-
 #include <quarvel/ipv4.hpp>
 #include <quarvel/set.hpp>
 
@@ -67,37 +65,92 @@ inline bool FastSet::contains(Ipv4 address) const noexcept {
   return lasts_[static_cast<std::size_t>(after - firsts_.data()) - 1] >= value;
 }
 
-// forEachAddress calls visit with each address written in the line, as
-// grepcidr finds them: a run of digits and dots that is, after any leading
-// dots, exactly a strict dotted quad, and that no letter follows. It stops
-// when visit returns true, and returns whether it did.
+namespace scan {
+
+[[nodiscard]] constexpr bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
+// isWordByte returns whether c belongs to a word a bad address may be part of.
+[[nodiscard]] constexpr bool isWordByte(char c) noexcept {
+  return isDigit(c) || c == '.' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Attempt is one reading of an address at a place in a line.
+struct Attempt {
+  std::size_t end = 0;    // past the address read, when ok
+  std::uint32_t value = 0;
+  bool ok = false;
+  bool pastDot = false;  // the reading failed after its first dot
+};
+
+// attemptAt reads an address at `at`, which holds a digit: each part one
+// to three digits, no leading zero, at most 255; no letter, digit or dot
+// right after it.
+[[nodiscard]] inline Attempt attemptAt(std::string_view line, std::size_t at) noexcept {
+  Attempt attempt;
+  std::size_t p = at;
+  for (int part = 0; part < 4; ++part) {
+    const std::size_t start = p;
+    std::uint32_t octet = 0;
+    while (p < line.size() && p - start < 3 && isDigit(line[p])) {
+      octet = octet * 10 + static_cast<std::uint32_t>(line[p] - '0');
+      ++p;
+    }
+    const std::size_t digits = p - start;
+    if (part < 3) {
+      if (digits == 0 || p == line.size() || line[p] != '.') return attempt;
+      ++p;
+      attempt.pastDot = true;
+    } else if (digits == 0 || (p < line.size() && isWordByte(line[p]))) {
+      return attempt;
+    }
+    if (octet > 255 || (digits > 1 && line[start] == '0')) return attempt;
+    attempt.value = (attempt.value << 8U) | octet;
+  }
+  attempt.ok = true;
+  attempt.end = p;
+  return attempt;
+}
+
+}  // namespace scan
+
+// forEachAddress calls visit with each address written in the line, found
+// as grepcidr finds them: a reading may start at any digit; a reading that
+// fails before its first dot moves on by one byte, one that fails after it
+// skips the rest of its word (letters, digits and dots). It stops when
+// visit returns true, and returns whether it did.
 template <class Visit>
 bool forEachAddress(std::string_view line, Visit&& visit) {
-  const auto isRunByte = [](char c) { return (c >= '0' && c <= '9') || c == '.'; };
-  const auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
   std::size_t at = 0;
-  const std::size_t size = line.size();
-  while (at < size) {
-    if (!isRunByte(line[at])) {
+  while (at < line.size()) {
+    if (!scan::isDigit(line[at])) {
       ++at;
       continue;
     }
-    const std::size_t start = at;
-    while (at < size && isRunByte(line[at])) ++at;
-    std::string_view run = line.substr(start, at - start);
-    while (!run.empty() && run.front() == '.') run.remove_prefix(1);
-    if (run.size() < 7 || run.size() > 15) continue;
-    if (at < size && isLetter(line[at])) continue;
-    if (const std::optional<Ipv4> address = readQuad(run)) {
-      if (visit(*address)) return true;
+    const scan::Attempt attempt = scan::attemptAt(line, at);
+    if (attempt.ok) {
+      if (visit(Ipv4(attempt.value))) return true;
+      at = attempt.end;
+    } else if (attempt.pastDot) {
+      while (at < line.size() && scan::isWordByte(line[at])) ++at;
+    } else {
+      ++at;
     }
   }
   return false;
 }
 
-// holdsAddressOf returns whether the line holds an address of the set.
-[[nodiscard]] inline bool holdsAddressOf(std::string_view line, const FastSet& set) {
-  return forEachAddress(line, [&](Ipv4 address) { return set.contains(address); });
+// Holding is what a line holds: no address, only addresses outside the
+// set, or an address of the set.
+enum class Holding { none, outside, inside };
+
+// holdingOf returns what the line holds.
+[[nodiscard]] inline Holding holdingOf(std::string_view line, const FastSet& set) {
+  bool any = false;
+  const bool inside = forEachAddress(line, [&](Ipv4 address) {
+    any = true;
+    return set.contains(address);
+  });
+  if (inside) return Holding::inside;
+  return any ? Holding::outside : Holding::none;
 }
 
 }  // namespace quarvel::cli

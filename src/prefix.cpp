@@ -4,6 +4,7 @@
 // which builds the message.
 #include <quarvel/prefix.hpp>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <ostream>
@@ -103,6 +104,16 @@ struct PrefixRead {
   return PrefixAccess::trusted(read.address & maskOf(read.length), read.length);
 }
 
+// lengthFault says why readLength refused digits.
+[[nodiscard]] std::string_view lengthFault(std::string_view digits) noexcept {
+  const bool decimal = !digits.empty() && std::all_of(digits.begin(), digits.end(),
+                                                      [](char c) { return c >= '0' && c <= '9'; });
+  if (decimal && digits.size() > 1 && digits[0] == '0' && readLength(digits, Spelling::lenient)) {
+    return "has a leading zero";
+  }
+  return "0 to 32";
+}
+
 [[noreturn]] void throwPrefixFault(std::string_view text, Spelling spelling,
                                    const PrefixRead& read) {
   const std::size_t slash = text.find('/');
@@ -122,7 +133,7 @@ struct PrefixRead {
                                  "its ones are not contiguous");
     case PrefixFault::badLength:
       throw internal::valueError(Error::Kind::NotAPrefix, "not a prefix length", text.substr(slash),
-                                 "0 to 32");
+                                 lengthFault(rest));
     case PrefixFault::hostBits:
       throw internal::valueError(Error::Kind::NotAPrefix, "not a CIDR block", text,
                                  "host bits set; the block is " + toString(blockOf(read)));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -92,25 +93,78 @@ using internal::SetAccess;
   return entries;
 }
 
-// Appender adds intervals in ascending order of first address and merges
-// each with the last one kept when they overlap or touch.
-class Appender {
+// Output collects the intervals of an algebra sweep in scratch room for
+// the most it may hold. The sweeps write every candidate and advance the end
+// only over those they keep, so that an unpredictable choice costs no
+// branch; the room is never cleared, and the set gets an exact copy of what
+// was kept.
+class Output {
  public:
-  explicit Appender(std::size_t room) { out_.reserve(room); }
-  void add(Interval next) {
-    if (!out_.empty() &&
-        std::uint64_t{next.first.value()} <= std::uint64_t{out_.back().last.value()} + 1) {
-      out_.back().last = std::max(out_.back().last, next.last);
-    } else {
-      out_.push_back(next);
-    }
+  explicit Output(std::size_t room)
+      : room_(room), data_(std::allocator<Interval>().allocate(room)) {}
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+  ~Output() { std::allocator<Interval>().deallocate(data_, room_); }
+
+  // put writes the candidate at place `at`, which must be below the room.
+  void put(std::size_t at, Interval interval) noexcept { std::construct_at(data_ + at, interval); }
+  // take returns the set of the first `kept` intervals written.
+  [[nodiscard]] AddressSet take(std::size_t kept) const {
+    return SetAccess::make(std::vector<Interval>(data_, data_ + kept));
   }
-  // push adds an interval known to sit above the last one with a gap.
-  void push(Interval next) { out_.push_back(next); }
-  [[nodiscard]] AddressSet take() && { return SetAccess::make(std::move(out_)); }
 
  private:
-  std::vector<Interval> out_;
+  std::size_t room_;
+  Interval* data_;
+};
+
+// choose returns a when c holds, else b, by masking. The choices of a
+// sweep over random sets go either way at random: a branch would be
+// mispredicted half the time, so the mask is hidden from the optimizer,
+// which would turn it back into one.
+[[nodiscard]] inline std::uint64_t choose(bool c, std::uint64_t a, std::uint64_t b) noexcept {
+  std::uint64_t mask = std::uint64_t{0} - static_cast<std::uint64_t>(c);
+#if defined(__GNUC__)
+  __asm__("" : "+r"(mask));
+#endif
+  return b ^ ((a ^ b) & mask);
+}
+[[nodiscard]] inline std::uint64_t larger(std::uint64_t a, std::uint64_t b) noexcept {
+  return choose(a > b, a, b);
+}
+[[nodiscard]] inline std::uint64_t smaller(std::uint64_t a, std::uint64_t b) noexcept {
+  return choose(a < b, a, b);
+}
+[[nodiscard]] inline Interval intervalOf(std::uint64_t first, std::uint64_t last) noexcept {
+  return {Ipv4(static_cast<std::uint32_t>(first)), Ipv4(static_cast<std::uint32_t>(last))};
+}
+
+// Joiner merges intervals that come in ascending order of first address
+// into canonical ones: an interval that overlaps or touches the pending one
+// extends it, any other closes it.
+class Joiner {
+ public:
+  Joiner(Output& out, Interval first) noexcept
+      : out_(out), first_(first.first.value()), last_(first.last.value()) {}
+  void add(std::uint64_t first, std::uint64_t last) noexcept {
+    const bool join = first <= last_ + 1;
+    out_.put(kept_, intervalOf(first_, last_));
+    kept_ += static_cast<std::size_t>(!join);
+    first_ = choose(join, first_, first);
+    last_ = choose(join, larger(last_, last), last);
+  }
+  void add(Interval next) noexcept { add(next.first.value(), next.last.value()); }
+  // finish closes the pending interval and returns how many were kept.
+  [[nodiscard]] std::size_t finish() noexcept {
+    out_.put(kept_, intervalOf(first_, last_));
+    return kept_ + 1;
+  }
+
+ private:
+  Output& out_;
+  std::size_t kept_ = 0;
+  std::uint64_t first_;  // the pending interval
+  std::uint64_t last_;
 };
 
 // holderOf returns the first interval whose last address is at or above
@@ -121,6 +175,12 @@ class Appender {
   std::size_t length = intervals.size();
   while (length > 1) {
     const std::size_t half = length / 2;
+    // Fetch both places the next probe may be while this one is compared.
+    const std::size_t nextHalf = (length - half) / 2;
+    if (nextHalf > 0) {
+      __builtin_prefetch(base + nextHalf - 1);
+      __builtin_prefetch(base + half + nextHalf - 1);
+    }
     base = base[half - 1].last < address ? base + half : base;
     length -= half;
   }
@@ -188,74 +248,95 @@ std::uint64_t AddressSet::size() const noexcept {
 AddressSet unite(const AddressSet& a, const AddressSet& b) {
   const std::span<const Interval> left = a.intervals();
   const std::span<const Interval> right = b.intervals();
-  Appender out(left.size() + right.size());
+  if (left.empty()) return b;
+  if (right.empty()) return a;
+  Output out(left.size() + right.size());
   std::size_t i = 0;
   std::size_t j = 0;
+  Joiner joiner(out, std::min(left[0], right[0]));
   while (i < left.size() && j < right.size()) {
-    out.add(left[i].first <= right[j].first ? left[i++] : right[j++]);
+    const bool fromLeft = left[i].first <= right[j].first;
+    joiner.add(choose(fromLeft, left[i].first.value(), right[j].first.value()),
+               choose(fromLeft, left[i].last.value(), right[j].last.value()));
+    i += static_cast<std::size_t>(fromLeft);
+    j += static_cast<std::size_t>(!fromLeft);
   }
-  for (; i < left.size(); ++i) out.add(left[i]);
-  for (; j < right.size(); ++j) out.add(right[j]);
-  return std::move(out).take();
+  for (; i < left.size(); ++i) joiner.add(left[i]);
+  for (; j < right.size(); ++j) joiner.add(right[j]);
+  return out.take(joiner.finish());
 }
 
+// Pieces of two canonical lists never touch, so each piece an intersection
+// sweep finds is an interval of the result as it is.
 AddressSet intersect(const AddressSet& a, const AddressSet& b) {
   const std::span<const Interval> left = a.intervals();
   const std::span<const Interval> right = b.intervals();
-  Appender out(std::min(left.size(), right.size()) * 2);
+  Output out(left.size() + right.size());
+  std::size_t kept = 0;
   std::size_t i = 0;
   std::size_t j = 0;
   while (i < left.size() && j < right.size()) {
-    const Ipv4 first = std::max(left[i].first, right[j].first);
-    const Ipv4 last = std::min(left[i].last, right[j].last);
-    // Pieces of canonical sets never touch: each goes out as it is.
-    if (first <= last) out.push({first, last});
-    if (left[i].last < right[j].last) {
-      ++i;
-    } else {
-      ++j;
-    }
+    const std::uint64_t first = larger(left[i].first.value(), right[j].first.value());
+    const std::uint64_t leftLast = left[i].last.value();
+    const std::uint64_t rightLast = right[j].last.value();
+    const std::uint64_t last = smaller(leftLast, rightLast);
+    out.put(kept, intervalOf(first, last));
+    kept += static_cast<std::size_t>(first <= last);
+    const bool leftEndsFirst = leftLast < rightLast;
+    i += static_cast<std::size_t>(leftEndsFirst);
+    j += static_cast<std::size_t>(!leftEndsFirst);
   }
-  return std::move(out).take();
+  return out.take(kept);
 }
 
+// subtract intersects a with the gaps of b, read off b as the sweep goes.
 AddressSet subtract(const AddressSet& a, const AddressSet& b) {
   const std::span<const Interval> left = a.intervals();
   const std::span<const Interval> right = b.intervals();
-  Appender out(left.size() + right.size());
-  std::size_t j = 0;
-  for (const Interval interval : left) {
-    std::uint64_t start = interval.first.value();  // the first address not yet settled
-    const std::uint64_t last = interval.last.value();
-    while (j < right.size() && right[j].last.value() < start) ++j;
-    for (std::size_t k = j; k < right.size() && right[k].first.value() <= last; ++k) {
-      if (right[k].first.value() > start) {
-        out.push({Ipv4(static_cast<std::uint32_t>(start)), Ipv4(right[k].first.value() - 1)});
-      }
-      start = std::uint64_t{right[k].last.value()} + 1;
-      if (start > last) break;
-    }
-    if (start <= last) {
-      out.push({Ipv4(static_cast<std::uint32_t>(start)), interval.last});
-    }
+  if (left.empty() || right.empty()) return a;
+  Output out(left.size() + right.size() + 1);
+  std::size_t kept = 0;
+  std::size_t i = 0;
+  std::size_t k = 0;           // the gap below right[k] is the one at hand
+  std::uint64_t gapFirst = 0;  // its first address
+  if (right[0].first.value() == 0) {
+    gapFirst = std::uint64_t{right[0].last.value()} + 1;
+    k = 1;
   }
-  return std::move(out).take();
+  // Every gap below an interval of b holds an address: b is canonical.
+  while (i < left.size() && k < right.size()) {
+    const std::uint64_t gapLast = std::uint64_t{right[k].first.value()} - 1;
+    const std::uint64_t leftLast = left[i].last.value();
+    const std::uint64_t first = larger(left[i].first.value(), gapFirst);
+    const std::uint64_t last = smaller(leftLast, gapLast);
+    out.put(kept, intervalOf(first, last));
+    kept += static_cast<std::size_t>(first <= last);
+    const bool leftEndsFirst = leftLast < gapLast;
+    i += static_cast<std::size_t>(leftEndsFirst);
+    gapFirst = choose(leftEndsFirst, gapFirst, std::uint64_t{right[k].last.value()} + 1);
+    k += static_cast<std::size_t>(!leftEndsFirst);
+  }
+  // Above the last interval of b, the last gap runs to the top (and is
+  // empty when b ends there).
+  for (; i < left.size() && k == right.size(); ++i) {
+    const std::uint64_t first = larger(left[i].first.value(), gapFirst);
+    out.put(kept, intervalOf(first, left[i].last.value()));
+    kept += static_cast<std::size_t>(first <= left[i].last.value());
+  }
+  return out.take(kept);
 }
 
 AddressSet complement(const AddressSet& set) {
-  const std::span<const Interval> intervals = set.intervals();
-  Appender out(intervals.size() + 1);
-  std::uint64_t start = 0;  // the first address above the last interval seen
-  for (const Interval interval : intervals) {
-    if (interval.first.value() > start) {
-      out.push({Ipv4(static_cast<std::uint32_t>(start)), Ipv4(interval.first.value() - 1)});
-    }
+  Output out(set.intervals().size() + 1);
+  std::size_t kept = 0;
+  std::uint64_t start = 0;  // the first address above the intervals seen
+  for (const Interval interval : set.intervals()) {
+    out.put(kept, intervalOf(start, interval.first.value() - std::uint64_t{1}));
+    kept += static_cast<std::size_t>(interval.first.value() > start);
     start = std::uint64_t{interval.last.value()} + 1;
   }
-  if (start <= 0xFFFFFFFFU) {
-    out.push({Ipv4(static_cast<std::uint32_t>(start)), Ipv4(0xFFFFFFFFU)});
-  }
-  return std::move(out).take();
+  if (start <= 0xFFFFFFFFU) out.put(kept++, intervalOf(start, 0xFFFFFFFFU));
+  return out.take(kept);
 }
 
 std::string toString(const AddressSet& set) {

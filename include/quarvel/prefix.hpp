@@ -168,8 +168,10 @@ std::ostream& operator<<(std::ostream& out, Interval interval);
 // contiguous mask) names; the address and a mask are read in the given
 // spelling. Throws Error: NotAPrefix for host bits set, as
 // `not a CIDR block: "10.1.2.3/8" (host bits set; the block is 10.0.0.0/8)`,
-// for a bad length, as `not a prefix length: "/33" (0 to 32)`, for a mask
-// that is not contiguous, a bad address or mask, or a missing "/".
+// for a bad length, as `not a prefix length: "/33" (0 to 32)`, for a bad
+// or non-contiguous mask, as `not a prefix mask: "255.0.255.0" (its ones are
+// not contiguous)`, and for a missing "/"; NotAnAddress, as parseIpv4
+// throws it, for a bad address before the "/".
 // Example: parsePrefix("192.168.0.0/255.255.0.0") is 192.168.0.0/16.
 [[nodiscard]] Prefix parsePrefix(std::string_view text, Spelling spelling = Spelling::strict);
 // tryParsePrefix returns the block text names, or nullopt where parsePrefix
@@ -178,8 +180,10 @@ std::ostream& operator<<(std::ostream& out, Interval interval);
                                                    Spelling spelling = Spelling::strict) noexcept;
 
 // parseInterval returns the interval "a.b.c.d-e.f.g.h" or "a.b.c.d - e.f.g.h"
-// names. Throws Error (NotAnInterval) naming the text and the fault: no
-// dash, a bad address on either side, or a first address above the last.
+// names; spaces beside the dash are dropped. Throws Error (NotAnInterval)
+// naming the text and the fault for no dash or a first address above the
+// last, as `not an address interval: "10.0.0.9-10.0.0.1" (10.0.0.9 is above
+// 10.0.0.1)`; NotAnAddress, as parseIpv4 throws it, for a bad address.
 // Example: parseInterval("10.0.0.1 - 10.0.0.9").size() == 9.
 [[nodiscard]] Interval parseInterval(std::string_view text, Spelling spelling = Spelling::strict);
 // tryParseInterval returns the interval text names, or nullopt where

@@ -63,9 +63,6 @@ class PrefixCover {
     friend bool operator==(const iterator& a, const iterator& b) noexcept {
       return a.at_ == b.at_ && (a.at_ == a.end_ || a.block_ == b.block_);
     }
-    friend bool operator==(const iterator& it, std::default_sentinel_t) noexcept {
-      return it.at_ == it.end_;
-    }
 
    private:
     friend class PrefixCover;
@@ -86,7 +83,9 @@ class PrefixCover {
   [[nodiscard]] iterator begin() const noexcept {
     return {intervals_.data(), intervals_.data() + intervals_.size()};
   }
-  [[nodiscard]] std::default_sentinel_t end() const noexcept { return {}; }
+  [[nodiscard]] iterator end() const noexcept {
+    return {intervals_.data() + intervals_.size(), intervals_.data() + intervals_.size()};
+  }
   // empty returns whether the set is empty, so that no block follows.
   [[nodiscard]] bool empty() const noexcept { return intervals_.empty(); }
 

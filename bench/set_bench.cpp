@@ -1,0 +1,377 @@
+// quarvel_set_bench: the value API beside glibc and the standard library on
+// the same inputs: parsing and formatting addresses against inet_pton and
+// inet_ntop, building address sets by radix sort and by std::sort, lookups,
+// the set algebra on sets of a million intervals, and the bytes a set holds.
+// Names are "<operation>/<implementation>"; bench/set_compare.py pairs them.
+// Every result is checked against its baseline before anything is timed.
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+
+#include <quarvel/quarvel.hpp>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <random>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "set_internal.hpp"
+
+// ---- live heap bytes, for the memory a set holds ---------------------------
+
+namespace {
+std::atomic<std::int64_t> liveBytes{0};
+}  // namespace
+
+// Each block carries its size in front, so that delete can count it off.
+void* operator new(std::size_t size) {
+  constexpr std::size_t kHeader = alignof(std::max_align_t);
+  auto* raw = static_cast<unsigned char*>(std::malloc(size + kHeader));  // NOLINT
+  if (raw == nullptr) throw std::bad_alloc();
+  *reinterpret_cast<std::size_t*>(raw) = size;  // NOLINT
+  liveBytes.fetch_add(static_cast<std::int64_t>(size), std::memory_order_relaxed);
+  return raw + kHeader;
+}
+void operator delete(void* pointer) noexcept {
+  if (pointer == nullptr) return;
+  constexpr std::size_t kHeader = alignof(std::max_align_t);
+  unsigned char* raw = static_cast<unsigned char*>(pointer) - kHeader;
+  liveBytes.fetch_sub(static_cast<std::int64_t>(*reinterpret_cast<std::size_t*>(raw)),  // NOLINT
+                      std::memory_order_relaxed);
+  std::free(raw);  // NOLINT
+}
+void operator delete(void* pointer, std::size_t /*size*/) noexcept { operator delete(pointer); }
+
+namespace quarvel::bench {
+namespace {
+
+constexpr std::size_t kTexts = 4096;  // a power of two
+constexpr std::size_t kEntries = 1000000;
+constexpr std::size_t kLookups = 1U << 16U;
+
+void fail(const std::string& what) {
+  std::fprintf(stderr, "set_bench: %s\n", what.c_str());
+  std::exit(1);
+}
+
+// ---- inputs ----------------------------------------------------------------
+
+struct Inputs {
+  std::vector<Ipv4> addresses;       // random over the whole space
+  std::vector<std::string> texts;    // their canonical texts
+  std::vector<Ipv4> entryAddresses;  // 10^6 entries: addresses...
+  std::vector<Prefix> entryBlocks;   // ...and blocks /24 to /32
+  AddressSet a;                      // two sets of 10^6 intervals each
+  AddressSet b;
+  std::vector<Ipv4> lookups;
+};
+
+// setOfIntervals returns a set of exactly `count` intervals, their ends
+// random over the whole space.
+AddressSet setOfIntervals(std::mt19937& random, std::size_t count) {
+  std::vector<std::uint32_t> points;
+  while (points.size() < 2 * count) {
+    for (std::size_t i = points.size(); i < 2 * count + 64; ++i) points.push_back(random());
+    std::ranges::sort(points);
+    points.erase(std::unique(points.begin(), points.end()), points.end());
+    // Keep a gap of two between ends so that no two intervals touch.
+    std::vector<std::uint32_t> spaced;
+    for (const std::uint32_t p : points) {
+      if (spaced.empty() || p > spaced.back() + 1) spaced.push_back(p);
+    }
+    points = std::move(spaced);
+  }
+  points.resize(2 * count);
+  AddressSet::Builder builder;
+  for (std::size_t i = 0; i < count; ++i) {
+    builder.add(Interval{Ipv4(points[2 * i]), Ipv4(points[2 * i + 1] - 1)});
+  }
+  AddressSet set = builder.build();
+  if (set.intervals().size() != count) fail("the interval set lost intervals");
+  return set;
+}
+
+const Inputs& inputs() {
+  static const Inputs built = [] {
+    Inputs in;
+    std::mt19937 random(20261221);
+    for (std::size_t i = 0; i < kTexts; ++i) {
+      in.addresses.emplace_back(static_cast<std::uint32_t>(random()));
+      in.texts.push_back(toString(in.addresses.back()));
+    }
+    for (std::size_t i = 0; i < kEntries; ++i) {
+      const Ipv4 address(static_cast<std::uint32_t>(random()));
+      if (i % 4 == 0) {
+        in.entryBlocks.push_back(Prefix::containing(address, 24 + static_cast<int>(random() % 9)));
+      } else {
+        in.entryAddresses.push_back(address);
+      }
+    }
+    in.a = setOfIntervals(random, kEntries);
+    in.b = setOfIntervals(random, kEntries);
+    for (std::size_t i = 0; i < kLookups; ++i) {
+      in.lookups.emplace_back(static_cast<std::uint32_t>(random()));
+    }
+    return in;
+  }();
+  return built;
+}
+
+// ---- parse and format --------------------------------------------------
+
+std::uint32_t ptonValue(const std::string& text) {
+  in_addr address{};
+  if (inet_pton(AF_INET, text.c_str(), &address) != 1) fail("inet_pton refused " + text);
+  return ntohl(address.s_addr);
+}
+
+void parseQuarvel(benchmark::State& state) {
+  const std::vector<std::string>& texts = inputs().texts;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(parseIpv4(texts[i]));
+    i = (i + 1) & (kTexts - 1);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void parsePton(benchmark::State& state) {
+  const std::vector<std::string>& texts = inputs().texts;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    in_addr address{};
+    benchmark::DoNotOptimize(inet_pton(AF_INET, texts[i].c_str(), &address));
+    benchmark::DoNotOptimize(address);
+    i = (i + 1) & (kTexts - 1);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void formatQuarvel(benchmark::State& state) {
+  const std::vector<Ipv4>& addresses = inputs().addresses;
+  std::array<char, 16> out{};
+  std::size_t i = 0;
+  for (auto _ : state) {
+    char* end = formatTo(addresses[i], out.data());
+    benchmark::DoNotOptimize(end);
+    benchmark::ClobberMemory();
+    i = (i + 1) & (kTexts - 1);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void formatNtop(benchmark::State& state) {
+  const std::vector<Ipv4>& addresses = inputs().addresses;
+  std::array<char, INET_ADDRSTRLEN> out{};
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const in_addr address{htonl(addresses[i].value())};
+    benchmark::DoNotOptimize(inet_ntop(AF_INET, &address, out.data(), out.size()));
+    benchmark::ClobberMemory();
+    i = (i + 1) & (kTexts - 1);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void toStringQuarvel(benchmark::State& state) {
+  const std::vector<Ipv4>& addresses = inputs().addresses;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    std::string text = toString(addresses[i]);
+    benchmark::DoNotOptimize(text);
+    i = (i + 1) & (kTexts - 1);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void toStringNtop(benchmark::State& state) {
+  const std::vector<Ipv4>& addresses = inputs().addresses;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    std::array<char, INET_ADDRSTRLEN> out{};
+    const in_addr address{htonl(addresses[i].value())};
+    std::string text(inet_ntop(AF_INET, &address, out.data(), out.size()));
+    benchmark::DoNotOptimize(text);
+    i = (i + 1) & (kTexts - 1);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+// ---- building a set ----------------------------------------------------
+
+void buildBuilder(benchmark::State& state) {
+  const Inputs& in = inputs();
+  for (auto _ : state) {
+    AddressSet::Builder builder;
+    builder.reserve(kEntries);
+    for (const Ipv4 address : in.entryAddresses) builder.add(address);
+    for (const Prefix block : in.entryBlocks) builder.add(block);
+    AddressSet set = builder.build();
+    benchmark::DoNotOptimize(set);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kEntries));
+}
+
+// The two sorts the builder may use, each followed by the same sweep.
+template <bool kRadix>
+void buildSorted(benchmark::State& state) {
+  const Inputs& in = inputs();
+  for (auto _ : state) {
+    std::vector<Interval> entries;
+    entries.reserve(kEntries);
+    for (const Ipv4 address : in.entryAddresses) entries.push_back({address, address});
+    for (const Prefix block : in.entryBlocks) entries.push_back(block.interval());
+    if constexpr (kRadix) {
+      internal::radixSortByFirst(entries);
+    } else {
+      internal::comparisonSortByFirst(entries);
+    }
+    entries.resize(internal::sweep(entries));
+    benchmark::DoNotOptimize(entries);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kEntries));
+}
+
+// ---- lookups and algebra ---------------------------------------------------
+
+void containsQuarvel(benchmark::State& state) {
+  const Inputs& in = inputs();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(in.a.contains(in.lookups[i]));
+    i = (i + 1) & (kLookups - 1);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+bool containsUpperBound(std::span<const Interval> intervals, Ipv4 address) {
+  const auto after = std::upper_bound(intervals.begin(), intervals.end(), address,
+                                      [](Ipv4 x, Interval v) { return x < v.first; });
+  return after != intervals.begin() && address <= (after - 1)->last;
+}
+
+void containsStd(benchmark::State& state) {
+  const Inputs& in = inputs();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(containsUpperBound(in.a.intervals(), in.lookups[i]));
+    i = (i + 1) & (kLookups - 1);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+template <AddressSet (*kOp)(const AddressSet&, const AddressSet&)>
+void algebra(benchmark::State& state) {
+  const Inputs& in = inputs();
+  for (auto _ : state) {
+    AddressSet out = kOp(in.a, in.b);
+    benchmark::DoNotOptimize(out);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(in.a.intervals().size() +
+                                                                         in.b.intervals().size()));
+}
+
+void complementQuarvel(benchmark::State& state) {
+  const Inputs& in = inputs();
+  for (auto _ : state) {
+    AddressSet out = complement(in.a);
+    benchmark::DoNotOptimize(out);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(in.a.intervals().size()));
+}
+
+// memory reports the heap bytes a set of 10^6 intervals holds, per interval.
+void memory(benchmark::State& state) {
+  const Inputs& in = inputs();
+  double perInterval = 0;
+  for (auto _ : state) {
+    const std::int64_t before = liveBytes.load();
+    AddressSet copy = in.a;
+    AddressSet built(in.a.intervals());
+    const std::int64_t held = liveBytes.load() - before;
+    perInterval = static_cast<double>(held) / static_cast<double>(2 * in.a.intervals().size());
+    benchmark::DoNotOptimize(copy);
+    benchmark::DoNotOptimize(built);
+  }
+  state.counters["bytes_per_interval"] = perInterval;
+  state.SetItemsProcessed(state.iterations());
+}
+
+// ---- checks before timing ------------------------------------------------
+
+void verify() {
+  const Inputs& in = inputs();
+  for (std::size_t i = 0; i < kTexts; ++i) {
+    if (parseIpv4(in.texts[i]).value() != ptonValue(in.texts[i])) fail("parse " + in.texts[i]);
+    std::array<char, INET_ADDRSTRLEN> out{};
+    const in_addr address{htonl(in.addresses[i].value())};
+    const std::string ntop = inet_ntop(AF_INET, &address, out.data(), out.size());
+    std::array<char, 16> mine{};
+    if (std::string(mine.data(), formatTo(in.addresses[i], mine.data())) != ntop ||
+        toString(in.addresses[i]) != ntop) {
+      fail("format " + ntop);
+    }
+  }
+  std::vector<Interval> radix;
+  for (const Ipv4 address : in.entryAddresses) radix.push_back({address, address});
+  for (const Prefix block : in.entryBlocks) radix.push_back(block.interval());
+  std::vector<Interval> comparison = radix;
+  internal::radixSortByFirst(radix);
+  internal::comparisonSortByFirst(comparison);
+  radix.resize(internal::sweep(radix));
+  comparison.resize(internal::sweep(comparison));
+  AddressSet::Builder builder;
+  builder.addAll(in.entryAddresses).addAll(in.entryBlocks);
+  const AddressSet built = builder.build();
+  if (radix != comparison || !std::ranges::equal(built.intervals(), radix)) fail("build");
+  for (const Ipv4 x : in.lookups) {
+    if (in.a.contains(x) != containsUpperBound(in.a.intervals(), x)) fail("contains");
+  }
+  const AddressSet both = intersect(in.a, in.b);
+  if (unite(subtract(in.a, in.b), both) != in.a ||
+      intersect(subtract(in.a, in.b), in.b) != AddressSet{}) {
+    fail("algebra");
+  }
+  std::fprintf(stderr, "set_bench: entries %zu build to %zu intervals; sets of %zu and %zu\n",
+               kEntries, built.intervals().size(), in.a.intervals().size(),
+               in.b.intervals().size());
+}
+
+}  // namespace
+}  // namespace quarvel::bench
+
+int main(int argc, char** argv) {
+  using namespace quarvel;
+  using namespace quarvel::bench;
+  benchmark::Initialize(&argc, argv);
+  verify();
+  benchmark::RegisterBenchmark("parseIpv4/quarvel", parseQuarvel);
+  benchmark::RegisterBenchmark("parseIpv4/inet_pton", parsePton);
+  benchmark::RegisterBenchmark("formatTo/quarvel", formatQuarvel);
+  benchmark::RegisterBenchmark("formatTo/inet_ntop", formatNtop);
+  benchmark::RegisterBenchmark("toString/quarvel", toStringQuarvel);
+  benchmark::RegisterBenchmark("toString/inet_ntop", toStringNtop);
+  benchmark::RegisterBenchmark("build/quarvel", buildBuilder)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("build/radix", buildSorted<true>)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("build/std_sort", buildSorted<false>)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("contains/quarvel", containsQuarvel);
+  benchmark::RegisterBenchmark("contains/upper_bound", containsStd);
+  benchmark::RegisterBenchmark("unite/quarvel", algebra<unite>)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("intersect/quarvel", algebra<intersect>)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("subtract/quarvel", algebra<subtract>)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("complement/quarvel", complementQuarvel)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("memory/quarvel", memory)->Unit(benchmark::kMillisecond);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

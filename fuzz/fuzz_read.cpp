@@ -29,6 +29,7 @@ using quarvel::fuzz::attempt;
 using quarvel::fuzz::failure;
 using quarvel::fuzz::Outcome;
 using quarvel::fuzz::requireSame;
+using quarvel::fuzz::splitAtDots;
 using quarvel::fuzz::success;
 
 // The white space of the integer-text rule, each character in UTF-8.
@@ -108,18 +109,6 @@ std::optional<Integer> modelInteger(std::string_view part) {
   std::optional<Integer> value = modelDigits(rest);
   if (value && negative) *value = -*value;
   return value;
-}
-
-std::vector<std::string_view> splitAtDots(std::string_view text) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= text.size(); ++i) {
-    if (i == text.size() || text[i] == '.') {
-      parts.push_back(text.substr(start, i - start));
-      start = i + 1;
-    }
-  }
-  return parts;
 }
 
 const Integer& twoTo64() {

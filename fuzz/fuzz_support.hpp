@@ -12,6 +12,7 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace quarvel::fuzz {
 
@@ -36,6 +37,20 @@ inline constexpr std::string_view kNotAMaskSuffix = " NOT A SUBNETMASK VEK";
   }
   if (text.size() > kShown) out += "...(" + std::to_string(text.size()) + " bytes)";
   return out;
+}
+
+// splitAtDots returns the texts between the dots of text: one more than its
+// dots, empty ones included.
+[[nodiscard]] inline std::vector<std::string_view> splitAtDots(std::string_view text) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i == text.size() || text[i] == '.') {
+      parts.push_back(text.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return parts;
 }
 
 // withFourParts keeps the first three dots of text and drops the others, or

@@ -11,6 +11,7 @@
 
 #include "integer_text.hpp"
 #include "ip_internal.hpp"
+#include "spellings.hpp"
 #include "value_messages.hpp"
 
 namespace quarvel {
@@ -29,25 +30,47 @@ constexpr std::size_t kParts = 4;
   return false;
 }
 
-[[nodiscard]] std::optional<std::uint32_t> readStrict(std::string_view text) noexcept {
-  const std::optional<std::uint32_t> value = internal::parseOrdinaryQuad(text);
-  if (!value || hasLeadingZero(text)) return std::nullopt;
-  return value;
+// A reading is one word: the value in the low 32 bits and kRead set when the
+// text reads. An optional returned from a call goes through memory and is
+// read back at once, which stalls the fast path.
+constexpr std::uint64_t kRead = internal::kOrdinary;
+
+[[nodiscard]] std::uint64_t readStrict(std::string_view text) noexcept {
+  const std::uint64_t packed = internal::parseOrdinaryQuadPacked(text);
+  if ((packed & kRead) == 0 || hasLeadingZero(text)) return 0;
+  return packed;
 }
 
-[[nodiscard]] std::optional<std::uint32_t> readLenient(std::string_view text) noexcept {
-  if (const std::optional<std::uint32_t> value = internal::parseOrdinaryQuad(text)) return value;
-  return internal::parseSmallPartsQuad(text);
+[[nodiscard]] std::uint64_t readLenient(std::string_view text) noexcept {
+  const std::uint64_t packed = internal::parseOrdinaryQuadPacked(text);
+  if ((packed & kRead) != 0) return packed;
+  const std::optional<std::uint32_t> value = internal::parseSmallPartsQuad(text);
+  return value ? kRead | *value : 0;
 }
 
-[[nodiscard]] std::optional<std::uint32_t> read(std::string_view text, Spelling spelling) noexcept {
+// readOtherwise reads in the inetAton or url spelling a text that the fast
+// path leaves. It stays out of line, so that an ordinary quad costs every
+// spelling what it costs strict.
+[[gnu::noinline]] std::uint64_t readOtherwise(std::string_view text, Spelling spelling) noexcept {
+  const internal::SpelledQuad reading =
+      spelling == Spelling::inetAton ? internal::readInetAton(text) : internal::readUrlHost(text);
+  return reading.ok() ? kRead | reading.value : 0;
+}
+
+[[nodiscard]] std::uint64_t read(std::string_view text, Spelling spelling) noexcept {
   switch (spelling) {
     case Spelling::strict:
       return readStrict(text);
     case Spelling::lenient:
       return readLenient(text);
+    case Spelling::inetAton:
+    case Spelling::url: {
+      // An ordinary quad without leading zeros reads alike in every spelling.
+      const std::uint64_t packed = readStrict(text);
+      return packed != 0 ? packed : readOtherwise(text, spelling);
+    }
   }
-  return std::nullopt;
+  return 0;
 }
 
 [[nodiscard]] std::string partFault(std::size_t index, std::string_view fault) {
@@ -91,6 +114,8 @@ namespace internal {
 // ipv4Fault says why a text that read() refused is not an address: the number
 // of parts first, then the first bad part from the left.
 std::string ipv4Fault(std::string_view text, Spelling spelling) {
+  if (spelling == Spelling::inetAton) return internal::describeFault(internal::readInetAton(text));
+  if (spelling == Spelling::url) return internal::describeFault(internal::readUrlHost(text));
   if (text.empty()) return "the text is empty";
   const std::size_t parts = static_cast<std::size_t>(std::count(text.begin(), text.end(), '.')) + 1;
   if (parts != kParts) {
@@ -111,13 +136,15 @@ std::string ipv4Fault(std::string_view text, Spelling spelling) {
 }  // namespace internal
 
 Ipv4 parseIpv4(std::string_view text, Spelling spelling) {
-  if (const std::optional<std::uint32_t> value = read(text, spelling)) return Ipv4(*value);
+  const std::uint64_t packed = read(text, spelling);
+  if (packed != 0) return Ipv4(static_cast<std::uint32_t>(packed));
   throw internal::addressError(text, internal::ipv4Fault(text, spelling));
 }
 
 std::optional<Ipv4> tryParseIpv4(std::string_view text, Spelling spelling) noexcept {
-  if (const std::optional<std::uint32_t> value = read(text, spelling)) return Ipv4(*value);
-  return std::nullopt;
+  const std::uint64_t packed = read(text, spelling);
+  if (packed == 0) return std::nullopt;
+  return Ipv4(static_cast<std::uint32_t>(packed));
 }
 
 char* formatTo(Ipv4 address, char* out) noexcept {
@@ -143,7 +170,8 @@ namespace {
 // any other text is read by the bit-string path for its failures, and is
 // then too long for an address.
 [[nodiscard]] Ipv4 bitsOfValue(std::string_view text) {
-  if (const std::optional<std::uint32_t> value = readLenient(text)) return Ipv4(*value);
+  const std::uint64_t packed = readLenient(text);
+  if (packed != 0) return Ipv4(static_cast<std::uint32_t>(packed));
   (void)readOctets(text);
   throw Error(Error::Kind::NotAnAddress, "stfu vek");
 }

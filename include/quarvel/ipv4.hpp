@@ -59,7 +59,27 @@ enum class Spelling {
   // parentheses, 0x hex, 0o octal; leading zeros are decimal), each 0 to 255:
   // exactly the texts whose readLogIp is 32 bits.
   lenient,
+  // inetAton: what glibc's inet_aton takes, with its address: one to four
+  // parts, the last filling the bytes left ("127.1" is 127.0.0.1), each
+  // decimal, 0x hex or octal after a leading 0 ("010" is 8); the first blank
+  // after a number ends the address and the rest is ignored ("1.2.3.4 junk"
+  // is 1.2.3.4), as is everything from a NUL byte on.
+  inetAton,
+  // url: what a URL's host parser (browsers, Node's URL) reads as an IPv4
+  // host: the inetAton forms without blanks, one trailing dot allowed, "0x"
+  // alone read as 0. The text is the host as that parser hands it to its
+  // IPv4 step, after percent-decoding and the IDNA mapping: "%31.1" or
+  // "１.1" are not decoded here. A text whose last part is not a number is
+  // a domain name to a URL, and refused.
+  url,
 };
+
+// kSpellings lists every spelling, in the order of the enum.
+inline constexpr std::array<Spelling, 4> kSpellings = {Spelling::strict, Spelling::lenient,
+                                                       Spelling::inetAton, Spelling::url};
+// spellingName returns the spelling's name as in code: "strict", "lenient",
+// "inetAton" or "url".
+[[nodiscard]] std::string_view spellingName(Spelling spelling) noexcept;
 
 // parseIpv4 returns the address text spells. Throws Error (NotAnAddress)
 // naming the text and the fault, such as
@@ -71,6 +91,41 @@ enum class Spelling {
 // Example: tryParseIpv4("010.1.1.1") == std::nullopt.
 [[nodiscard]] std::optional<Ipv4> tryParseIpv4(std::string_view text,
                                                Spelling spelling = Spelling::strict) noexcept;
+
+// Reading is how one spelling reads a text: the address, or the message
+// parseIpv4 throws for it.
+struct Reading {
+  std::optional<Ipv4> address;
+  std::string refusal;  // empty when address holds
+};
+
+// Readings is how every spelling reads one text.
+struct Readings {
+  std::string text;
+  std::array<Reading, kSpellings.size()> bySpelling;  // in the order of kSpellings
+
+  // operator[] returns the reading of one spelling.
+  [[nodiscard]] const Reading& operator[](Spelling spelling) const noexcept {
+    return bySpelling[static_cast<std::size_t>(spelling)];
+  }
+  // ambiguous tells whether the spellings that take the text give more than
+  // one address between them.
+  [[nodiscard]] bool ambiguous() const noexcept;
+  // canonical tells whether the text is the canonical text of its address:
+  // the strict spelling takes it.
+  [[nodiscard]] bool canonical() const noexcept;
+  // refused tells whether no spelling takes the text.
+  [[nodiscard]] bool refused() const noexcept;
+};
+
+// explain returns how every spelling reads text. Never fails but for memory.
+// Example: explain("010.1.1.1")[Spelling::inetAton].address == Ipv4(8, 1, 1, 1).
+[[nodiscard]] Readings explain(std::string_view text);
+// describeAmbiguity returns a line naming how the library's lenient reading
+// and the others differ, for a warning, or the empty text when the readings
+// are not ambiguous:
+// `"010.1.1.1" is 10.1.1.1 here, but 8.1.1.1 for inet_aton and URL parsers`.
+[[nodiscard]] std::string describeAmbiguity(const Readings& readings);
 
 // kMaxIpv4Text is the longest text formatTo writes: "255.255.255.255".
 inline constexpr std::size_t kMaxIpv4Text = 15;

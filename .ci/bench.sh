@@ -8,8 +8,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 cmake --preset release
-cmake --build --preset release --target quarvel_bench
+cmake --build --preset release --target quarvel_bench registry_bench
 
 build/release/bench/quarvel_bench \
   --benchmark_min_time=0.01 \
   --benchmark_filter='-nextNetwork/walk8/stepping'
+
+# The registry's lookup, checked against the walk over its rows first.
+build/release/bench/registry_bench --benchmark_min_time=0.01

@@ -10,6 +10,7 @@ rm -rf "$work"
 mkdir -p "$work"
 
 want="192.168.1.0 192.168.1.255 254 255.255.254.0
+Shared Address Space (RFC 6598)
 stfu vek"
 
 check() {  # check NAME EXECUTABLE: runs it and compares its output

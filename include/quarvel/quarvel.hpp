@@ -2,8 +2,8 @@
 //
 // Bit strings (binary.hpp), addresses and masks (ip.hpp) and the network
 // calculations (network.hpp) of the text API; addresses as 32-bit values
-// (ipv4.hpp), CIDR blocks and intervals (prefix.hpp) and address sets
-// (set.hpp).
+// (ipv4.hpp), CIDR blocks and intervals (prefix.hpp), address sets
+// (set.hpp) and the special-purpose registry (registry.hpp).
 #pragma once
 
 #include <quarvel/binary.hpp>
@@ -11,4 +11,5 @@
 #include <quarvel/ipv4.hpp>
 #include <quarvel/network.hpp>
 #include <quarvel/prefix.hpp>
+#include <quarvel/registry.hpp>
 #include <quarvel/set.hpp>

@@ -13,6 +13,9 @@ int main() {
             << quarvel::summarize({quarvel::mkLogIp("10.0.0.0"), quarvel::mkLogIp("10.0.1.0")})
                    .getSubnetMask()
             << '\n';
+  // The registry's table is generated inside quarvel's build; a consumer
+  // sees only its answers.
+  std::cout << quarvel::toString(quarvel::addressSpace(quarvel::parseIpv4("100.64.1.1"))) << '\n';
   try {
     (void)quarvel::nextNetwork(quarvel::mkLogIp("255.255.255.1"), mask);
   } catch (const quarvel::Error& e) {

@@ -43,17 +43,18 @@ TEST(CliReport, ShowsEveryItemAligned) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out,
-            "Address:      192.168.1.77\n"
-            "Netmask:      255.255.255.0 = /24\n"
-            "Wildcard:     0.0.0.255\n"
-            "Network:      192.168.1.0\n"
-            "Broadcast:    192.168.1.255\n"
-            "Next network: 192.168.2.0\n"
-            "Addresses:    256\n"
-            "Hosts:        254 (192.168.1.1 - 192.168.1.254)\n"
-            "Address bits: 11000000.10101000.00000001|01001101\n"
-            "Netmask bits: 11111111.11111111.11111111|00000000\n"
-            "Network bits: 11000000.10101000.00000001|00000000\n");
+            "Address:       192.168.1.77\n"
+            "Address space: Private-Use (RFC 1918)\n"
+            "Netmask:       255.255.255.0 = /24\n"
+            "Wildcard:      0.0.0.255\n"
+            "Network:       192.168.1.0\n"
+            "Broadcast:     192.168.1.255\n"
+            "Next network:  192.168.2.0\n"
+            "Addresses:     256\n"
+            "Hosts:         254 (192.168.1.1 - 192.168.1.254)\n"
+            "Address bits:  11000000.10101000.00000001|01001101\n"
+            "Netmask bits:  11111111.11111111.11111111|00000000\n"
+            "Network bits:  11000000.10101000.00000001|00000000\n");
 }
 
 TEST(CliReport, NamesANonContiguousMaskAndMarksNoBoundary) {
@@ -61,29 +62,30 @@ TEST(CliReport, NamesANonContiguousMaskAndMarksNoBoundary) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out,
-            "Address:      10.1.2.3\n"
-            "Netmask:      255.0.255.0 (non-contiguous)\n"
-            "Wildcard:     0.255.0.255\n"
-            "Network:      10.0.2.0\n"
-            "Broadcast:    10.1.2.255\n"
-            "Next network: 10.1.3.0\n"
-            "Addresses:    65792\n"
-            "Mask matches: 65536 addresses\n"
-            "Hosts:        65790 (10.0.2.1 - 10.1.2.254)\n"
-            "Address bits: 00001010.00000001.00000010.00000011\n"
-            "Netmask bits: 11111111.00000000.11111111.00000000\n"
-            "Network bits: 00001010.00000000.00000010.00000000\n");
+            "Address:       10.1.2.3\n"
+            "Address space: Private-Use (RFC 1918)\n"
+            "Netmask:       255.0.255.0 (non-contiguous)\n"
+            "Wildcard:      0.255.0.255\n"
+            "Network:       10.0.2.0\n"
+            "Broadcast:     10.1.2.255\n"
+            "Next network:  10.1.3.0\n"
+            "Addresses:     65792\n"
+            "Mask matches:  65536 addresses\n"
+            "Hosts:         65790 (10.0.2.1 - 10.1.2.254)\n"
+            "Address bits:  00001010.00000001.00000010.00000011\n"
+            "Netmask bits:  11111111.00000000.11111111.00000000\n"
+            "Network bits:  00001010.00000000.00000010.00000000\n");
 }
 
 TEST(CliReport, MarksTheBoundaryInsideAnOctetAndAtTheEnds) {
   const Outcome mid = runCli({"10.1.2.3/20"});
-  EXPECT_NE(mid.out.find("Netmask bits: 11111111.11111111.1111|0000.00000000\n"), std::string::npos)
+  EXPECT_NE(mid.out.find("Netmask bits:  11111111.11111111.1111|0000.00000000\n"), std::string::npos)
       << mid.out;
   const Outcome all = runCli({"10.1.2.3/0"});
-  EXPECT_NE(all.out.find("Netmask bits: |00000000.00000000.00000000.00000000\n"), std::string::npos)
+  EXPECT_NE(all.out.find("Netmask bits:  |00000000.00000000.00000000.00000000\n"), std::string::npos)
       << all.out;
   const Outcome one = runCli({"10.1.2.3/32"});
-  EXPECT_NE(one.out.find("Netmask bits: 11111111.11111111.11111111.11111111|\n"), std::string::npos)
+  EXPECT_NE(one.out.find("Netmask bits:  11111111.11111111.11111111.11111111|\n"), std::string::npos)
       << one.out;
 }
 
@@ -91,10 +93,10 @@ TEST(CliReport, MarksTheBoundaryInsideAnOctetAndAtTheEnds) {
 TEST(CliReport, TheLastNetworkHasNoNextNetwork) {
   const Outcome run = runCli({"255.255.255.7/24"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_NE(run.out.find("Broadcast:    255.255.255.255\n"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("Next network: none: this is the last network\n"), std::string::npos)
+  EXPECT_NE(run.out.find("Broadcast:     255.255.255.255\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Next network:  none: this is the last network\n"), std::string::npos)
       << run.out;
-  EXPECT_NE(run.out.find("Hosts:        254 (255.255.255.1 - 255.255.255.254)\n"),
+  EXPECT_NE(run.out.find("Hosts:         254 (255.255.255.1 - 255.255.255.254)\n"),
             std::string::npos)
       << run.out;
 
@@ -169,6 +171,7 @@ void expectReportMatchesLibrary(const json& got, const LogIp& address, const Sub
   const AddressRange all = allInSubnet(address, mask);
   const std::string maskBits = readSubnetMask(mask).getBinary();
   EXPECT_EQ(got["address"], address.getLogIp());
+  EXPECT_EQ(got["addressSpace"], toString(addressSpace(toIpv4(address))));
   EXPECT_EQ(got["netmask"], mask.getSubnetMask());
   EXPECT_EQ(got["prefix"], prefix ? json(*prefix) : json(nullptr));
   EXPECT_EQ(got["contiguous"], prefix.has_value());
@@ -495,8 +498,8 @@ TEST(CliSummarize, MatchesTheLibrary) {
   const Outcome two = runCli({"summarize", "192.168.0.0", "192.168.1.0"});
   EXPECT_EQ(two.status, 0);
   EXPECT_EQ(two.out,
-            "Netmask:      255.255.254.0 = /23\n"
-            "Network:      192.168.0.0/23\n");
+            "Netmask:       255.255.254.0 = /23\n"
+            "Network:       192.168.0.0/23\n");
 
   std::mt19937 random(99);
   for (int i = 0; i < 20; ++i) {
@@ -527,14 +530,14 @@ TEST(CliSummarize, MatchesTheLibrary) {
 
 TEST(CliSummarize, ReadsStandardInputLineByLine) {
   EXPECT_EQ(runCli({"summarize", "-"}, "10.1.1.1\n10.1.1.2\r\n10.1.1.3").out,
-            "Netmask:      255.255.255.252 = /30\n"
-            "Network:      10.1.1.0/30\n");
+            "Netmask:       255.255.255.252 = /30\n"
+            "Network:       10.1.1.0/30\n");
   // Read as the text API reads it, the third address is never looked at: the
   // first two differ in the first bit. (By default every line must be an
   // address; see MessagesNameTheTextAndTheFault.)
   EXPECT_EQ(runCli({"--text-api", "summarize", "-"}, "0.0.0.0\n128.0.0.0\nx.1.1.1\n").out,
-            "Netmask:      0.0.0.0 = /0\n"
-            "Network:      0.0.0.0/0\n");
+            "Netmask:       0.0.0.0 = /0\n"
+            "Network:       0.0.0.0/0\n");
   const Outcome none = runCli({"summarize", "--json", "-"}, "");
   EXPECT_EQ(none.status, 0);
   EXPECT_EQ(

@@ -25,6 +25,10 @@ int runSplit(const Invocation& invocation, Output& out);
 int runPlan(const Invocation& invocation, Output& out);
 int runContains(const Invocation& invocation, Output& out);
 
+// The spellings and the registry (lookup_commands.cpp).
+int runCheck(const Invocation& invocation, Output& out);
+int runInfo(const Invocation& invocation, Output& out);
+
 // grep (grep.cpp).
 int runGrep(const Invocation& invocation, Output& out);
 

@@ -1,5 +1,7 @@
 #include "compute.hpp"
 
+#include <quarvel/registry.hpp>
+
 #include <bit>
 
 namespace quarvel::cli {
@@ -54,6 +56,7 @@ Report reportOf(const Target& target) {
   const Interval hostRange = hostsOf(rangeOf(values));
   report.hosts = {hostRange.size(), toString(hostRange.first), toString(hostRange.last)};
   report.wildcard = toString(Ipv4(~values.mask.value()));
+  report.addressSpace = toString(addressSpace(values.address));
   if (!isContiguous(values.mask)) {
     report.maskMatches = std::uint64_t{1} << static_cast<unsigned>(std::popcount(~values.mask.value()));
   }

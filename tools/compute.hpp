@@ -27,6 +27,7 @@ struct Span {
 // address is the library's canonical text, every bit string 32 characters.
 struct Report {
   std::string address;
+  std::string addressSpace;  // the registry's name for it, and its RFC
   std::string netmask;
   std::optional<int> prefix;  // absent when the mask's ones are not all leading
   std::string network;

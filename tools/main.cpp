@@ -50,11 +50,14 @@ int runCommand(const Invocation& invocation, Output& out) {
     case Command::Grep:
       return runGrep(invocation, out);
     case Command::Check:
+      return runCheck(invocation, out);
     case Command::Info:
+      return runInfo(invocation, out);
     case Command::Help:
       break;
   }
-  throw UsageError("this command is not built yet");
+  out.write(helpText(Command::Help));
+  return 0;
 }
 
 int run(int argc, char** argv, bool& grep) {

@@ -10,7 +10,7 @@ namespace quarvel::cli {
 
 namespace {
 
-constexpr std::size_t kLabelWidth = 14;  // "Next network: " and one blank more
+constexpr std::size_t kLabelWidth = 15;  // "Address space: "
 
 void addLine(std::string& text, std::string_view label, std::string_view value) {
   text += label;
@@ -65,6 +65,7 @@ std::string bitView(std::string_view bits, std::optional<int> prefix) {
 std::string reportText(const Report& report) {
   std::string text;
   addLine(text, "Address", report.address);
+  addLine(text, "Address space", report.addressSpace);
   addLine(text, "Netmask", reportMaskText(report));
   addLine(text, "Wildcard", report.wildcard);
   addLine(text, "Network", report.network);
@@ -84,6 +85,7 @@ std::string reportText(const Report& report) {
 nlohmann::ordered_json reportJson(const Report& report) {
   return {
       {"address", report.address},
+      {"addressSpace", report.addressSpace},
       {"netmask", report.netmask},
       {"prefix",
        report.prefix ? nlohmann::ordered_json(*report.prefix) : nlohmann::ordered_json(nullptr)},

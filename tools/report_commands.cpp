@@ -32,6 +32,13 @@ namespace {
                                                    : std::nullopt);
 }
 
+// warnIfAmbiguous tells on standard error when other readers take an
+// address text for another address than the text API does.
+void warnIfAmbiguous(std::string_view address) {
+  const Readings readings = explain(address);
+  if (readings.ambiguous()) complain("warning: ", describeAmbiguity(readings));
+}
+
 // warnOfAWildcard tells on standard error that a mask looks inverted.
 void warnOfAWildcard(Ipv4 mask) {
   if (const std::optional<Ipv4> likely = likelyMaskOf(mask)) {
@@ -45,6 +52,7 @@ void warnOfAWildcard(Ipv4 mask) {
 [[nodiscard]] std::vector<Network> networksOfTextApi(const std::vector<std::string>& operands) {
   std::vector<Network> networks;
   for (const Target& target : targetsOf(operands)) {
+    warnIfAmbiguous(target.address);
     const LogIp address = mkLogIp(target.address);
     const SubnetMask mask = mkSubnetMask(target.mask);
     (void)allInSubnet(address, mask);
@@ -106,8 +114,14 @@ void writeJson(const nlohmann::ordered_json& document, Output& out) {
 
 int runReport(const Invocation& invocation, Output& out) {
   const std::vector<std::string>& operands = invocation.operands;
-  const Report report = invocation.textApi ? reportOf(textApiTarget(operands))
-                                           : reportOf(networkOf(operands[0], secondOf(operands)));
+  Report report;
+  if (invocation.textApi) {
+    const Target target = textApiTarget(operands);
+    warnIfAmbiguous(target.address);
+    report = reportOf(target);
+  } else {
+    report = reportOf(networkOf(operands[0], secondOf(operands)));
+  }
   if (invocation.json) {
     writeJson(reportJson(report), out);
   } else {

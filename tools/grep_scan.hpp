@@ -5,6 +5,8 @@
 #include <quarvel/set.hpp>
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <array>
 #include <span>
 #include <cstdint>
@@ -25,44 +27,34 @@ class FastSet {
 
  private:
   static constexpr std::size_t kBuckets = std::size_t{1} << 16U;
-  std::vector<std::uint32_t> firsts_;  // each interval's first address, ascending
-  std::vector<std::uint32_t> lasts_;
+  std::vector<Interval> intervals_;  // the set's, ascending
   // starts_[b] is the first interval that ends at or above bucket b's first address.
   std::unique_ptr<std::uint32_t[]> starts_;
 };
 
 inline FastSet::FastSet(const AddressSet& set)
-    : starts_(std::make_unique_for_overwrite<std::uint32_t[]>(kBuckets + 1)) {
-  const std::span<const Interval> intervals = set.intervals();
-  firsts_.reserve(intervals.size());
-  lasts_.reserve(intervals.size());
-  for (const Interval interval : intervals) {
-    firsts_.push_back(interval.first.value());
-    lasts_.push_back(interval.last.value());
-  }
+    : intervals_(set.intervals().begin(), set.intervals().end()),
+      starts_(std::make_unique_for_overwrite<std::uint32_t[]>(kBuckets + 1)) {
   std::size_t at = 0;
   for (std::size_t bucket = 0; bucket < kBuckets; ++bucket) {
     const auto bucketFirst = static_cast<std::uint32_t>(bucket << 16U);
-    while (at < lasts_.size() && lasts_[at] < bucketFirst) ++at;
+    while (at < intervals_.size() && intervals_[at].last.value() < bucketFirst) ++at;
     starts_[bucket] = static_cast<std::uint32_t>(at);
   }
-  starts_[kBuckets] = static_cast<std::uint32_t>(lasts_.size());
+  starts_[kBuckets] = static_cast<std::uint32_t>(intervals_.size());
 }
 
 inline bool FastSet::contains(Ipv4 address) const noexcept {
-  const std::uint32_t value = address.value();
-  const std::size_t bucket = value >> 16U;
+  const std::size_t bucket = address.value() >> 16U;
   // The intervals that may hold the address: from the first reaching this
   // bucket to the first reaching the next one (that one may start in this
   // bucket too, so it is included).
-  const std::uint32_t low = starts_[bucket];
-  const std::uint32_t high = std::min<std::uint32_t>(starts_[bucket + 1] + 1,
-                                                     static_cast<std::uint32_t>(lasts_.size()));
-  const auto* begin = firsts_.data() + low;
-  const auto* end = firsts_.data() + high;
-  const auto* after = std::upper_bound(begin, end, value);
-  if (after == begin) return false;
-  return lasts_[static_cast<std::size_t>(after - firsts_.data()) - 1] >= value;
+  const Interval* const begin = intervals_.data() + starts_[bucket];
+  const Interval* const end =
+      intervals_.data() + std::min<std::size_t>(starts_[bucket + 1] + 1, intervals_.size());
+  const Interval* const after = std::upper_bound(
+      begin, end, address, [](Ipv4 value, const Interval& interval) { return value < interval.first; });
+  return after != begin && address <= (after - 1)->last;
 }
 
 namespace scan {
@@ -73,12 +65,43 @@ namespace scan {
   return isDigit(c) || c == '.' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
+// nextDigit returns the place of the first digit at or after `at`, or the
+// size of the line. Eight bytes at a time: a log line is mostly letters.
+[[nodiscard]] inline std::size_t nextDigit(std::string_view line, std::size_t at) noexcept {
+  constexpr std::uint64_t kOnes = 0x0101010101010101U;
+  constexpr std::uint64_t kHigh = 0x8080808080808080U;
+  while (at + 8 <= line.size()) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, line.data() + at, sizeof word);
+    // With each byte's top bit cleared, adding 0x50 sets it from 0x30 up
+    // and adding 0x46 from 0x3A up, with no carry into the next byte: the
+    // digits are the bytes past the first and not the second, whose own top
+    // bit was clear.
+    const std::uint64_t low = word & ~kHigh;
+    const std::uint64_t below =
+        (low + kOnes * 0x50U) & ~(low + kOnes * 0x46U) & ~word & kHigh;
+    if (below != 0) {
+      if constexpr (std::endian::native == std::endian::little) {
+        return at + static_cast<std::size_t>(std::countr_zero(below)) / 8;
+      } else {
+        return at + static_cast<std::size_t>(std::countl_zero(below)) / 8;
+      }
+    }
+    at += 8;
+  }
+  while (at < line.size() && !isDigit(line[at])) ++at;
+  return at;
+}
+
 // Attempt is one reading of an address at a place in a line.
 struct Attempt {
   std::size_t end = 0;    // past the address read, when ok
   std::uint32_t value = 0;
   bool ok = false;
   bool pastDot = false;  // the reading failed after its first dot
+  // Where a reading that failed before its first dot stopped: when that is
+  // no digit, every reading starting later in the same digits stops there too.
+  std::size_t stop = 0;
 };
 
 // attemptAt reads an address at `at`, which holds a digit: each part one
@@ -96,7 +119,10 @@ struct Attempt {
     }
     const std::size_t digits = p - start;
     if (part < 3) {
-      if (digits == 0 || p == line.size() || line[p] != '.') return attempt;
+      if (digits == 0 || p == line.size() || line[p] != '.') {
+        attempt.stop = p;
+        return attempt;
+      }
       ++p;
       attempt.pastDot = true;
     } else if (digits == 0 || (p < line.size() && isWordByte(line[p]))) {
@@ -122,7 +148,7 @@ bool forEachAddress(std::string_view line, Visit&& visit) {
   std::size_t at = 0;
   while (at < line.size()) {
     if (!scan::isDigit(line[at])) {
-      ++at;
+      at = scan::nextDigit(line, at);
       continue;
     }
     const scan::Attempt attempt = scan::attemptAt(line, at);
@@ -131,8 +157,10 @@ bool forEachAddress(std::string_view line, Visit&& visit) {
       at = attempt.end;
     } else if (attempt.pastDot) {
       while (at < line.size() && scan::isWordByte(line[at])) ++at;
+    } else if (attempt.stop < line.size() && scan::isDigit(line[attempt.stop])) {
+      ++at;  // a fourth digit: a reading may start inside these digits
     } else {
-      ++at;
+      at = attempt.stop;
     }
   }
   return false;

@@ -51,14 +51,13 @@ TEST(CliFaults, AReadErrorIsNeverTheEndOfTheInput) {
   EXPECT_EQ(listDirectory.err, "quarvel: cannot read /: Is a directory\n");
   const Outcome missing = runCli({"aggregate", "/nonexistent/list"});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.err,
-            "quarvel: cannot open \"/nonexistent/list\": No such file or directory\n");
+  EXPECT_EQ(missing.err, "quarvel: cannot open \"/nonexistent/list\": No such file or directory\n");
 }
 
 // A line over 64 KiB is refused with its number, wherever it comes.
 TEST(CliFaults, ALineTooLongIsRefusedWithItsNumber) {
-  const std::string longLine(64 * 1024 + 1, '1');
-  const std::string justFits(64 * 1024, ' ');  // blanks around an entry are fine
+  const std::string longLine(std::size_t{64} * 1024 + 1, '1');
+  const std::string justFits(std::size_t{64} * 1024, ' ');  // blanks around an entry are fine
   TempDir dir;
   const std::string list = dir.file("list", "10.0.0.1\n" + longLine + "\n");
   const struct {
@@ -66,7 +65,9 @@ TEST(CliFaults, ALineTooLongIsRefusedWithItsNumber) {
     std::string input;
     std::string wantErr;
   } table[] = {
-      {{"summarize", "-"}, "10.0.0.1\n10.0.0.2\n" + longLine, "stdin:3: "},  // no newline at the end
+      {{"summarize", "-"},
+       "10.0.0.1\n10.0.0.2\n" + longLine,
+       "stdin:3: "},  // no newline at the end
       {{"aggregate"}, longLine + "\n", "stdin:1: "},
       {{"aggregate", list}, "", list + ":2: "},
       {{"grep", list, "-"}, "", list + ":2: "},
@@ -76,7 +77,8 @@ TEST(CliFaults, ALineTooLongIsRefusedWithItsNumber) {
     const Outcome run = runCli(row.args, row.input);
     SCOPED_TRACE(row.wantErr);
     EXPECT_EQ(run.status, row.args.front() == "grep" ? 2 : 1);
-    EXPECT_EQ(run.err, "quarvel: " + row.wantErr + "line longer than 64 KiB; no entry is that long\n");
+    EXPECT_EQ(run.err,
+              "quarvel: " + row.wantErr + "line longer than 64 KiB; no entry is that long\n");
   }
   const Outcome fits = runCli({"aggregate"}, justFits + "10.0.0.1" + "\n10.0.0.2\n");
   EXPECT_EQ(fits.status, 1);  // 64 KiB of blanks and an address is one byte too many

@@ -104,18 +104,20 @@ TEST(CliLists, ReadsEveryEntryForm) {
   EXPECT_EQ(run.out,
             "1.2.3.4/32\n10.0.0.0/23\n10.0.2.5/32\n10.0.2.6/31\n10.0.2.8/31\n10.0.3.1/32\n"
             "10.0.3.2/32\n192.168.1.0/24\n");
-  EXPECT_EQ(runCli({"aggregate", "--count"}, list).out, std::to_string(512 + 5 + 2 + 256 + 1) + "\n");
+  EXPECT_EQ(runCli({"aggregate", "--count"}, list).out,
+            std::to_string(512 + 5 + 2 + 256 + 1) + "\n");
 
   const Outcome strict = runCli({"aggregate", "--strict"}, list);
   EXPECT_EQ(strict.status, 1);
-  EXPECT_EQ(strict.err, "quarvel: stdin:7: " + [] {
-    try {
-      (void)parsePrefix("192.168.1.77/24");
-    } catch (const Error& e) {
-      return e.message();
-    }
-    return std::string("(parsed)");
-  }() + "\n");
+  EXPECT_EQ(
+      strict.err, "quarvel: stdin:7: " + [] {
+        try {
+          (void)parsePrefix("192.168.1.77/24");
+        } catch (const Error& e) {
+          return e.message();
+        }
+        return std::string("(parsed)");
+      }() + "\n");
 }
 
 [[nodiscard]] std::string entryMessage(const std::string& text) {
@@ -132,8 +134,8 @@ TEST(CliLists, ReadsEveryEntryForm) {
 TEST(CliLists, BadEntriesNameTheirLine) {
   TempDir dir;
   const std::string good = dir.file("good", "10.0.0.0/8\n");
-  const std::string bad =
-      dir.file("bad", "10.0.0.0/8\n# fine\n10.0.0.256\n1.2.3.4/33\n10.0.0.9-10.0.0.1\n  garbage  # x\n");
+  const std::string bad = dir.file(
+      "bad", "10.0.0.0/8\n# fine\n10.0.0.256\n1.2.3.4/33\n10.0.0.9-10.0.0.1\n  garbage  # x\n");
   const struct {
     std::vector<std::string> args;
     std::string wantErr;
@@ -199,8 +201,8 @@ TEST(CliLists, MatchPythonsIpaddress) {
   commands.push_back({"range", "0.0.0.1", "255.255.255.254"});
 
   const std::string casesPath = dir.file("cases.json", cases.dump());
-  const json answers =
-      json::parse(runShell("python3 '" QUARVEL_TEST_SUPPORT_DIR "/set_oracle.py' '" + casesPath + "'"));
+  const json answers = json::parse(
+      runShell("python3 '" QUARVEL_TEST_SUPPORT_DIR "/set_oracle.py' '" + casesPath + "'"));
   ASSERT_EQ(answers.size(), commands.size());
   for (std::size_t i = 0; i < commands.size(); ++i) {
     SCOPED_TRACE(cases[i].dump());
@@ -257,7 +259,8 @@ TEST(CliLists, MatchTheAggregateTool) {
 
 TEST(CliLists, AllMatchesPrips) {
   if (!hasProgram("prips")) GTEST_SKIP() << "prips is not installed";
-  for (const std::string block : {"10.0.0.0/22", "192.168.7.72/29", "255.255.255.252/30", "1.2.3.4/32"}) {
+  for (const std::string block :
+       {"10.0.0.0/22", "192.168.7.72/29", "255.255.255.252/30", "1.2.3.4/32"}) {
     SCOPED_TRACE(block);
     EXPECT_EQ(runCli({"all", block}).out, runShell("prips " + block));
   }
@@ -285,8 +288,8 @@ void expectSameLines(const std::string& got, const std::string& want) {
 // logOf writes lines that hold addresses where grepcidr looks for them, and
 // where it does not: inside longer runs, beside letters, dots and digits.
 [[nodiscard]] std::string logOf(EntryMaker& maker, int lines) {
-  static const std::string kJoins[] = {" ", "x",  ":", "/",  "-",  ".",  "..", "a",
-                                       "_", "=",  "1", "0.", "\t", "00", "9.", "\xc3\xa9"};
+  static const std::string kJoins[] = {" ", "x", ":", "/",  "-",  ".",  "..", "a",
+                                       "_", "=", "1", "0.", "\t", "00", "9.", "\xc3\xa9"};
   std::string log;
   for (int i = 0; i < lines; ++i) {
     std::string line = "host" + std::to_string(i);
@@ -314,7 +317,8 @@ TEST(CliGrep, MatchesGrepcidr) {
   for (const std::string flags : {"", "-v", "-c", "-v -c"}) {
     SCOPED_TRACE(flags);
     std::vector<std::string> args = {"grep"};
-    for (const std::string& flag : linesOf(flags == "-v -c" ? "-v\n-c" : flags)) args.push_back(flag);
+    for (const std::string& flag : linesOf(flags == "-v -c" ? "-v\n-c" : flags))
+      args.push_back(flag);
     args.push_back(set);
     args.push_back(log);
     const Outcome run = runCli(args);
@@ -366,15 +370,17 @@ TEST(CliLists, JsonIsTheTextAsADocument) {
               json({{"addresses", document["addresses"]}}));
   }
   const json range = json::parse(runCli({"range", "--json", "10.0.0.1-10.0.0.6"}).out);
-  EXPECT_EQ(range, json({{"first", "10.0.0.1"},
-                         {"last", "10.0.0.6"},
-                         {"addresses", 6},
-                         {"blocks", {"10.0.0.1/32", "10.0.0.2/31", "10.0.0.4/31", "10.0.0.6/32"}}}));
+  EXPECT_EQ(range,
+            json({{"first", "10.0.0.1"},
+                  {"last", "10.0.0.6"},
+                  {"addresses", 6},
+                  {"blocks", {"10.0.0.1/32", "10.0.0.2/31", "10.0.0.4/31", "10.0.0.6/32"}}}));
   const json split = json::parse(runCli({"--json", "split", "10.0.0.0/30", "32"}).out);
-  EXPECT_EQ(split, json({{"block", "10.0.0.0/30"},
-                         {"length", 32},
-                         {"count", 4},
-                         {"subnets", {"10.0.0.0/32", "10.0.0.1/32", "10.0.0.2/32", "10.0.0.3/32"}}}));
+  EXPECT_EQ(split,
+            json({{"block", "10.0.0.0/30"},
+                  {"length", 32},
+                  {"count", 4},
+                  {"subnets", {"10.0.0.0/32", "10.0.0.1/32", "10.0.0.2/32", "10.0.0.3/32"}}}));
   const json empty = json::parse(runCli({"intersect", "--json", a, "/dev/null"}).out);
   EXPECT_EQ(empty, json({{"addresses", 0}, {"blocks", json::array()}}));
 }
@@ -386,10 +392,10 @@ TEST(CliLists, RangeAndSplitRefuseWhatTheyCannotDo) {
   } table[] = {
       {{"range", "10.0.0.9", "10.0.0.1"},
        "not a range: the first address 10.0.0.9 is above the last 10.0.0.1"},
-      {{"range", "10.0.0.9", "10.0.0.256"}, ""},          // a bad address
-      {{"range", "10.0.0.9"}, ""},                        // one address and no dash
-      {{"split", "10.0.0.0/24", "23"}, ""},               // longer than the block
-      {{"split", "10.0.0.1/24", "26"}, ""},               // host bits set
+      {{"range", "10.0.0.9", "10.0.0.256"}, ""},  // a bad address
+      {{"range", "10.0.0.9"}, ""},                // one address and no dash
+      {{"split", "10.0.0.0/24", "23"}, ""},       // longer than the block
+      {{"split", "10.0.0.1/24", "26"}, ""},       // host bits set
       {{"split", "10.0.0.0/24", "x"}, "not a prefix length: \"x\" (0 to 32)"},
   };
   for (const auto& row : table) {
@@ -403,7 +409,8 @@ TEST(CliLists, RangeAndSplitRefuseWhatTheyCannotDo) {
     }
   }
   // split streams: the first lines of four billion come at once.
-  EXPECT_EQ(runShell("'" QUARVEL_CLI_PATH "' split 0.0.0.0/0 32 | head -n 2"), "0.0.0.0/32\n0.0.0.1/32\n");
+  EXPECT_EQ(runShell("'" QUARVEL_CLI_PATH "' split 0.0.0.0/0 32 | head -n 2"),
+            "0.0.0.0/32\n0.0.0.1/32\n");
 }
 
 // A plan gives each count the smallest block that holds it, aligned, inside
@@ -413,9 +420,10 @@ TEST(CliPlan, BlocksAreAlignedDisjointAndFitTheirHosts) {
   for (int trial = 0; trial < 20; ++trial) {
     const bool p2p31 = trial % 3 == 0;
     const int parentLength = 16 + static_cast<int>(random() % 9);
-    const Prefix parent = Prefix::containing(Ipv4(static_cast<std::uint32_t>(random())), parentLength);
+    const Prefix parent =
+        Prefix::containing(Ipv4(static_cast<std::uint32_t>(random())), parentLength);
     std::vector<std::string> args = {"plan", "--json"};
-    if (p2p31) args.push_back("--p2p31");
+    if (p2p31) args.emplace_back("--p2p31");
     args.push_back(toString(parent));
     std::vector<std::uint64_t> counts;
     for (std::uint32_t n = 1 + random() % 6; n > 0; --n) {
@@ -516,9 +524,10 @@ TEST(CliContains, ExitsZeroOnlyWhenEveryAddressIsIn) {
 TEST(CliHelpers, FastQuadReaderMatchesTheLibrary) {
   std::mt19937 random(5150);
   const std::string alphabet = "0123456789..  x-+/";
-  std::vector<std::string> texts = {"0.0.0.0", "255.255.255.255", "1.2.3.4", "01.2.3.4", "1.2.3.04",
-                                    "1.2.3.256", "1.2.3", "1.2.3.4.", ".1.2.3.4", "1..2.3", "1.2.3.4 ",
-                                    "1000.2.3.4", "0.0.0.00", "9.99.199.255", "255.255.255.2555"};
+  std::vector<std::string> texts = {"0.0.0.0",  "255.255.255.255", "1.2.3.4",         "01.2.3.4",
+                                    "1.2.3.04", "1.2.3.256",       "1.2.3",           "1.2.3.4.",
+                                    ".1.2.3.4", "1..2.3",          "1.2.3.4 ",        "1000.2.3.4",
+                                    "0.0.0.00", "9.99.199.255",    "255.255.255.2555"};
   for (int i = 0; i < 200'000; ++i) {
     std::string text;
     if (i % 2 == 0) {
@@ -539,12 +548,14 @@ TEST(CliHelpers, FastSetMatchesTheSet) {
   EntryMaker maker(6006);
   for (int trial = 0; trial < 6; ++trial) {
     AddressSet::Builder builder;
-    for (int n = 0; n < trial * 300; ++n) builder.add(parseEntry(maker.entry(), Spelling::strict, {HostBits::allow}));
+    for (int n = 0; n < trial * 300; ++n)
+      builder.add(parseEntry(maker.entry(), Spelling::strict, {HostBits::allow}));
     if (trial == 5) builder.add(parsePrefix("0.0.0.0/1"));
     const AddressSet set = builder.build();
     const cli::FastSet fast(set);
     for (int i = 0; i < 50'000; ++i) {
-      const Ipv4 address(i % 2 == 0 ? maker.address() : static_cast<std::uint32_t>(maker.random()()));
+      const Ipv4 address(i % 2 == 0 ? maker.address()
+                                    : static_cast<std::uint32_t>(maker.random()()));
       ASSERT_EQ(fast.contains(address), set.contains(address)) << toString(address);
     }
     for (const Interval interval : set.intervals()) {

@@ -22,13 +22,15 @@ using testing::Outcome;
 using testing::runCli;
 
 TEST(CliCheck, ReadingsAreTheLibrarys) {
-  std::vector<std::string> texts = {"1.2.3.4", "010.1.1.1", "0x7f.1", "127.1", "1.2.3.4 junk",
-                                    "1.2.3.4.", "256.1.1.1", "", "0x", "4294967295", "1.2.3.04"};
+  std::vector<std::string> texts = {"1.2.3.4",      "010.1.1.1",  "0x7f.1",    "127.1",
+                                    "1.2.3.4 junk", "1.2.3.4.",   "256.1.1.1", "",
+                                    "0x",           "4294967295", "1.2.3.04"};
   std::mt19937 random(31337);
   const std::string alphabet = "0123456789.x ";
   for (int i = 0; i < 40; ++i) {
     std::string text;
-    for (std::uint32_t n = 1 + random() % 14; n > 0; --n) text += alphabet[random() % alphabet.size()];
+    for (std::uint32_t n = 1 + random() % 14; n > 0; --n)
+      text += alphabet[random() % alphabet.size()];
     texts.push_back(text);
   }
   std::vector<std::string> args = {"check", "--json", "--"};
@@ -63,18 +65,21 @@ TEST(CliCheck, ReadingsAreTheLibrarys) {
 TEST(CliCheck, TextShowsEverySpelling) {
   const Outcome run = runCli({"check", "010.1.1.1"});
   const Readings readings = explain("010.1.1.1");
-  EXPECT_EQ(run.out, "\"010.1.1.1\"\n"
-                     "  strict:    refused: " + readings[Spelling::strict].refusal + "\n"
-                     "  lenient:   10.1.1.1\n"
-                     "  inet_aton: 8.1.1.1\n"
-                     "  URL:       8.1.1.1\n"
-                     "  ambiguous: " + describeAmbiguity(readings) + "\n");
+  EXPECT_EQ(run.out,
+            "\"010.1.1.1\"\n"
+            "  strict:    refused: " +
+                readings[Spelling::strict].refusal +
+                "\n"
+                "  lenient:   10.1.1.1\n"
+                "  inet_aton: 8.1.1.1\n"
+                "  URL:       8.1.1.1\n"
+                "  ambiguous: " +
+                describeAmbiguity(readings) + "\n");
 }
 
 // The text API's reading warns when other readers see another address.
 TEST(CliCheck, TheTextApiWarnsOfAnAmbiguousAddress) {
-  const std::string warning =
-      "quarvel: warning: " + describeAmbiguity(explain("010.1.1.1")) + "\n";
+  const std::string warning = "quarvel: warning: " + describeAmbiguity(explain("010.1.1.1")) + "\n";
   const Outcome report = runCli({"--text-api", "010.1.1.1/24"});
   EXPECT_EQ(report.status, 0);
   EXPECT_EQ(report.err, warning);
@@ -89,27 +94,29 @@ TEST(CliCheck, TheTextApiWarnsOfAnAmbiguousAddress) {
   for (const SpecialPurposeRow& row : specialPurposeRows()) {
     addresses.push_back(row.block.network());
     addresses.push_back(row.block.last());
-    if (row.block.last().value() < 0xFFFFFFFFU) addresses.push_back(Ipv4(row.block.last().value() + 1));
+    if (row.block.last().value() < 0xFFFFFFFFU)
+      addresses.emplace_back(row.block.last().value() + 1);
   }
   std::mt19937 random(5);
-  for (int i = 0; i < 10; ++i) addresses.push_back(Ipv4(static_cast<std::uint32_t>(random())));
-  addresses.push_back(Ipv4(224, 0, 0, 1));
+  for (int i = 0; i < 10; ++i) addresses.emplace_back(static_cast<std::uint32_t>(random()));
+  addresses.emplace_back(224, 0, 0, 1);
   return addresses;
 }
 
 [[nodiscard]] json rowsJson(const std::vector<SpecialPurposeRow>& rows) {
   json list = json::array();
   for (const SpecialPurposeRow& row : rows) {
-    list.push_back({{"block", toString(row.block)},
-                    {"name", row.name},
-                    {"rfc", row.rfc},
-                    {"allocated", toString(row.allocated)},
-                    {"terminated", row.terminated ? json(toString(*row.terminated)) : json(nullptr)},
-                    {"source", toString(row.source)},
-                    {"destination", toString(row.destination)},
-                    {"forwardable", toString(row.forwardable)},
-                    {"globallyReachable", toString(row.globallyReachable)},
-                    {"reservedByProtocol", toString(row.reservedByProtocol)}});
+    list.push_back(
+        {{"block", toString(row.block)},
+         {"name", row.name},
+         {"rfc", row.rfc},
+         {"allocated", toString(row.allocated)},
+         {"terminated", row.terminated ? json(toString(*row.terminated)) : json(nullptr)},
+         {"source", toString(row.source)},
+         {"destination", toString(row.destination)},
+         {"forwardable", toString(row.forwardable)},
+         {"globallyReachable", toString(row.globallyReachable)},
+         {"reservedByProtocol", toString(row.reservedByProtocol)}});
   }
   return list;
 }
@@ -126,11 +133,16 @@ TEST(CliInfo, AnswersAreTheRegistrys) {
     EXPECT_EQ(got["rows"], rowsJson(rowsHolding(address)));
     std::vector<std::string> kinds;
     const std::pair<const char*, bool> predicates[] = {
-        {"private-use", isPrivateUse(address)},    {"shared", isSharedAddressSpace(address)},
-        {"loopback", isLoopback(address)},          {"link-local", isLinkLocal(address)},
-        {"documentation", isDocumentation(address)}, {"benchmarking", isBenchmarking(address)},
-        {"multicast", isMulticast(address)},        {"reserved", isReserved(address)},
-        {"unspecified", isUnspecified(address)},    {"limited-broadcast", isLimitedBroadcast(address)}};
+        {"private-use", isPrivateUse(address)},
+        {"shared", isSharedAddressSpace(address)},
+        {"loopback", isLoopback(address)},
+        {"link-local", isLinkLocal(address)},
+        {"documentation", isDocumentation(address)},
+        {"benchmarking", isBenchmarking(address)},
+        {"multicast", isMulticast(address)},
+        {"reserved", isReserved(address)},
+        {"unspecified", isUnspecified(address)},
+        {"limited-broadcast", isLimitedBroadcast(address)}};
     for (const auto& [name, holds] : predicates) {
       if (holds) kinds.emplace_back(name);
     }
@@ -156,7 +168,8 @@ TEST(CliInfo, TextAndRefusals) {
             "reserved by protocol False\n");
   const Outcome hostBits = runCli({"info", "10.1.2.3/8"});
   EXPECT_EQ(hostBits.status, 1);
-  EXPECT_EQ(hostBits.err, "quarvel: not a CIDR block: \"10.1.2.3/8\" (host bits set; the block is 10.0.0.0/8)\n");
+  EXPECT_EQ(hostBits.err,
+            "quarvel: not a CIDR block: \"10.1.2.3/8\" (host bits set; the block is 10.0.0.0/8)\n");
   EXPECT_EQ(runCli({"info", "10.1.2"}).status, 1);
 }
 

@@ -79,13 +79,16 @@ TEST(CliReport, NamesANonContiguousMaskAndMarksNoBoundary) {
 
 TEST(CliReport, MarksTheBoundaryInsideAnOctetAndAtTheEnds) {
   const Outcome mid = runCli({"10.1.2.3/20"});
-  EXPECT_NE(mid.out.find("Netmask bits:  11111111.11111111.1111|0000.00000000\n"), std::string::npos)
+  EXPECT_NE(mid.out.find("Netmask bits:  11111111.11111111.1111|0000.00000000\n"),
+            std::string::npos)
       << mid.out;
   const Outcome all = runCli({"10.1.2.3/0"});
-  EXPECT_NE(all.out.find("Netmask bits:  |00000000.00000000.00000000.00000000\n"), std::string::npos)
+  EXPECT_NE(all.out.find("Netmask bits:  |00000000.00000000.00000000.00000000\n"),
+            std::string::npos)
       << all.out;
   const Outcome one = runCli({"10.1.2.3/32"});
-  EXPECT_NE(one.out.find("Netmask bits:  11111111.11111111.11111111.11111111|\n"), std::string::npos)
+  EXPECT_NE(one.out.find("Netmask bits:  11111111.11111111.11111111.11111111|\n"),
+            std::string::npos)
       << one.out;
 }
 
@@ -299,7 +302,9 @@ TEST(CliErrors, MessagesNameTheTextAndTheFault) {
       {{"summarize", "256.1.1.1", "1.1.1.1"}, "", addressMessage("256.1.1.1")},
       {{"summarize", "1.2.3.4", "1.2.3.256"}, "", addressMessage("1.2.3.256")},
       // Standard input names the line; every line is read, not only up to the answer.
-      {{"summarize", "-"}, "0.0.0.0\n128.0.0.0\nx.1.1.1\n", "stdin:3: " + addressMessage("x.1.1.1")},
+      {{"summarize", "-"},
+       "0.0.0.0\n128.0.0.0\nx.1.1.1\n",
+       "stdin:3: " + addressMessage("x.1.1.1")},
       {{"summarize", "-"}, "10.0.0.1\n\n", "stdin:2: " + addressMessage("")},
   };
   for (const Refusal& row : table) {
@@ -326,7 +331,8 @@ TEST(CliErrors, StandardErrorIsSafeForATerminal) {
     for (const char c : run.err.substr(0, run.err.size() - 1)) {
       EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) << run.err;
     }
-    const Outcome huge = runCli({textApi ? "--text-api" : "--json", "1.2.3.4", std::string(100'000, '7')});
+    const Outcome huge =
+        runCli({textApi ? "--text-api" : "--json", "1.2.3.4", std::string(100'000, '7')});
     EXPECT_EQ(huge.status, 1);
     EXPECT_LT(huge.err.size(), 1100u) << huge.err.substr(0, 300);
     EXPECT_EQ(huge.err.find('\n'), huge.err.size() - 1);
@@ -343,17 +349,17 @@ struct Misuse {
 TEST(CliErrors, UsageErrorsExitWithTwoAndAHint) {
   const std::string twoMasks = "two masks given: use ADDRESS MASK or ADDRESS/MASK, not both";
   const std::vector<Misuse> table = {
-      {{}, "an ADDRESS is needed"},                            // nothing at all
-      {{"1.2.3.4/24", "255.0.0.0"}, twoMasks},                 // a prefix and a mask
+      {{}, "an ADDRESS is needed"},                           // nothing at all
+      {{"1.2.3.4/24", "255.0.0.0"}, twoMasks},                // a prefix and a mask
       {{"--text-api", "1.2.3.4/24", "255.0.0.0"}, twoMasks},  // the same, read as text
-      {{"1.2.3.4", "255.0.0.0", "extra"}, ""},                 // a third operand
-      {{"--bogus"}, "unknown option \"--bogus\""},             // an unknown option
+      {{"1.2.3.4", "255.0.0.0", "extra"}, ""},                // a third operand
+      {{"--bogus"}, "unknown option \"--bogus\""},            // an unknown option
       {{"--count", "1.2.3.4"}, "--count does not go with the report"},
-      {{"hosts"}, ""},                         // a listing without its operands
-      {{"summarize"}, ""},                     // nothing to summarize
-      {{"split", "10.0.0.0/8"}, ""},           // no length
-      {{"intersect", "a", "b", "c"}, ""},      // a third list
-      {{"grep", "-x", "f"}, ""},               // an option grep does not know
+      {{"hosts"}, ""},                     // a listing without its operands
+      {{"summarize"}, ""},                 // nothing to summarize
+      {{"split", "10.0.0.0/8"}, ""},       // no length
+      {{"intersect", "a", "b", "c"}, ""},  // a third list
+      {{"grep", "-x", "f"}, ""},           // an option grep does not know
       {{"help", "bogus"}, "no command \"bogus\"; run 'quarvel help' for the list"},
       {{"--version", "1.2.3.4"}, "--version stands alone"},
       {{"summarize", "1.2.3.4", "-"},
@@ -380,15 +386,16 @@ TEST(CliHelp, EveryCommandHasHelpAndTheVersionIsShown) {
   EXPECT_EQ(overview.status, 0);
   EXPECT_EQ(runCli({"--help"}).out, overview.out);
   EXPECT_EQ(runCli({"-h"}).out, overview.out);
-  for (const std::string command : {"hosts", "all", "summarize", "aggregate", "intersect",
-                                    "exclude", "range", "split", "plan", "contains", "grep",
-                                    "check", "info"}) {
+  for (const std::string command :
+       {"hosts", "all", "summarize", "aggregate", "intersect", "exclude", "range", "split", "plan",
+        "contains", "grep", "check", "info"}) {
     const Outcome run = runCli({command, "--help"});
     EXPECT_EQ(run.status, 0) << command;
     EXPECT_TRUE(run.out.starts_with("Usage: quarvel " + command + " [--json]")) << run.out;
     EXPECT_EQ(runCli({"help", command}).out, run.out);
     // The overview shows the same usage line.
-    const std::string usage = testing::linesOf(run.out).front().substr(std::string("Usage: ").size());
+    const std::string usage =
+        testing::linesOf(run.out).front().substr(std::string("Usage: ").size());
     EXPECT_NE(overview.out.find("  " + usage + "\n"), std::string::npos) << usage;
   }
   const Outcome version = runCli({"--version"});

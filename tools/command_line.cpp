@@ -64,8 +64,7 @@ constexpr std::array kCommands = {
                 "how each spelling (strict, lenient, inet_aton, URL) reads the text", 1, kAny},
     CommandInfo{Command::Info, "info", "[--json] ADDRESS|BLOCK",
                 "the special-purpose registry rows holding it", 1, 1},
-    CommandInfo{Command::Help, "help", "[COMMAND]", "this help, or the help of one command", 0,
-                1},
+    CommandInfo{Command::Help, "help", "[COMMAND]", "this help, or the help of one command", 0, 1},
 };
 
 [[nodiscard]] const CommandInfo& infoOf(Command command) noexcept {
@@ -140,12 +139,12 @@ void pickCommand(Invocation& invocation) {
 void checkOperands(const Invocation& invocation) {
   const CommandInfo& info = infoOf(invocation.command);
   const std::size_t n = invocation.operands.size();
-  const std::string name = info.name.empty() ? std::string("quarvel")
-                                             : "quarvel " + std::string(info.name);
+  const std::string name =
+      info.name.empty() ? std::string("quarvel") : "quarvel " + std::string(info.name);
   if (n < info.fewest) {
-    throw UsageError(n == 0 ? name + " needs operands: " + name + " " + std::string(info.usage)
-                            : name + " needs more operands: " + name + " " +
-                                  std::string(info.usage));
+    throw UsageError(n == 0
+                         ? name + " needs operands: " + name + " " + std::string(info.usage)
+                         : name + " needs more operands: " + name + " " + std::string(info.usage));
   }
   if (n > info.most) {
     throw UsageError("too many operands for " + name + " (from " +

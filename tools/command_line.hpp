@@ -31,14 +31,14 @@ enum class Command {
 struct Invocation {
   Command command = Command::Report;
   std::vector<std::string> operands;
-  bool json = false;      // --json: one JSON document
-  bool count = false;     // --count (set commands), -c (grep)
-  bool strict = false;    // --strict: a block with host bits set is refused
-  bool skipBad = false;   // --skip-bad: bad entries are skipped and counted
-  bool p2p31 = false;     // --p2p31: a /31 for a point-to-point link of 2 hosts
-  bool invert = false;    // -v (grep)
-  bool textApi = false;   // --text-api: operands and messages of the text API
-  bool help = false;      // --help, -h, or the command "help"
+  bool json = false;     // --json: one JSON document
+  bool count = false;    // --count (set commands), -c (grep)
+  bool strict = false;   // --strict: a block with host bits set is refused
+  bool skipBad = false;  // --skip-bad: bad entries are skipped and counted
+  bool p2p31 = false;    // --p2p31: a /31 for a point-to-point link of 2 hosts
+  bool invert = false;   // -v (grep)
+  bool textApi = false;  // --text-api: operands and messages of the text API
+  bool help = false;     // --help, -h, or the command "help"
 };
 
 // parseCommandLine reads argv. Options may come before or after the

@@ -58,7 +58,8 @@ Report reportOf(const Target& target) {
   report.wildcard = toString(Ipv4(~values.mask.value()));
   report.addressSpace = toString(addressSpace(values.address));
   if (!isContiguous(values.mask)) {
-    report.maskMatches = std::uint64_t{1} << static_cast<unsigned>(std::popcount(~values.mask.value()));
+    report.maskMatches = std::uint64_t{1}
+                         << static_cast<unsigned>(std::popcount(~values.mask.value()));
   }
   if (const std::optional<Ipv4> likely = likelyMaskOf(values.mask)) {
     report.likelyMask = toString(*likely);

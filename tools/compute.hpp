@@ -34,7 +34,7 @@ struct Report {
   std::string broadcast;
   std::optional<std::string> nextNetwork;  // absent for the last network
   std::uint64_t addresses = 0;
-  Span hosts;  // RFC 3021: a /31 has two hosts, a /32 one
+  Span hosts;                                // RFC 3021: a /31 has two hosts, a /32 one
   std::string wildcard;                      // the inverted mask
   std::optional<std::uint64_t> maskMatches;  // for a non-contiguous mask: the addresses it matches
   std::optional<std::string> likelyMask;     // for a mask with trailing ones: the mask it inverts

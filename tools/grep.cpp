@@ -19,7 +19,7 @@ namespace {
 void writeJsonLine(std::string_view line, bool first, Output& out) {
   out.write(first ? "\n    " : ",\n    ");
   out.write(nlohmann::ordered_json(line).dump(-1, ' ', false,
-                                               nlohmann::ordered_json::error_handler_t::replace));
+                                              nlohmann::ordered_json::error_handler_t::replace));
 }
 
 }  // namespace

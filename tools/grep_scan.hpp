@@ -5,12 +5,12 @@
 #include <quarvel/set.hpp>
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
 #include <array>
-#include <span>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -52,8 +52,9 @@ inline bool FastSet::contains(Ipv4 address) const noexcept {
   const Interval* const begin = intervals_.data() + starts_[bucket];
   const Interval* const end =
       intervals_.data() + std::min<std::size_t>(starts_[bucket + 1] + 1, intervals_.size());
-  const Interval* const after = std::upper_bound(
-      begin, end, address, [](Ipv4 value, const Interval& interval) { return value < interval.first; });
+  const Interval* const after =
+      std::upper_bound(begin, end, address,
+                       [](Ipv4 value, const Interval& interval) { return value < interval.first; });
   return after != begin && address <= (after - 1)->last;
 }
 
@@ -78,8 +79,7 @@ namespace scan {
     // digits are the bytes past the first and not the second, whose own top
     // bit was clear.
     const std::uint64_t low = word & ~kHigh;
-    const std::uint64_t below =
-        (low + kOnes * 0x50U) & ~(low + kOnes * 0x46U) & ~word & kHigh;
+    const std::uint64_t below = (low + kOnes * 0x50U) & ~(low + kOnes * 0x46U) & ~word & kHigh;
     if (below != 0) {
       if constexpr (std::endian::native == std::endian::little) {
         return at + static_cast<std::size_t>(std::countr_zero(below)) / 8;
@@ -95,7 +95,7 @@ namespace scan {
 
 // Attempt is one reading of an address at a place in a line.
 struct Attempt {
-  std::size_t end = 0;    // past the address read, when ok
+  std::size_t end = 0;  // past the address read, when ok
   std::uint32_t value = 0;
   bool ok = false;
   bool pastDot = false;  // the reading failed after its first dot

@@ -42,9 +42,7 @@ std::uint64_t LineReader::sizeHint() const noexcept {
   return static_cast<std::uint64_t>(info.st_size);
 }
 
-std::string LineReader::where() const {
-  return name_ + ":" + std::to_string(lineNumber_) + ": ";
-}
+std::string LineReader::where() const { return name_ + ":" + std::to_string(lineNumber_) + ": "; }
 
 void LineReader::failRead(int error) const {
   throw Refusal("cannot read " + name_ + ": " + errorText(error));

@@ -28,7 +28,8 @@ void writeSet(const AddressSet& set, const Invocation& invocation, Output& out) 
     writeJson({{"addresses", set.size()}}, out);
     return;
   }
-  if (invocation.json) out.write("{\n  \"addresses\": " + std::to_string(set.size()) + ",\n  \"blocks\": [");
+  if (invocation.json)
+    out.write("{\n  \"addresses\": " + std::to_string(set.size()) + ",\n  \"blocks\": [");
   BlockWriter blocks(out, invocation.json);
   for (const Prefix block : set.prefixes()) blocks.add(block);
   blocks.finish();
@@ -71,7 +72,6 @@ struct Need {
   return length;
 }
 
-
 }  // namespace
 
 int runSetAlgebra(const Invocation& invocation, Output& out) {
@@ -106,8 +106,8 @@ int runRange(const Invocation& invocation, Output& out) {
   }
   if (invocation.json) {
     out.write("{\n  \"first\": \"" + toString(interval.first) + "\",\n  \"last\": \"" +
-              toString(interval.last) + "\",\n  \"addresses\": " +
-              std::to_string(interval.size()) + ",\n  \"blocks\": [");
+              toString(interval.last) + "\",\n  \"addresses\": " + std::to_string(interval.size()) +
+              ",\n  \"blocks\": [");
   }
   BlockWriter blocks(out, invocation.json);
   for (const Prefix block : prefixesOf(interval)) blocks.add(block);
@@ -122,9 +122,9 @@ int runSplit(const Invocation& invocation, Output& out) {
   if (lengthText.starts_with('/')) lengthText.remove_prefix(1);
   const PrefixRange parts = subnets(block, prefixOperand(lengthText));
   if (invocation.json) {
-    out.write("{\n  \"block\": \"" + toString(block) + "\",\n  \"length\": " +
-              std::to_string(parts.front().length()) + ",\n  \"count\": " +
-              std::to_string(parts.size()) + ",\n  \"subnets\": [");
+    out.write("{\n  \"block\": \"" + toString(block) +
+              "\",\n  \"length\": " + std::to_string(parts.front().length()) +
+              ",\n  \"count\": " + std::to_string(parts.size()) + ",\n  \"subnets\": [");
   }
   BlockWriter blocks(out, invocation.json);
   for (const Prefix part : parts) blocks.add(part);
@@ -148,8 +148,8 @@ int runPlan(const Invocation& invocation, Output& out) {
   // since every earlier block is at least as large.
   std::stable_sort(needs.begin(), needs.end(),
                    [](const Need& a, const Need& b) { return a.length < b.length; });
-  const std::uint64_t wanted =
-      std::accumulate(needs.begin(), needs.end(), std::uint64_t{0}, [](std::uint64_t sum, const Need& n) {
+  const std::uint64_t wanted = std::accumulate(
+      needs.begin(), needs.end(), std::uint64_t{0}, [](std::uint64_t sum, const Need& n) {
         return sum + (std::uint64_t{1} << static_cast<unsigned>(32 - n.length));
       });
   if (wanted > parent.size()) {
@@ -197,7 +197,10 @@ int runContains(const Invocation& invocation, Output& out) {
     const bool in = set.contains(entryOf(operand, invocation));
     every = every && in;
     answers.push_back({{"entry", operand}, {"contained", in}});
-    text += operand + (in ? " is in " : " is not in ") + where + "\n";
+    text += operand;
+    text += in ? " is in " : " is not in ";
+    text += where;
+    text += '\n';
   }
   if (invocation.json) {
     writeJson({{"set", where}, {"all", every}, {"entries", answers}}, out);

@@ -18,8 +18,7 @@ namespace {
 constexpr std::array<std::string_view, kSpellings.size()> kShownNames = {"strict", "lenient",
                                                                          "inet_aton", "URL"};
 
-void addLine(std::string& text, std::string_view label, std::string_view value,
-             std::size_t width) {
+void addLine(std::string& text, std::string_view label, std::string_view value, std::size_t width) {
   text += label;
   text += ':';
   text.append(width - label.size(), ' ');
@@ -33,8 +32,8 @@ void addLine(std::string& text, std::string_view label, std::string_view value,
     const Reading& reading = readings.bySpelling[i];
     std::string label = "  ";
     label += kShownNames[i];
-    addLine(text, label, reading.address ? toString(*reading.address) : "refused: " + reading.refusal,
-            12);
+    addLine(text, label,
+            reading.address ? toString(*reading.address) : "refused: " + reading.refusal, 12);
   }
   if (readings.ambiguous()) addLine(text, "  ambiguous", describeAmbiguity(readings), 12);
   return text;
@@ -63,11 +62,11 @@ struct Kind {
 };
 
 constexpr std::array kKinds = {
-    Kind{"private-use", isPrivateUse},     Kind{"shared", isSharedAddressSpace},
-    Kind{"loopback", isLoopback},          Kind{"link-local", isLinkLocal},
+    Kind{"private-use", isPrivateUse},      Kind{"shared", isSharedAddressSpace},
+    Kind{"loopback", isLoopback},           Kind{"link-local", isLinkLocal},
     Kind{"documentation", isDocumentation}, Kind{"benchmarking", isBenchmarking},
-    Kind{"multicast", isMulticast},        Kind{"reserved", isReserved},
-    Kind{"unspecified", isUnspecified},    Kind{"limited-broadcast", isLimitedBroadcast},
+    Kind{"multicast", isMulticast},         Kind{"reserved", isReserved},
+    Kind{"unspecified", isUnspecified},     Kind{"limited-broadcast", isLimitedBroadcast},
 };
 
 [[nodiscard]] std::string flagsText(const SpecialPurposeRow& row) {

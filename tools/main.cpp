@@ -15,8 +15,8 @@ namespace {
 
 using namespace quarvel::cli;
 
-constexpr int kRefused = 1;  // the input was refused, or reading or writing failed
-constexpr int kUsage = 2;    // the command line itself is wrong
+constexpr int kRefused = 1;      // the input was refused, or reading or writing failed
+constexpr int kUsage = 2;        // the command line itself is wrong
 constexpr int kGrepTrouble = 2;  // grep keeps 1 for "no line selected", as grep does
 
 int runCommand(const Invocation& invocation, Output& out) {

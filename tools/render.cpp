@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace quarvel::cli {
 
@@ -156,9 +156,10 @@ void writeAddresses(Interval range, Output& out) {
     // One run of addresses that share their first three octets.
     const std::uint64_t stop = std::min(end, (next | 0xFFU) + 1);
     std::array<char, 16> lead{};
-    char* const leadEnd = formatTo(Ipv4(static_cast<std::uint32_t>(next & ~std::uint64_t{0xFF})),
-                                   lead.data());
-    const auto leadSize = static_cast<std::size_t>(leadEnd - lead.data()) - 1;  // up to the last dot
+    char* const leadEnd =
+        formatTo(Ipv4(static_cast<std::uint32_t>(next & ~std::uint64_t{0xFF})), lead.data());
+    const auto leadSize =
+        static_cast<std::size_t>(leadEnd - lead.data()) - 1;  // up to the last dot
     std::size_t leadBytes = leadSize;
     while (lead[leadBytes - 1] != '.') --leadBytes;
     char* const start = out.room(static_cast<std::size_t>(stop - next) * kLine + 16);

@@ -28,8 +28,8 @@ namespace {
   if (operands.size() == 1 && operands[0].find('/') == std::string::npos) {
     return {operands[0], "255.255.255.255"};
   }
-  return targetOf(operands[0], operands.size() > 1 ? std::optional<std::string>(operands[1])
-                                                   : std::nullopt);
+  return targetOf(operands[0],
+                  operands.size() > 1 ? std::optional<std::string>(operands[1]) : std::nullopt);
 }
 
 // warnIfAmbiguous tells on standard error when other readers take an
@@ -131,9 +131,8 @@ int runReport(const Invocation& invocation, Output& out) {
 }
 
 int runListing(const Invocation& invocation, Output& out) {
-  const std::vector<Network> networks = invocation.textApi
-                                            ? networksOfTextApi(invocation.operands)
-                                            : networksOf(invocation.operands);
+  const std::vector<Network> networks =
+      invocation.textApi ? networksOfTextApi(invocation.operands) : networksOf(invocation.operands);
   const bool hosts = invocation.command == Command::Hosts;
   nlohmann::ordered_json spans = nlohmann::ordered_json::array();
   for (const Network& network : networks) {

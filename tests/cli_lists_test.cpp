@@ -195,6 +195,14 @@ TEST(CliLists, MatchPythonsIpaddress) {
     cases.push_back({{"op", "split"}, {"block", block}, {"length", into}});
     commands.push_back({"split", block, std::to_string(into)});
   }
+  // A sorted list of touching and nested entries: the reader joins runs.
+  std::string sorted;
+  for (std::uint32_t a = 0x0A000000U; a < 0x0A000400U; a += 1 + maker.random()() % 3) {
+    sorted += maker.random()() % 4 == 0 ? dotted(a) + "/30\n" : dotted(a) + "\n";
+  }
+  const std::string sortedPath = dir.file("sorted", sorted);
+  cases.push_back({{"op", "aggregate"}, {"files", {sortedPath}}});
+  commands.push_back({"aggregate", sortedPath});
   cases.push_back({{"op", "range"}, {"first", "0.0.0.0"}, {"last", "255.255.255.255"}});
   commands.push_back({"range", "0.0.0.0-255.255.255.255"});
   cases.push_back({{"op", "range"}, {"first", "0.0.0.1"}, {"last", "255.255.255.254"}});

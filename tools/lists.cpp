@@ -34,6 +34,36 @@ namespace {
          isDigit(line.back());
 }
 
+// RunMerger hands entries to a builder, joining each to the one before when
+// it starts inside it or right after it: a sorted list reaches the builder
+// as its few runs, so it costs neither the sort nor the memory of its lines.
+class RunMerger {
+ public:
+  explicit RunMerger(AddressSet::Builder& builder) noexcept : builder_(&builder) {}
+  RunMerger(const RunMerger&) = delete;
+  RunMerger& operator=(const RunMerger&) = delete;
+
+  void add(Interval entry) {
+    if (any_ && pending_.first <= entry.first &&
+        entry.first.value() <= std::uint64_t{pending_.last.value()} + 1) {
+      pending_.last = std::max(pending_.last, entry.last);
+      return;
+    }
+    flush();
+    pending_ = entry;
+    any_ = true;
+  }
+  void flush() {
+    if (any_) builder_->add(pending_);
+    any_ = false;
+  }
+
+ private:
+  AddressSet::Builder* builder_;
+  Interval pending_;
+  bool any_ = false;  // pending_ holds a run
+};
+
 }  // namespace
 
 Interval entryOf(std::string_view text, const Invocation& invocation) {
@@ -60,6 +90,7 @@ void addList(std::string_view name, const Invocation& invocation, AddressSet::Bu
   constexpr std::uint64_t kMostReserved = std::uint64_t{1} << 24U;
   builder.reserve(builder.size() +
                   static_cast<std::size_t>(std::min(lines.sizeHint() / 12, kMostReserved)));
+  RunMerger runs(builder);
   std::uint64_t skipped = 0;
   std::string firstBad;
   std::string_view line;
@@ -68,14 +99,14 @@ void addList(std::string_view name, const Invocation& invocation, AddressSet::Bu
     // them whole and leaves the rest to the general entry reader.
     if (isBareCandidate(line)) {
       if (const std::optional<Ipv4> address = readQuad(line)) {
-        builder.add(*address);
+        runs.add({*address, *address});
         continue;
       }
     }
     const std::string_view text = entryText(line);
     if (text.empty()) continue;
     if (const std::optional<Interval> entry = tryParseEntry(text, Spelling::strict, options)) {
-      builder.add(*entry);
+      runs.add(*entry);
       continue;
     }
     try {
@@ -86,6 +117,7 @@ void addList(std::string_view name, const Invocation& invocation, AddressSet::Bu
       if (skipped++ == 0) firstBad = lines.where() + e.message();
     }
   }
+  runs.flush();
   if (skipped > 0) {
     complain("warning: " + lines.name() + ": skipped " + std::to_string(skipped) + " bad " +
                  (skipped == 1 ? "line" : "lines") + ", the first: ",

@@ -79,9 +79,10 @@ job all-slash8 "${all_job[@]}"
 grep_job=("$quarvel grep set.txt log.txt")
 have grepcidr && grep_job+=("grepcidr -f set.txt log.txt")
 job grep-log "${grep_job[@]}"
-# hyperfine -N cannot redirect: summarize reads the file through sh.
-summarize_job=("sh -c '$quarvel summarize - < random.txt'")
-[ -n "$baseline" ] && summarize_job+=("sh -c '$baseline summarize - < random.txt'")
+# hyperfine -N cannot redirect: summarize reads the file through sh. The
+# addresses share their first bits, so every line is read by both.
+summarize_job=("sh -c '$quarvel summarize - < consecutive.txt'")
+[ -n "$baseline" ] && summarize_job+=("sh -c '$baseline summarize - < consecutive.txt'")
 job summarize-stdin "${summarize_job[@]}"
 
 echo
@@ -128,7 +129,7 @@ if [ -x /usr/bin/time ]; then
   }
   peak "all 10.0.0.0/8" "$quarvel" all 10.0.0.0/8
   peak "split 0.0.0.0/8 32" "$quarvel" split 0.0.0.0/8 32
-  peak "summarize - (10^6 lines)" sh -c "$quarvel summarize - < random.txt"
+  peak "summarize - (10^6 lines)" sh -c "$quarvel summarize - < consecutive.txt"
   peak "grep (10^5-entry set, 10^7-line log)" "$quarvel" grep set.txt log.txt
   peak "aggregate --count set.txt (the set alone)" "$quarvel" aggregate --count set.txt
   peak "aggregate random.txt (holds 10^6 entries)" "$quarvel" aggregate random.txt

@@ -49,6 +49,15 @@ TEST(CliFaults, AReadErrorIsNeverTheEndOfTheInput) {
   const Outcome listDirectory = runCli({"aggregate", "/"});
   EXPECT_EQ(listDirectory.status, 1);
   EXPECT_EQ(listDirectory.err, "quarvel: cannot read /: Is a directory\n");
+  // Reading the start of one's own memory fails with EIO: a device error.
+  if (access("/proc/self/mem", R_OK) == 0) {
+    const Outcome deviceError = runCli({"aggregate", "/proc/self/mem"});
+    EXPECT_EQ(deviceError.status, 1);
+    EXPECT_EQ(deviceError.err, "quarvel: cannot read /proc/self/mem: Input/output error\n");
+    EXPECT_EQ(runCli({"grep", "/proc/self/mem", "/dev/null"}).status, 2);
+    EXPECT_EQ(runCli({"grep", "10.0.0.0/8", "/proc/self/mem"}).err,
+              "quarvel: cannot read /proc/self/mem: Input/output error\n");
+  }
   const Outcome missing = runCli({"aggregate", "/nonexistent/list"});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err, "quarvel: cannot open \"/nonexistent/list\": No such file or directory\n");

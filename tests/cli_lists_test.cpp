@@ -551,6 +551,33 @@ TEST(CliHelpers, FastQuadReaderMatchesTheLibrary) {
   }
 }
 
+// The dot-driven scan finds the addresses the byte-by-byte scan finds.
+TEST(CliHelpers, DotScanMatchesTheByteScan) {
+  EntryMaker maker(777);
+  std::vector<std::string> lines = testing::linesOf(logOf(maker, 20'000));
+  const std::string alphabet = "0123456789....ab ";
+  for (int i = 0; i < 50'000; ++i) {
+    std::string line;
+    for (std::uint32_t n = maker.random()() % 40; n > 0; --n) {
+      line += alphabet[maker.random()() % alphabet.size()];
+    }
+    lines.push_back(line);
+  }
+  for (const std::string& line : lines) {
+    std::vector<std::uint32_t> fast;
+    std::vector<std::uint32_t> literal;
+    (void)cli::forEachAddress(line, [&](Ipv4 a) {
+      fast.push_back(a.value());
+      return false;
+    });
+    (void)cli::forEachAddressByteByByte(line, [&](Ipv4 a) {
+      literal.push_back(a.value());
+      return false;
+    });
+    ASSERT_EQ(fast, literal) << '"' << line << '"';
+  }
+}
+
 // The narrowed membership test answers as the set does.
 TEST(CliHelpers, FastSetMatchesTheSet) {
   EntryMaker maker(6006);

@@ -66,33 +66,6 @@ namespace scan {
   return isDigit(c) || c == '.' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-// nextDigit returns the place of the first digit at or after `at`, or the
-// size of the line. Eight bytes at a time: a log line is mostly letters.
-[[nodiscard]] inline std::size_t nextDigit(std::string_view line, std::size_t at) noexcept {
-  constexpr std::uint64_t kOnes = 0x0101010101010101U;
-  constexpr std::uint64_t kHigh = 0x8080808080808080U;
-  while (at + 8 <= line.size()) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, line.data() + at, sizeof word);
-    // With each byte's top bit cleared, adding 0x50 sets it from 0x30 up
-    // and adding 0x46 from 0x3A up, with no carry into the next byte: the
-    // digits are the bytes past the first and not the second, whose own top
-    // bit was clear.
-    const std::uint64_t low = word & ~kHigh;
-    const std::uint64_t below = (low + kOnes * 0x50U) & ~(low + kOnes * 0x46U) & ~word & kHigh;
-    if (below != 0) {
-      if constexpr (std::endian::native == std::endian::little) {
-        return at + static_cast<std::size_t>(std::countr_zero(below)) / 8;
-      } else {
-        return at + static_cast<std::size_t>(std::countl_zero(below)) / 8;
-      }
-    }
-    at += 8;
-  }
-  while (at < line.size() && !isDigit(line[at])) ++at;
-  return at;
-}
-
 // Attempt is one reading of an address at a place in a line.
 struct Attempt {
   std::size_t end = 0;  // past the address read, when ok
@@ -138,17 +111,19 @@ struct Attempt {
 
 }  // namespace scan
 
-// forEachAddress calls visit with each address written in the line, found
-// as grepcidr finds them: a reading may start at any digit; a reading that
-// fails before its first dot moves on by one byte, one that fails after it
-// skips the rest of its word (letters, digits and dots). It stops when
-// visit returns true, and returns whether it did.
+// forEachAddressByteByByte calls visit with each address written in the
+// line, found as grepcidr finds them: a reading may start at any digit; a
+// reading that fails before its first dot moves on by one byte, or to the
+// end of its digits when no fourth digit follows the first three; one that
+// fails after it skips the rest of its word (letters, digits and dots). It
+// stops when visit returns true, and returns whether it did. This is the
+// literal scan; forEachAddress shortcuts it.
 template <class Visit>
-bool forEachAddress(std::string_view line, Visit&& visit) {
+bool forEachAddressByteByByte(std::string_view line, Visit&& visit) {
   std::size_t at = 0;
   while (at < line.size()) {
     if (!scan::isDigit(line[at])) {
-      at = scan::nextDigit(line, at);
+      ++at;
       continue;
     }
     const scan::Attempt attempt = scan::attemptAt(line, at);
@@ -161,6 +136,37 @@ bool forEachAddress(std::string_view line, Visit&& visit) {
       ++at;  // a fourth digit: a reading may start inside these digits
     } else {
       at = attempt.stop;
+    }
+  }
+  return false;
+}
+
+// forEachAddress is forEachAddressByteByByte driven by the dots: every
+// reading that gets anywhere crosses a dot, and the readings the byte scan
+// starts before the digits just ahead of a dot all fail before it without
+// moving anything. So it jumps from dot to dot (memchr), starting each
+// reading at most three digits before the dot, where the byte scan would.
+template <class Visit>
+bool forEachAddress(std::string_view line, Visit&& visit) {
+  std::size_t at = 0;
+  while (at < line.size()) {
+    const void* found = std::memchr(line.data() + at, '.', line.size() - at);
+    if (found == nullptr) return false;
+    const auto dot = static_cast<std::size_t>(static_cast<const char*>(found) - line.data());
+    std::size_t start = dot;
+    while (start > at && dot - start < 3 && scan::isDigit(line[start - 1])) --start;
+    if (start == dot) {
+      at = dot + 1;  // no digit before this dot: nothing starts here
+      continue;
+    }
+    const scan::Attempt attempt = scan::attemptAt(line, start);
+    if (attempt.ok) {
+      if (visit(Ipv4(attempt.value))) return true;
+      at = attempt.end;
+    } else {
+      // From its digits to the dot, the reading cannot fail before the dot.
+      at = start;
+      while (at < line.size() && scan::isWordByte(line[at])) ++at;
     }
   }
   return false;

@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 cmake --preset release
-cmake --build --preset release --target quarvel_bench registry_bench
+cmake --build --preset release --target quarvel_bench registry_bench spellings_bench
 
 build/release/bench/quarvel_bench \
   --benchmark_min_time=0.01 \
@@ -16,3 +16,6 @@ build/release/bench/quarvel_bench \
 
 # The registry's lookup, checked against the walk over its rows first.
 build/release/bench/registry_bench --benchmark_min_time=0.01
+
+# The spellings beside glibc's readers; it checks every answer first too.
+build/release/bench/spellings_bench --benchmark_min_time=0.01

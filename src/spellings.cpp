@@ -4,6 +4,7 @@
 // the last part taking the bytes left.
 #include "spellings.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -137,12 +138,16 @@ struct Number {
   return digits || urlNumber(last, 0).fault.ok();
 }
 
-// notInHost tells the bytes that a URL refuses in a host of a special scheme
-// once it is percent-decoded and mapped to ASCII.
-[[nodiscard]] bool notInHost(char c) noexcept {
-  constexpr std::string_view kRefused = " #%/:<>?@[\\]^|\x7f";
-  return static_cast<unsigned char>(c) < 0x20 || kRefused.find(c) != std::string_view::npos;
-}
+// kNotInHost marks the bytes that a URL refuses in a host of a special
+// scheme once it is percent-decoded and mapped to ASCII.
+constexpr std::array<bool, 256> kNotInHost = [] {
+  std::array<bool, 256> table{};
+  for (std::size_t byte = 0; byte < 0x20; ++byte) table[byte] = true;
+  for (const char c : std::string_view(" #%/:<>?@[\\]^|\x7f")) {
+    table[static_cast<unsigned char>(c)] = true;
+  }
+  return table;
+}();
 
 }  // namespace
 
@@ -180,7 +185,7 @@ SpelledQuad readInetAton(std::string_view text) noexcept {
 SpelledQuad readUrlHost(std::string_view text) noexcept {
   if (text.empty()) return faultAt(Fault::kEmptyText, 0);
   for (const char c : text) {
-    if (notInHost(c)) {
+    if (kNotInHost[static_cast<unsigned char>(c)]) {
       SpelledQuad reading = faultAt(Fault::kNotInHost, 0);
       reading.bad = c;
       return reading;

@@ -69,8 +69,9 @@ enum class Spelling {
   // host: the inetAton forms without blanks, one trailing dot allowed, "0x"
   // alone read as 0. The text is the host as that parser hands it to its
   // IPv4 step, after percent-decoding and the IDNA mapping: "%31.1" or
-  // "１.1" are not decoded here. A text whose last part is not a number is
-  // a domain name to a URL, and refused.
+  // "１.1" are not decoded here. Bytes no URL host holds (control bytes,
+  // space, "#%/:<>?@[\]^|") are refused, and so is a text whose last part is
+  // not a number: a domain name to a URL.
   url,
 };
 

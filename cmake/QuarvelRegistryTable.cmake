@@ -167,6 +167,14 @@ while(NOT content STREQUAL "")
     fail(${record_line} "block \"${block}\" is already on line ${seen_${network}_${length}}")
   endif()
   set(seen_${network}_${length} ${record_line})
+  # The registry lists its blocks in order: by network, then length.
+  if(DEFINED previous_network AND (network LESS previous_network OR
+     (network EQUAL previous_network AND length LESS previous_length)))
+    fail(${record_line} "block \"${block}\" is out of order (after \"${previous_block}\")")
+  endif()
+  set(previous_network ${network})
+  set(previous_length ${length})
+  set(previous_block "${block}")
 
   foreach(index 1 2)
     if("${field_${index}}" STREQUAL "")

@@ -84,6 +84,10 @@ TEST_F(Generator, RefusesEveryBadRowWithItsLineAndFault) {
        R"(host bits set in "192.0.0.171/31" (the block is 192.0.0.170/31))"},
       {kHeader + kGoodRow + "10.0.0.0/8,B,RFC 2,1996-02,N/A,True,True,True,False,False\n", 3,
        R"(block "10.0.0.0/8" is already on line 2)"},
+      {kHeader + kGoodRow + "9.0.0.0/8,B,RFC 2,1996-02,N/A,True,True,True,False,False\n", 3,
+       R"(block "9.0.0.0/8" is out of order (after "10.0.0.0/8"))"},
+      {kHeader + kGoodRow + "10.0.0.0/7,B,RFC 2,1996-02,N/A,True,True,True,False,False\n", 3,
+       R"(block "10.0.0.0/7" is out of order (after "10.0.0.0/8"))"},
       // The flags: True, False or nothing.
       {kHeader + "10.0.0.0/8,A,RFC 1,1996-02,N/A,True,True,Yes,False,False\n", 2,
        R"(unknown flag "Yes" in column "Forwardable" (True, False or empty expected))"},

@@ -2,7 +2,8 @@
 // aggregate, intersect, exclude, range, split, plan, contains and grep. The
 // answers are held equal to Python's ipaddress and to the peers (iprange,
 // aggregate, prips, grepcidr) where they are installed, --json is parsed
-// back, and the fast helpers are held equal to the library.
+// back, and the fast helpers are held equal to the library and to the
+// literal scan.
 
 #include "support/run_cli.hpp"
 
@@ -575,33 +576,6 @@ TEST(CliHelpers, DotScanMatchesTheByteScan) {
       return false;
     });
     ASSERT_EQ(fast, literal) << '"' << line << '"';
-  }
-}
-
-// The narrowed membership test answers as the set does.
-TEST(CliHelpers, FastSetMatchesTheSet) {
-  EntryMaker maker(6006);
-  for (int trial = 0; trial < 6; ++trial) {
-    AddressSet::Builder builder;
-    for (int n = 0; n < trial * 300; ++n)
-      builder.add(parseEntry(maker.entry(), Spelling::strict, {HostBits::allow}));
-    if (trial == 5) builder.add(parsePrefix("0.0.0.0/1"));
-    const AddressSet set = builder.build();
-    const cli::FastSet fast(set);
-    for (int i = 0; i < 50'000; ++i) {
-      const Ipv4 address(i % 2 == 0 ? maker.address()
-                                    : static_cast<std::uint32_t>(maker.random()()));
-      ASSERT_EQ(fast.contains(address), set.contains(address)) << toString(address);
-    }
-    for (const Interval interval : set.intervals()) {
-      for (const Ipv4 edge : {interval.first, interval.last}) ASSERT_TRUE(fast.contains(edge));
-      if (interval.first.value() > 0) {
-        ASSERT_FALSE(fast.contains(Ipv4(interval.first.value() - 1)));
-      }
-      if (interval.last.value() < 0xFFFFFFFFU) {
-        ASSERT_FALSE(fast.contains(Ipv4(interval.last.value() + 1)));
-      }
-    }
   }
 }
 

@@ -25,7 +25,8 @@ void writeJsonLine(std::string_view line, bool first, Output& out) {
 }  // namespace
 
 int runGrep(const Invocation& invocation, Output& out) {
-  const FastSet set(setOperand(invocation.operands[0], invocation));
+  const AddressSet whole = setOperand(invocation.operands[0], invocation);
+  const AddressSetIndex set(whole);
   std::vector<std::string> inputs(invocation.operands.begin() + 1, invocation.operands.end());
   if (inputs.empty()) inputs.emplace_back("-");
   const bool listLines = !invocation.count;

@@ -1,62 +1,15 @@
-// Finding addresses in lines of text, and looking them up in a set quickly.
+// Finding addresses in lines of text as grepcidr finds them.
 #pragma once
 
 #include <quarvel/ipv4.hpp>
 #include <quarvel/set.hpp>
 
-#include <algorithm>
-#include <array>
-#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
-#include <span>
 #include <string_view>
-#include <vector>
 
 namespace quarvel::cli {
-
-// FastSet answers membership like AddressSet::contains, with the search
-// narrowed first by the top 16 bits of the address: a log of millions of
-// lines asks it once per address it holds.
-class FastSet {
- public:
-  explicit FastSet(const AddressSet& set);
-
-  [[nodiscard]] bool contains(Ipv4 address) const noexcept;
-
- private:
-  static constexpr std::size_t kBuckets = std::size_t{1} << 16U;
-  std::vector<Interval> intervals_;  // the set's, ascending
-  // starts_[b] is the first interval that ends at or above bucket b's first address.
-  std::unique_ptr<std::uint32_t[]> starts_;
-};
-
-inline FastSet::FastSet(const AddressSet& set)
-    : intervals_(set.intervals().begin(), set.intervals().end()),
-      starts_(std::make_unique_for_overwrite<std::uint32_t[]>(kBuckets + 1)) {
-  std::size_t at = 0;
-  for (std::size_t bucket = 0; bucket < kBuckets; ++bucket) {
-    const auto bucketFirst = static_cast<std::uint32_t>(bucket << 16U);
-    while (at < intervals_.size() && intervals_[at].last.value() < bucketFirst) ++at;
-    starts_[bucket] = static_cast<std::uint32_t>(at);
-  }
-  starts_[kBuckets] = static_cast<std::uint32_t>(intervals_.size());
-}
-
-inline bool FastSet::contains(Ipv4 address) const noexcept {
-  const std::size_t bucket = address.value() >> 16U;
-  // The intervals that may hold the address: from the first reaching this
-  // bucket to the first reaching the next one (that one may start in this
-  // bucket too, so it is included).
-  const Interval* const begin = intervals_.data() + starts_[bucket];
-  const Interval* const end =
-      intervals_.data() + std::min<std::size_t>(starts_[bucket + 1] + 1, intervals_.size());
-  const Interval* const after =
-      std::upper_bound(begin, end, address,
-                       [](Ipv4 value, const Interval& interval) { return value < interval.first; });
-  return after != begin && address <= (after - 1)->last;
-}
 
 namespace scan {
 
@@ -177,7 +130,7 @@ bool forEachAddress(std::string_view line, Visit&& visit) {
 enum class Holding { none, outside, inside };
 
 // holdingOf returns what the line holds.
-[[nodiscard]] inline Holding holdingOf(std::string_view line, const FastSet& set) {
+[[nodiscard]] inline Holding holdingOf(std::string_view line, const AddressSetIndex& set) {
   bool any = false;
   const bool inside = forEachAddress(line, [&](Ipv4 address) {
     any = true;

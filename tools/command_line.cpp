@@ -51,7 +51,7 @@ constexpr std::array kCommands = {
                 "every subnet of BLOCK of that prefix length", 2, 2},
     CommandInfo{Command::Plan, "plan", "[--json] [--p2p31] PARENT HOSTS...",
                 "a block for each host count, largest first, then the free blocks;\n"
-                "--p2p31: a /31 for a count of 2",
+                "--p2p31: hosts counted as RFC 3021 does (a /31 for 2, a /32 for 1)",
                 2, kAny},
     CommandInfo{Command::Contains, "contains", "[--json] BLOCK|FILE ADDRESS...",
                 "exit 0 when every ADDRESS is in the set, 1 otherwise", 2, kAny},

@@ -184,6 +184,11 @@ void expectReportMatchesLibrary(const json& got, const LogIp& address, const Sub
   EXPECT_EQ(got["addresses"], all.size());
   const auto zeros = static_cast<unsigned>(std::count(maskBits.begin(), maskBits.end(), '0'));
   EXPECT_EQ(got["maskMatches"], prefix ? json(nullptr) : json(std::uint64_t{1} << zeros));
+  // Ones only at the end (and some of each): a wildcard for the inverted mask.
+  const std::size_t firstOne = maskBits.find('1');
+  const bool wildcard = firstOne != std::string::npos && firstOne > 0 &&
+                        maskBits.find('0', firstOne) == std::string::npos;
+  EXPECT_EQ(got["likelyMask"], wildcard ? got["wildcard"] : json(nullptr));
   EXPECT_EQ(got["hosts"], all.size() <= 2 ? spanOf(all) : spanOf(hosts(address, mask)));
   if (all.back().getLogIp() == "255.255.255.255") {
     EXPECT_TRUE(got["nextNetwork"].is_null());
@@ -403,6 +408,37 @@ TEST(CliHelp, EveryCommandHasHelpAndTheVersionIsShown) {
   EXPECT_EQ(version.out, std::string("quarvel ") + QUARVEL_VERSION + "\n");
 }
 
+// The forms of the command line that mean the same give the same output.
+TEST(CliGrammar, EquivalentFormsAgree) {
+  const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> table = {
+      {{"1.2.3.4"}, {"1.2.3.4/32"}},                         // a bare address is a /32
+      {{"1.2.3.4", "24"}, {"1.2.3.4/24"}},                   // a prefix as the second operand
+      {{"1.2.3.4", "/24"}, {"1.2.3.4", "255.255.255.0"}},    // ... with its slash
+      {{"1.2.3.4/24", "--json"}, {"--json", "1.2.3.4/24"}},  // options anywhere
+      {{"1.2.3.4/24", "hosts"}, {"hosts", "1.2.3.4/24"}},    // the command after its target
+      {{"10.0.0.0/24", "split", "26"}, {"split", "10.0.0.0/24", "26"}},
+      {{"10.0.0.0/24", "all", "--json"}, {"all", "--json", "10.0.0.0/24"}},
+      {{"hosts", "10.0.0.0/30", "10.0.1.0/31"}, {"hosts", "10.0.0.0/30"}},  // see below
+      {{"range", "10.0.0.1-10.0.0.9"}, {"range", "10.0.0.1", "10.0.0.9"}},
+      {{"range", "10.0.0.1 - 10.0.0.9"}, {"range", "10.0.0.1", "10.0.0.9"}},
+      {{"help", "plan"}, {"plan", "-h"}},
+      {{"--", "summarize", "1.2.3.4"}, {"summarize", "1.2.3.4"}},
+  };
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const auto& [a, b] = table[i];
+    SCOPED_TRACE(a.front() + " " + a.back());
+    const Outcome first = runCli(a);
+    const Outcome second = runCli(b);
+    EXPECT_EQ(first.status, 0) << first.err;
+    if (a.size() == 3 && a[0] == "hosts") {
+      // Several networks: each listed in turn.
+      EXPECT_EQ(first.out, second.out + runCli({"hosts", "10.0.1.0/31"}).out);
+      continue;
+    }
+    EXPECT_EQ(first.out, second.out);
+  }
+}
+
 // Output that cannot be written is a failure, help and version included.
 TEST(CliHelp, AFailingOutputIsNeverSuccess) {
   Faults full;
@@ -420,6 +456,12 @@ TEST(CliHelp, AFailingOutputIsNeverSuccess) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "quarvel: cannot write the output: No space left on device\n");
   }
+  // Standard output closed: no descriptor 1 at all.
+  Faults closed;
+  closed.closeStdout = true;
+  const Outcome none = runCli({"--version"}, {}, closed);
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.err, "quarvel: cannot write the output: Bad file descriptor\n");
 }
 
 [[nodiscard]] std::string linesOf(const AddressRange& range) {

@@ -57,7 +57,10 @@ Network networkOf(std::string_view first, std::optional<std::string_view> second
   const std::size_t slash = first.find('/');
   if (slash == std::string_view::npos) {
     const Ipv4 address = addressOperand(first);
-    return {address, second ? maskOperand(*second) : Ipv4(~std::uint32_t{0})};
+    if (!second) return {address, Ipv4(~std::uint32_t{0})};
+    // "1.2.3.4 /24" is "1.2.3.4/24" with a blank.
+    const std::string_view mask = second->starts_with('/') ? second->substr(1) : *second;
+    return {address, maskOperand(mask)};
   }
   if (second) throw UsageError("two masks given: use ADDRESS MASK or ADDRESS/MASK, not both");
   return {addressOperand(first.substr(0, slash)), maskOperand(first.substr(slash + 1))};

@@ -37,8 +37,8 @@ struct Network {
 [[nodiscard]] Ipv4 maskOperand(std::string_view text);
 
 // networkOf reads `ADDRESS`, `ADDRESS/MASK`, `ADDRESS/PREFIX` or, with a
-// second operand, `ADDRESS MASK` or `ADDRESS PREFIX`; a bare address is a
-// /32. Throws Error for a bad part, UsageError for two masks.
+// second operand, `ADDRESS MASK`, `ADDRESS PREFIX` or `ADDRESS /PREFIX`; a
+// bare address is a /32. Throws Error for a bad part, UsageError for two masks.
 [[nodiscard]] Network networkOf(std::string_view first,
                                 std::optional<std::string_view> second = std::nullopt);
 

@@ -36,6 +36,7 @@ struct Faults {
   std::optional<std::string> stdinPath;   // opened as standard input instead of the text
   std::optional<std::string> stdoutPath;  // opened for writing as standard output
   bool closeStdin = false;
+  bool closeStdout = false;
   std::optional<rlim_t> addressSpace;  // bytes of address space allowed
 };
 
@@ -93,6 +94,7 @@ struct Faults {
       dup2(fileno(out), STDOUT_FILENO);
     }
     dup2(fileno(err), STDERR_FILENO);
+    if (faults.closeStdout) close(STDOUT_FILENO);
     if (faults.addressSpace) {
       const rlimit limit{*faults.addressSpace, *faults.addressSpace};
       setrlimit(RLIMIT_AS, &limit);

@@ -10,7 +10,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${FUZZ_SECONDS:-60}
-targets=(fuzz_read fuzz_show fuzz_network fuzz_spellings fuzz_entry fuzz_diff32 fuzz_bits)
+targets=(fuzz_read fuzz_show fuzz_network fuzz_spellings fuzz_entry fuzz_diff32 fuzz_bits
+  fuzz_calculator_scan)
 parallel=${FUZZ_PARALLEL:-2}
 
 cmake --preset fuzz

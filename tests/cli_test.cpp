@@ -4,11 +4,14 @@
 // equal to the library's own answers on random inputs, with --json parsed
 // back; fixed examples pin the text layout.
 
+#include "support/run_cli.hpp"
+
 #include <quarvel/quarvel.hpp>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -30,68 +33,9 @@ namespace {
 
 using nlohmann::json;
 
-// Outcome is what one invocation of the calculator gave back. status is the
-// exit status, or minus the signal that ended the program.
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-[[nodiscard]] int statusOf(int waitStatus) {
-  if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
-  if (WIFSIGNALED(waitStatus)) return -WTERMSIG(waitStatus);
-  return -1000;
-}
-
-[[nodiscard]] std::string contentsOf(std::FILE* file) {
-  std::string text;
-  std::rewind(file);
-  char block[1 << 16];
-  std::size_t n = 0;
-  while ((n = std::fread(block, 1, sizeof block, file)) > 0) text.append(block, n);
-  return text;
-}
-
-[[nodiscard]] std::vector<char*> argvOf(std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(QUARVEL_CLI_PATH));
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  return argv;
-}
-
-// runCli runs the calculator with the arguments, `input` on its standard
-// input; output and errors go to temporary files, so no pipe can fill up.
-[[nodiscard]] Outcome runCli(std::vector<std::string> args, std::string_view input = {}) {
-  std::FILE* in = std::tmpfile();
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  if (in == nullptr || out == nullptr || err == nullptr) {
-    ADD_FAILURE() << "no temporary file";
-    return {};
-  }
-  if (!input.empty()) std::fwrite(input.data(), 1, input.size(), in);
-  std::fflush(in);
-  std::rewind(in);
-  std::vector<char*> argv = argvOf(args);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fileno(in), STDIN_FILENO);
-    dup2(fileno(out), STDOUT_FILENO);
-    dup2(fileno(err), STDERR_FILENO);
-    execv(QUARVEL_CLI_PATH, argv.data());
-    _exit(127);
-  }
-  int waitStatus = 0;
-  while (waitpid(pid, &waitStatus, 0) < 0 && errno == EINTR) {
-  }
-  Outcome run{statusOf(waitStatus), contentsOf(out), contentsOf(err)};
-  std::fclose(in);
-  std::fclose(out);
-  std::fclose(err);
-  return run;
-}
+using testing::Faults;
+using testing::Outcome;
+using testing::runCli;
 
 // The report's layout, pinned on two examples worked out by hand.
 TEST(CliReport, ShowsEveryItemAligned) {
@@ -99,16 +43,18 @@ TEST(CliReport, ShowsEveryItemAligned) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out,
-            "Address:      192.168.1.77\n"
-            "Netmask:      255.255.255.0 = /24\n"
-            "Network:      192.168.1.0\n"
-            "Broadcast:    192.168.1.255\n"
-            "Next network: 192.168.2.0\n"
-            "Addresses:    256\n"
-            "Hosts:        254 (192.168.1.1 - 192.168.1.254)\n"
-            "Address bits: 11000000.10101000.00000001|01001101\n"
-            "Netmask bits: 11111111.11111111.11111111|00000000\n"
-            "Network bits: 11000000.10101000.00000001|00000000\n");
+            "Address:       192.168.1.77\n"
+            "Address space: Private-Use (RFC 1918)\n"
+            "Netmask:       255.255.255.0 = /24\n"
+            "Wildcard:      0.0.0.255\n"
+            "Network:       192.168.1.0\n"
+            "Broadcast:     192.168.1.255\n"
+            "Next network:  192.168.2.0\n"
+            "Addresses:     256\n"
+            "Hosts:         254 (192.168.1.1 - 192.168.1.254)\n"
+            "Address bits:  11000000.10101000.00000001|01001101\n"
+            "Netmask bits:  11111111.11111111.11111111|00000000\n"
+            "Network bits:  11000000.10101000.00000001|00000000\n");
 }
 
 TEST(CliReport, NamesANonContiguousMaskAndMarksNoBoundary) {
@@ -116,27 +62,33 @@ TEST(CliReport, NamesANonContiguousMaskAndMarksNoBoundary) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out,
-            "Address:      10.1.2.3\n"
-            "Netmask:      255.0.255.0 (non-contiguous)\n"
-            "Network:      10.0.2.0\n"
-            "Broadcast:    10.1.2.255\n"
-            "Next network: 10.1.3.0\n"
-            "Addresses:    65792\n"
-            "Hosts:        65790 (10.0.2.1 - 10.1.2.254)\n"
-            "Address bits: 00001010.00000001.00000010.00000011\n"
-            "Netmask bits: 11111111.00000000.11111111.00000000\n"
-            "Network bits: 00001010.00000000.00000010.00000000\n");
+            "Address:       10.1.2.3\n"
+            "Address space: Private-Use (RFC 1918)\n"
+            "Netmask:       255.0.255.0 (non-contiguous)\n"
+            "Wildcard:      0.255.0.255\n"
+            "Network:       10.0.2.0\n"
+            "Broadcast:     10.1.2.255\n"
+            "Next network:  10.1.3.0\n"
+            "Addresses:     65792\n"
+            "Mask matches:  65536 addresses\n"
+            "Hosts:         65790 (10.0.2.1 - 10.1.2.254)\n"
+            "Address bits:  00001010.00000001.00000010.00000011\n"
+            "Netmask bits:  11111111.00000000.11111111.00000000\n"
+            "Network bits:  00001010.00000000.00000010.00000000\n");
 }
 
 TEST(CliReport, MarksTheBoundaryInsideAnOctetAndAtTheEnds) {
   const Outcome mid = runCli({"10.1.2.3/20"});
-  EXPECT_NE(mid.out.find("Netmask bits: 11111111.11111111.1111|0000.00000000\n"), std::string::npos)
+  EXPECT_NE(mid.out.find("Netmask bits:  11111111.11111111.1111|0000.00000000\n"),
+            std::string::npos)
       << mid.out;
   const Outcome all = runCli({"10.1.2.3/0"});
-  EXPECT_NE(all.out.find("Netmask bits: |00000000.00000000.00000000.00000000\n"), std::string::npos)
+  EXPECT_NE(all.out.find("Netmask bits:  |00000000.00000000.00000000.00000000\n"),
+            std::string::npos)
       << all.out;
   const Outcome one = runCli({"10.1.2.3/32"});
-  EXPECT_NE(one.out.find("Netmask bits: 11111111.11111111.11111111.11111111|\n"), std::string::npos)
+  EXPECT_NE(one.out.find("Netmask bits:  11111111.11111111.11111111.11111111|\n"),
+            std::string::npos)
       << one.out;
 }
 
@@ -144,10 +96,10 @@ TEST(CliReport, MarksTheBoundaryInsideAnOctetAndAtTheEnds) {
 TEST(CliReport, TheLastNetworkHasNoNextNetwork) {
   const Outcome run = runCli({"255.255.255.7/24"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_NE(run.out.find("Broadcast:    255.255.255.255\n"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("Next network: none: this is the last network\n"), std::string::npos)
+  EXPECT_NE(run.out.find("Broadcast:     255.255.255.255\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Next network:  none: this is the last network\n"), std::string::npos)
       << run.out;
-  EXPECT_NE(run.out.find("Hosts:        254 (255.255.255.1 - 255.255.255.254)\n"),
+  EXPECT_NE(run.out.find("Hosts:         254 (255.255.255.1 - 255.255.255.254)\n"),
             std::string::npos)
       << run.out;
 
@@ -169,12 +121,18 @@ TEST(CliReport, AllSpellingsOfATargetAgree) {
       {"0xC0.168.(1). 77", "0xff.255.255.0o0"},
       {"192.168.1.77/024/"},  // not a prefix: the mask text "024/" is refused below
   };
+  // The text API's reading takes them all; the strict one only the first two.
   for (std::size_t i = 0; i + 1 < spellings.size(); ++i) {
-    const Outcome run = runCli(spellings[i]);
+    std::vector<std::string> textApi = spellings[i];
+    textApi.insert(textApi.begin(), "--text-api");
+    const Outcome run = runCli(textApi);
     EXPECT_EQ(run.status, 0) << spellings[i][0];
     EXPECT_EQ(run.out, want.out) << spellings[i][0];
+    EXPECT_EQ(runCli(spellings[i]).status, i < 2 ? 0 : 1) << spellings[i][0];
   }
-  EXPECT_EQ(runCli(spellings.back()).err, "quarvel: 024/ NOT A SUBNETMASK VEK\n");
+  std::vector<std::string> last = spellings.back();
+  last.insert(last.begin(), "--text-api");
+  EXPECT_EQ(runCli(last).err, "quarvel: 024/ NOT A SUBNETMASK VEK\n");
 }
 
 // maskOfLength builds the dotted mask of p leading ones the slow way: the
@@ -202,26 +160,43 @@ TEST(CliReport, AllSpellingsOfATargetAgree) {
           {"last", range.back().getLogIp()}};
 }
 
+// flipped returns a bit string with every bit inverted.
+[[nodiscard]] std::string flipped(std::string bits) {
+  for (char& bit : bits) bit = bit == '1' ? '0' : '1';
+  return bits;
+}
+
 // expectReportMatchesLibrary holds the --json report equal to what the
-// library answers for the same address and mask.
+// library answers for the same address and mask; the hosts follow RFC 3021
+// (a network of one or two addresses is all hosts).
 void expectReportMatchesLibrary(const json& got, const LogIp& address, const SubnetMask& mask,
                                 std::optional<int> prefix) {
   const AddressRange all = allInSubnet(address, mask);
+  const std::string maskBits = readSubnetMask(mask).getBinary();
   EXPECT_EQ(got["address"], address.getLogIp());
+  EXPECT_EQ(got["addressSpace"], toString(addressSpace(toIpv4(address))));
   EXPECT_EQ(got["netmask"], mask.getSubnetMask());
   EXPECT_EQ(got["prefix"], prefix ? json(*prefix) : json(nullptr));
   EXPECT_EQ(got["contiguous"], prefix.has_value());
+  EXPECT_EQ(got["wildcard"], showOctets(mkBinary(flipped(maskBits))));
   EXPECT_EQ(got["network"], network(address, mask).getLogIp());
   EXPECT_EQ(got["broadcast"], broadcast(address, mask).getLogIp());
   EXPECT_EQ(got["addresses"], all.size());
-  EXPECT_EQ(got["hosts"], spanOf(hosts(address, mask)));
+  const auto zeros = static_cast<unsigned>(std::count(maskBits.begin(), maskBits.end(), '0'));
+  EXPECT_EQ(got["maskMatches"], prefix ? json(nullptr) : json(std::uint64_t{1} << zeros));
+  // Ones only at the end (and some of each): a wildcard for the inverted mask.
+  const std::size_t firstOne = maskBits.find('1');
+  const bool wildcard = firstOne != std::string::npos && firstOne > 0 &&
+                        maskBits.find('0', firstOne) == std::string::npos;
+  EXPECT_EQ(got["likelyMask"], wildcard ? got["wildcard"] : json(nullptr));
+  EXPECT_EQ(got["hosts"], all.size() <= 2 ? spanOf(all) : spanOf(hosts(address, mask)));
   if (all.back().getLogIp() == "255.255.255.255") {
     EXPECT_TRUE(got["nextNetwork"].is_null());
   } else {
     EXPECT_EQ(got["nextNetwork"], nextNetwork(address, mask).getLogIp());
   }
   EXPECT_EQ(got["bits"]["address"], readLogIp(address).getBinary());
-  EXPECT_EQ(got["bits"]["netmask"], readSubnetMask(mask).getBinary());
+  EXPECT_EQ(got["bits"]["netmask"], maskBits);
   EXPECT_EQ(got["bits"]["network"], readLogIp(network(address, mask)).getBinary());
 }
 
@@ -263,7 +238,8 @@ struct Refusal {
   std::string wantErr;  // the library's exact message after "quarvel: "
 };
 
-// Input the library refuses: status 1, its exact message, nothing on stdout.
+// Input the library's text API refuses, read with --text-api: status 1, its
+// exact message, nothing on stdout.
 TEST(CliErrors, InputTheLibraryRefusesExitsWithOne) {
   const std::string notAnInteger = "could not read the text as an integer";
   const std::vector<Refusal> table = {
@@ -285,6 +261,58 @@ TEST(CliErrors, InputTheLibraryRefusesExitsWithOne) {
       {{"summarize", "-"}, "10.0.0.1\n\n", "stfu vek"},  // an empty line is no address
   };
   for (const Refusal& row : table) {
+    std::vector<std::string> args = row.args;
+    args.insert(args.begin(), "--text-api");
+    const Outcome run = runCli(args, row.input);
+    SCOPED_TRACE(row.args.back());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "quarvel: " + row.wantErr + "\n");
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+// addressMessage returns the library's strict message for a text that is no
+// address.
+[[nodiscard]] std::string addressMessage(const std::string& text) {
+  try {
+    (void)parseIpv4(text);
+  } catch (const Error& e) {
+    return e.message();
+  }
+  return "(parseIpv4 took " + text + ")";
+}
+
+// maskMessage is the same message, about a mask.
+[[nodiscard]] std::string maskMessage(const std::string& text) {
+  const std::string message = addressMessage(text);
+  const std::string what = "not an IPv4 address";
+  return message.starts_with(what) ? "not a netmask" + message.substr(what.size()) : message;
+}
+
+// By default operands are read strictly, and every refusal names the text
+// and the fault: the address reader's own message, or the same about a mask.
+TEST(CliErrors, MessagesNameTheTextAndTheFault) {
+  const std::vector<Refusal> table = {
+      {{"256.1.1.1/24"}, "", "not an IPv4 address: \"256.1.1.1\" (part 1 is above 255)"},
+      {{"garbage/24"}, "", addressMessage("garbage")},
+      {{"1.2.3.4.5/24"}, "", addressMessage("1.2.3.4.5")},
+      {{"1.2.3.-4/24"}, "", addressMessage("1.2.3.-4")},
+      {{"010.1.1.1"}, "", addressMessage("010.1.1.1")},  // a leading zero: octal to some readers
+      {{""}, "", addressMessage("")},
+      {{"1.2.3.4", "255.255.255.256"}, "", maskMessage("255.255.255.256")},
+      {{"1.2.3.4/255.255.255"}, "", maskMessage("255.255.255")},
+      {{"1.2.3.4/33"}, "", "not a prefix length: \"33\" (0 to 32)"},
+      {{"1.2.3.4", "024"}, "", "not a prefix length: \"024\" (0 to 32)"},
+      {{"hosts", "1.2.3.4", "255.255.255.256"}, "", maskMessage("255.255.255.256")},
+      {{"summarize", "256.1.1.1", "1.1.1.1"}, "", addressMessage("256.1.1.1")},
+      {{"summarize", "1.2.3.4", "1.2.3.256"}, "", addressMessage("1.2.3.256")},
+      // Standard input names the line; every line is read, not only up to the answer.
+      {{"summarize", "-"},
+       "0.0.0.0\n128.0.0.0\nx.1.1.1\n",
+       "stdin:3: " + addressMessage("x.1.1.1")},
+      {{"summarize", "-"}, "10.0.0.1\n\n", "stdin:2: " + addressMessage("")},
+  };
+  for (const Refusal& row : table) {
     const Outcome run = runCli(row.args, row.input);
     SCOPED_TRACE(row.args.back());
     EXPECT_EQ(run.status, 1);
@@ -293,27 +321,52 @@ TEST(CliErrors, InputTheLibraryRefusesExitsWithOne) {
   }
 }
 
+// Texts on standard error cannot steer the terminal: control bytes and
+// invalid UTF-8 are escaped, and a long text is cut, in either reading.
+TEST(CliErrors, StandardErrorIsSafeForATerminal) {
+  const std::string hostile = "x\r\x1b[2K\x07\xff\xc3(ok \xc3\xa9";
+  for (const bool textApi : {false, true}) {
+    std::vector<std::string> args = {"1.2.3.4", hostile};
+    if (textApi) args.insert(args.begin(), "--text-api");
+    const Outcome run = runCli(args);
+    SCOPED_TRACE(textApi ? "--text-api" : "strict");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("x\\r\\x1b[2K\\x07\\xff\\xc3(ok \xc3\xa9"), std::string::npos)
+        << run.err;  // the valid two-byte character stays
+    for (const char c : run.err.substr(0, run.err.size() - 1)) {
+      EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) << run.err;
+    }
+    const Outcome huge =
+        runCli({textApi ? "--text-api" : "--json", "1.2.3.4", std::string(100'000, '7')});
+    EXPECT_EQ(huge.status, 1);
+    EXPECT_LT(huge.err.size(), 1100u) << huge.err.substr(0, 300);
+    EXPECT_EQ(huge.err.find('\n'), huge.err.size() - 1);
+  }
+}
+
 struct Misuse {
   std::vector<std::string> args;
-  std::string wantErr;  // the first line after "quarvel: "; empty: CLI11's own wording
+  std::string wantErr;  // the first line after "quarvel: "; empty: any one line
 };
 
 // A command line that makes no sense: status 2, one line saying why and a
 // one-line hint.
 TEST(CliErrors, UsageErrorsExitWithTwoAndAHint) {
-  const std::string missingMask =
-      "a mask is missing: give ADDRESS MASK, ADDRESS/MASK or ADDRESS/PREFIX";
   const std::string twoMasks = "two masks given: use ADDRESS MASK or ADDRESS/MASK, not both";
   const std::vector<Misuse> table = {
-      {{}, "an ADDRESS is needed"},             // nothing at all
-      {{"1.2.3.4"}, missingMask},               // an address alone
-      {{""}, missingMask},                      // an empty address alone
-      {{"hosts", "1.2.3.4"}, missingMask},      // the same for a listing
-      {{"1.2.3.4/24", "255.0.0.0"}, twoMasks},  // a prefix and a mask
-      {{"1.2.3.4", "255.0.0.0", "extra"}, ""},  // a third operand
-      {{"--bogus"}, ""},                        // an unknown option
-      {{"hosts"}, ""},                          // a listing without its operands
-      {{"summarize"}, ""},                      // nothing to summarize
+      {{}, "an ADDRESS is needed"},                           // nothing at all
+      {{"1.2.3.4/24", "255.0.0.0"}, twoMasks},                // a prefix and a mask
+      {{"--text-api", "1.2.3.4/24", "255.0.0.0"}, twoMasks},  // the same, read as text
+      {{"1.2.3.4", "255.0.0.0", "extra"}, ""},                // a third operand
+      {{"--bogus"}, "unknown option \"--bogus\""},            // an unknown option
+      {{"--count", "1.2.3.4"}, "--count does not go with the report"},
+      {{"hosts"}, ""},                     // a listing without its operands
+      {{"summarize"}, ""},                 // nothing to summarize
+      {{"split", "10.0.0.0/8"}, ""},       // no length
+      {{"intersect", "a", "b", "c"}, ""},  // a third list
+      {{"grep", "-x", "f"}, ""},           // an option grep does not know
+      {{"help", "bogus"}, "no command \"bogus\"; run 'quarvel help' for the list"},
+      {{"--version", "1.2.3.4"}, "--version stands alone"},
       {{"summarize", "1.2.3.4", "-"},
        "'-' reads the addresses from standard input and stands alone"},
   };
@@ -334,20 +387,81 @@ TEST(CliErrors, UsageErrorsExitWithTwoAndAHint) {
 }
 
 TEST(CliHelp, EveryCommandHasHelpAndTheVersionIsShown) {
-  for (const std::string command : {"", "hosts", "all", "summarize"}) {
-    std::vector<std::string> args;
-    if (!command.empty()) args.push_back(command);
-    args.push_back("--help");
-    const Outcome run = runCli(args);
-    const std::string usage =
-        "Usage: quarvel" + (command.empty() ? "" : " " + command) + " [OPTIONS]";
+  const Outcome overview = runCli({"help"});
+  EXPECT_EQ(overview.status, 0);
+  EXPECT_EQ(runCli({"--help"}).out, overview.out);
+  EXPECT_EQ(runCli({"-h"}).out, overview.out);
+  for (const std::string command :
+       {"hosts", "all", "summarize", "aggregate", "intersect", "exclude", "range", "split", "plan",
+        "contains", "grep", "check", "info"}) {
+    const Outcome run = runCli({command, "--help"});
     EXPECT_EQ(run.status, 0) << command;
-    EXPECT_NE(run.out.find(usage), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("--json"), std::string::npos) << run.out;
+    EXPECT_TRUE(run.out.starts_with("Usage: quarvel " + command + " [--json]")) << run.out;
+    EXPECT_EQ(runCli({"help", command}).out, run.out);
+    // The overview shows the same usage line.
+    const std::string usage =
+        testing::linesOf(run.out).front().substr(std::string("Usage: ").size());
+    EXPECT_NE(overview.out.find("  " + usage + "\n"), std::string::npos) << usage;
   }
   const Outcome version = runCli({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, std::string("quarvel ") + QUARVEL_VERSION + "\n");
+}
+
+// The forms of the command line that mean the same give the same output.
+TEST(CliGrammar, EquivalentFormsAgree) {
+  const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> table = {
+      {{"1.2.3.4"}, {"1.2.3.4/32"}},                         // a bare address is a /32
+      {{"1.2.3.4", "24"}, {"1.2.3.4/24"}},                   // a prefix as the second operand
+      {{"1.2.3.4", "/24"}, {"1.2.3.4", "255.255.255.0"}},    // ... with its slash
+      {{"1.2.3.4/24", "--json"}, {"--json", "1.2.3.4/24"}},  // options anywhere
+      {{"1.2.3.4/24", "hosts"}, {"hosts", "1.2.3.4/24"}},    // the command after its target
+      {{"10.0.0.0/24", "split", "26"}, {"split", "10.0.0.0/24", "26"}},
+      {{"10.0.0.0/24", "all", "--json"}, {"all", "--json", "10.0.0.0/24"}},
+      {{"hosts", "10.0.0.0/30", "10.0.1.0/31"}, {"hosts", "10.0.0.0/30"}},  // see below
+      {{"range", "10.0.0.1-10.0.0.9"}, {"range", "10.0.0.1", "10.0.0.9"}},
+      {{"range", "10.0.0.1 - 10.0.0.9"}, {"range", "10.0.0.1", "10.0.0.9"}},
+      {{"help", "plan"}, {"plan", "-h"}},
+      {{"--", "summarize", "1.2.3.4"}, {"summarize", "1.2.3.4"}},
+  };
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const auto& [a, b] = table[i];
+    SCOPED_TRACE(a.front() + " " + a.back());
+    const Outcome first = runCli(a);
+    const Outcome second = runCli(b);
+    EXPECT_EQ(first.status, 0) << first.err;
+    if (a.size() == 3 && a[0] == "hosts") {
+      // Several networks: each listed in turn.
+      EXPECT_EQ(first.out, second.out + runCli({"hosts", "10.0.1.0/31"}).out);
+      continue;
+    }
+    EXPECT_EQ(first.out, second.out);
+  }
+}
+
+// Output that cannot be written is a failure, help and version included.
+TEST(CliHelp, AFailingOutputIsNeverSuccess) {
+  Faults full;
+  full.stdoutPath = "/dev/full";
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--help"},
+                                             {"--version"},
+                                             {"help", "split"},
+                                             {"10.0.0.0/8"},
+                                             {"all", "10.0.0.0/8"},
+                                             {"split", "10.0.0.0/8", "24"},
+                                             {"--json", "summarize", "1.2.3.4"}}) {
+    const Outcome run = runCli(args, {}, full);
+    SCOPED_TRACE(args.front());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "quarvel: cannot write the output: No space left on device\n");
+  }
+  // Standard output closed: no descriptor 1 at all.
+  Faults closed;
+  closed.closeStdout = true;
+  const Outcome none = runCli({"--version"}, {}, closed);
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.err, "quarvel: cannot write the output: Bad file descriptor\n");
 }
 
 [[nodiscard]] std::string linesOf(const AddressRange& range) {
@@ -361,7 +475,10 @@ TEST(CliListing, ListsTheLibrarysRanges) {
   EXPECT_EQ(runCli({"hosts", "192.168.1.1", "255.255.255.252"}).out, "192.168.1.1\n192.168.1.2\n");
   EXPECT_EQ(runCli({"all", "192.168.1.1/30"}).out,
             "192.168.1.0\n192.168.1.1\n192.168.1.2\n192.168.1.3\n");
-  EXPECT_EQ(runCli({"hosts", "10.0.0.5/31"}).out, "");
+  // RFC 3021: both addresses of a /31 are hosts, and the one of a /32.
+  EXPECT_EQ(runCli({"hosts", "10.0.0.5/31"}).out, "10.0.0.4\n10.0.0.5\n");
+  EXPECT_EQ(runCli({"hosts", "10.0.0.5/32"}).out, "10.0.0.5\n");
+  EXPECT_EQ(runCli({"hosts", "10.0.0.5"}).out, "10.0.0.5\n");
   EXPECT_EQ(runCli({"all", "10.0.0.5/32"}).out, "10.0.0.5\n");
 
   const struct {
@@ -381,7 +498,7 @@ TEST(CliListing, ListsTheLibrarysRanges) {
     EXPECT_EQ(json::parse(runCli({"--json", "hosts", address, mask}).out), spanOf(hosts(a, m)));
   }
   EXPECT_EQ(json::parse(runCli({"hosts", "--json", "10.0.0.5/31"}).out),
-            json({{"count", 0}, {"first", nullptr}, {"last", nullptr}}));
+            json({{"count", 2}, {"first", "10.0.0.4"}, {"last", "10.0.0.5"}}));
 }
 
 // A reader that goes away ends the listing quietly with status 0, long
@@ -392,7 +509,7 @@ TEST(CliListing, AClosedPipeEndsQuietly) {
   std::FILE* err = std::tmpfile();
   ASSERT_NE(err, nullptr);
   std::vector<std::string> args = {"all", "0.0.0.0/0"};
-  std::vector<char*> argv = argvOf(args);
+  std::vector<char*> argv = testing::argvOf(args);
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(pipeFds[1], STDOUT_FILENO);
@@ -420,8 +537,8 @@ TEST(CliListing, AClosedPipeEndsQuietly) {
     waitpid(pid, &waitStatus, 0);
     FAIL() << "the listing went on after its reader had gone";
   }
-  EXPECT_EQ(statusOf(waitStatus), 0);
-  EXPECT_EQ(contentsOf(err), "");
+  EXPECT_EQ(testing::statusOf(waitStatus), 0);
+  EXPECT_EQ(testing::contentsOf(err), "");
   std::fclose(err);
 }
 
@@ -430,8 +547,8 @@ TEST(CliSummarize, MatchesTheLibrary) {
   const Outcome two = runCli({"summarize", "192.168.0.0", "192.168.1.0"});
   EXPECT_EQ(two.status, 0);
   EXPECT_EQ(two.out,
-            "Netmask:      255.255.254.0 = /23\n"
-            "Network:      192.168.0.0/23\n");
+            "Netmask:       255.255.254.0 = /23\n"
+            "Network:       192.168.0.0/23\n");
 
   std::mt19937 random(99);
   for (int i = 0; i < 20; ++i) {
@@ -461,13 +578,15 @@ TEST(CliSummarize, MatchesTheLibrary) {
 }
 
 TEST(CliSummarize, ReadsStandardInputLineByLine) {
-  EXPECT_EQ(runCli({"summarize", "-"}, "10.1.1.1\n10.1.1.2\n10.1.1.3").out,
-            "Netmask:      255.255.255.252 = /30\n"
-            "Network:      10.1.1.0/30\n");
-  // The third address is never read: the first two differ in the first bit.
-  EXPECT_EQ(runCli({"summarize", "-"}, "0.0.0.0\n128.0.0.0\nx.1.1.1\n").out,
-            "Netmask:      0.0.0.0 = /0\n"
-            "Network:      0.0.0.0/0\n");
+  EXPECT_EQ(runCli({"summarize", "-"}, "10.1.1.1\n10.1.1.2\r\n10.1.1.3").out,
+            "Netmask:       255.255.255.252 = /30\n"
+            "Network:       10.1.1.0/30\n");
+  // Read as the text API reads it, the third address is never looked at: the
+  // first two differ in the first bit. (By default every line must be an
+  // address; see MessagesNameTheTextAndTheFault.)
+  EXPECT_EQ(runCli({"--text-api", "summarize", "-"}, "0.0.0.0\n128.0.0.0\nx.1.1.1\n").out,
+            "Netmask:       0.0.0.0 = /0\n"
+            "Network:       0.0.0.0/0\n");
   const Outcome none = runCli({"summarize", "--json", "-"}, "");
   EXPECT_EQ(none.status, 0);
   EXPECT_EQ(

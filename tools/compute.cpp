@@ -1,5 +1,9 @@
 #include "compute.hpp"
 
+#include <quarvel/registry.hpp>
+
+#include <bit>
+
 namespace quarvel::cli {
 
 namespace {
@@ -48,8 +52,24 @@ Report reportOf(const Target& target) {
   report.broadcast = broadcast(address, mask).getLogIp();
   report.nextNetwork = nextNetworkOf(address, mask, all);
   report.addresses = all.size();
-  report.hosts = spanOf(hosts(address, mask));
+  const Network values{toIpv4(address), toIpv4(mask)};
+  const Interval hostRange = hostsOf(rangeOf(values));
+  report.hosts = {hostRange.size(), toString(hostRange.first), toString(hostRange.last)};
+  report.wildcard = toString(Ipv4(~values.mask.value()));
+  report.addressSpace = toString(addressSpace(values.address));
+  if (!isContiguous(values.mask)) {
+    report.maskMatches = std::uint64_t{1}
+                         << static_cast<unsigned>(std::popcount(~values.mask.value()));
+  }
+  if (const std::optional<Ipv4> likely = likelyMaskOf(values.mask)) {
+    report.likelyMask = toString(*likely);
+    report.likelyPrefix = prefixLengthOf(*likely);
+  }
   return report;
+}
+
+Report reportOf(Network network) {
+  return reportOf(Target{toString(network.address), toString(network.mask)});
 }
 
 AddressRange rangeOf(const Target& target, Listing listing) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "parse.hpp"
+#include "targets.hpp"
 
 #include <quarvel/quarvel.hpp>
 
@@ -26,13 +27,18 @@ struct Span {
 // address is the library's canonical text, every bit string 32 characters.
 struct Report {
   std::string address;
+  std::string addressSpace;  // the registry's name for it, and its RFC
   std::string netmask;
   std::optional<int> prefix;  // absent when the mask's ones are not all leading
   std::string network;
   std::string broadcast;
   std::optional<std::string> nextNetwork;  // absent for the last network
   std::uint64_t addresses = 0;
-  Span hosts;
+  Span hosts;                                // RFC 3021: a /31 has two hosts, a /32 one
+  std::string wildcard;                      // the inverted mask
+  std::optional<std::uint64_t> maskMatches;  // for a non-contiguous mask: the addresses it matches
+  std::optional<std::string> likelyMask;     // for a mask with trailing ones: the mask it inverts
+  std::optional<int> likelyPrefix;
   std::string addressBits;
   std::string netmaskBits;
   std::string networkBits;
@@ -52,6 +58,8 @@ struct Summary {
 // reportOf asks the library about the target; throws quarvel::Error for
 // input the library refuses, with the library's message.
 [[nodiscard]] Report reportOf(const Target& target);
+// reportOf returns the report of a network read as values.
+[[nodiscard]] Report reportOf(Network network);
 
 // Listing says which addresses of the target's network to list.
 enum class Listing { Hosts, All };

@@ -1,15 +1,14 @@
 #include "output.hpp"
 
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 
 namespace quarvel::cli {
 
-Output::Output(int fd, std::size_t capacity) : fd_(fd), capacity_(capacity) {
-  buffer_.reserve(capacity_);
-}
+Output::Output(int fd) : fd_(fd), buffer_(std::make_unique_for_overwrite<char[]>(kCapacity)) {}
 
 Output::~Output() {
   try {
@@ -20,9 +19,13 @@ Output::~Output() {
 }
 
 void Output::write(std::string_view text) {
-  if (buffer_.size() + text.size() > capacity_) flush();
-  buffer_.append(text);
-  if (buffer_.size() >= capacity_) flush();
+  while (!text.empty()) {
+    if (size_ == kCapacity) flush();
+    const std::size_t n = std::min(text.size(), kCapacity - size_);
+    std::memcpy(buffer_.get() + size_, text.data(), n);
+    size_ += n;
+    text.remove_prefix(n);
+  }
 }
 
 void Output::line(std::string_view text) {
@@ -31,19 +34,19 @@ void Output::line(std::string_view text) {
 }
 
 void Output::flush() {
-  std::string_view pending = buffer_;
-  while (!pending.empty()) {
-    const ssize_t written = ::write(fd_, pending.data(), pending.size());
+  std::size_t done = 0;
+  while (done < size_) {
+    const ssize_t written = ::write(fd_, buffer_.get() + done, size_ - done);
     if (written < 0) {
       if (errno == EINTR) continue;
       const int error = errno;
-      buffer_.clear();
+      size_ = 0;
       if (error == EPIPE) throw ReaderGone{};
-      throw WriteFailed(std::string("cannot write the output: ") + std::strerror(error));
+      throw WriteFailed{error};
     }
-    pending.remove_prefix(static_cast<std::size_t>(written));
+    done += static_cast<std::size_t>(written);
   }
-  buffer_.clear();
+  size_ = 0;
 }
 
 void ignoreBrokenPipe() noexcept { std::signal(SIGPIPE, SIG_IGN); }

@@ -2,8 +2,7 @@
 #pragma once
 
 #include <cstddef>
-#include <stdexcept>
-#include <string>
+#include <memory>
 #include <string_view>
 
 namespace quarvel::cli {
@@ -13,10 +12,10 @@ namespace quarvel::cli {
 struct ReaderGone {};
 
 // WriteFailed is thrown when the output cannot be written for any other
-// reason (a full disk); what() says why.
-class WriteFailed : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
+// reason (a full disk); error is the errno value. It holds no text, so it
+// can be thrown and told when memory has run out.
+struct WriteFailed {
+  int error = 0;
 };
 
 // Output collects text and hands it to the file descriptor in large blocks,
@@ -24,7 +23,9 @@ class WriteFailed : public std::runtime_error {
 // memory.
 class Output {
  public:
-  explicit Output(int fd, std::size_t capacity = std::size_t{1} << 20);
+  static constexpr std::size_t kCapacity = std::size_t{1} << 20U;
+
+  explicit Output(int fd);
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
   ~Output();  // flushes what is left, ignoring failures
@@ -34,13 +35,21 @@ class Output {
   void write(std::string_view text);
   // line appends text and a newline.
   void line(std::string_view text);
+  // room returns where at least n bytes (at most kCapacity) may be written
+  // in place, writing the buffer out first if needed; advance(k) then takes
+  // the k bytes written there.
+  [[nodiscard]] char* room(std::size_t n) {
+    if (kCapacity - size_ < n) flush();
+    return buffer_.get() + size_;
+  }
+  void advance(std::size_t n) noexcept { size_ += n; }
   // flush writes out everything collected so far; throws as write does.
   void flush();
 
  private:
   int fd_;
-  std::size_t capacity_;
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t size_ = 0;
 };
 
 // ignoreBrokenPipe makes a closed pipe show up as the EPIPE error of write()

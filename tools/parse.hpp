@@ -1,22 +1,16 @@
 // Turning the calculator's operands into the texts the library reads.
 #pragma once
 
+#include "diagnostics.hpp"
+#include "input.hpp"
+
 #include <cstddef>
-#include <istream>
 #include <iterator>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace quarvel::cli {
-
-// UsageError is a command line the calculator cannot make sense of; what()
-// is a one-line explanation. It leads to exit status 2.
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // Target is an address text and a mask text, exactly as the library gets them.
 struct Target {
@@ -34,11 +28,12 @@ struct Target {
 // UsageError when there is no mask or when there are two.
 [[nodiscard]] Target targetOf(const std::string& first, const std::optional<std::string>& second);
 
-// Lines is an input range over the lines of a stream, read one at a time as
-// the range is walked, so that a million lines cost the memory of one.
+// Lines is an input range over the lines of a LineReader, each copied into
+// a string as the range is walked, so that a million lines cost the memory
+// of one. Read errors throw as LineReader does.
 class Lines {
  public:
-  explicit Lines(std::istream& in) : in_(&in) {}
+  explicit Lines(LineReader& in) : in_(&in) {}
 
   class iterator {
    public:
@@ -72,9 +67,13 @@ class Lines {
   [[nodiscard]] std::default_sentinel_t end() const noexcept { return {}; }
 
  private:
-  void next() { more_ = static_cast<bool>(std::getline(*in_, line_)); }
+  void next() {
+    std::string_view line;
+    more_ = in_->next(line);
+    if (more_) line_.assign(line);
+  }
 
-  std::istream* in_;
+  LineReader* in_;
   std::string line_;
   bool more_ = false;
 };

@@ -1,12 +1,16 @@
 #include "render.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 namespace quarvel::cli {
 
 namespace {
 
-constexpr std::size_t kLabelWidth = 14;  // "Next network: " and one blank more
+constexpr std::size_t kLabelWidth = 15;  // "Address space: "
 
 void addLine(std::string& text, std::string_view label, std::string_view value) {
   text += label;
@@ -21,9 +25,19 @@ void addLine(std::string& text, std::string_view label, std::string_view value) 
   return mask + " = /" + std::to_string(*prefix);
 }
 
+[[nodiscard]] std::string reportMaskText(const Report& report) {
+  if (!report.likelyMask) return maskText(report.netmask, report.prefix);
+  return report.netmask + " (non-contiguous; it looks like a wildcard: the mask is likely " +
+         *report.likelyMask + " = /" + std::to_string(report.likelyPrefix.value_or(0)) + ")";
+}
+
 [[nodiscard]] std::string hostsText(const Span& hosts) {
   std::string text = std::to_string(hosts.count);
-  if (hosts.first && hosts.last) text += " (" + *hosts.first + " - " + *hosts.last + ")";
+  if (hosts.first && hosts.last) {
+    text += " (" + *hosts.first;
+    if (*hosts.last != *hosts.first) text += " - " + *hosts.last;
+    text += ")";
+  }
   return text;
 }
 
@@ -51,11 +65,16 @@ std::string bitView(std::string_view bits, std::optional<int> prefix) {
 std::string reportText(const Report& report) {
   std::string text;
   addLine(text, "Address", report.address);
-  addLine(text, "Netmask", maskText(report.netmask, report.prefix));
+  addLine(text, "Address space", report.addressSpace);
+  addLine(text, "Netmask", reportMaskText(report));
+  addLine(text, "Wildcard", report.wildcard);
   addLine(text, "Network", report.network);
   addLine(text, "Broadcast", report.broadcast);
   addLine(text, "Next network", report.nextNetwork.value_or("none: this is the last network"));
   addLine(text, "Addresses", std::to_string(report.addresses));
+  if (report.maskMatches) {
+    addLine(text, "Mask matches", std::to_string(*report.maskMatches) + " addresses");
+  }
   addLine(text, "Hosts", hostsText(report.hosts));
   addLine(text, "Address bits", bitView(report.addressBits, report.prefix));
   addLine(text, "Netmask bits", bitView(report.netmaskBits, report.prefix));
@@ -66,14 +85,20 @@ std::string reportText(const Report& report) {
 nlohmann::ordered_json reportJson(const Report& report) {
   return {
       {"address", report.address},
+      {"addressSpace", report.addressSpace},
       {"netmask", report.netmask},
       {"prefix",
        report.prefix ? nlohmann::ordered_json(*report.prefix) : nlohmann::ordered_json(nullptr)},
       {"contiguous", report.prefix.has_value()},
+      {"wildcard", report.wildcard},
+      {"likelyMask", report.likelyMask ? nlohmann::ordered_json(*report.likelyMask)
+                                       : nlohmann::ordered_json(nullptr)},
       {"network", report.network},
       {"broadcast", report.broadcast},
       {"nextNetwork", orNull(report.nextNetwork)},
       {"addresses", report.addresses},
+      {"maskMatches", report.maskMatches ? nlohmann::ordered_json(*report.maskMatches)
+                                         : nlohmann::ordered_json(nullptr)},
       {"hosts", spanJson(report.hosts)},
       {"bits",
        {{"address", report.addressBits},
@@ -106,8 +131,48 @@ nlohmann::ordered_json spanJson(const Span& span) {
   return {{"count", span.count}, {"first", orNull(span.first)}, {"last", orNull(span.last)}};
 }
 
-void writeAddresses(const AddressRange& range, Output& out) {
-  for (const LogIp& address : range) out.line(address.getLogIp());
+void writeAddresses(Interval range, Output& out) {
+  // The texts of one octet value, each padded to four bytes, so a line is
+  // the text of its first three octets and one fixed-size copy.
+  struct OctetText {
+    std::array<char, 4> text;
+    std::size_t size;
+  };
+  static constexpr std::array<OctetText, 256> kOctets = [] {
+    std::array<OctetText, 256> octets{};
+    for (std::size_t value = 0; value < 256; ++value) {
+      OctetText& octet = octets[value];
+      if (value >= 100) octet.text[octet.size++] = static_cast<char>('0' + value / 100);
+      if (value >= 10) octet.text[octet.size++] = static_cast<char>('0' + value / 10 % 10);
+      octet.text[octet.size++] = static_cast<char>('0' + value % 10);
+      octet.text[octet.size] = '\n';
+    }
+    return octets;
+  }();
+  constexpr std::size_t kLine = kMaxIpv4Text + 1;
+  std::uint64_t next = range.first.value();
+  const std::uint64_t end = std::uint64_t{range.last.value()} + 1;
+  while (next < end) {
+    // One run of addresses that share their first three octets.
+    const std::uint64_t stop = std::min(end, (next | 0xFFU) + 1);
+    std::array<char, 16> lead{};
+    char* const leadEnd =
+        formatTo(Ipv4(static_cast<std::uint32_t>(next & ~std::uint64_t{0xFF})), lead.data());
+    const auto leadSize =
+        static_cast<std::size_t>(leadEnd - lead.data()) - 1;  // up to the last dot
+    std::size_t leadBytes = leadSize;
+    while (lead[leadBytes - 1] != '.') --leadBytes;
+    char* const start = out.room(static_cast<std::size_t>(stop - next) * kLine + 16);
+    char* at = start;
+    for (; next < stop; ++next) {
+      std::memcpy(at, lead.data(), lead.size());
+      at += leadBytes;
+      const OctetText& octet = kOctets[next & 0xFFU];
+      std::memcpy(at, octet.text.data(), octet.text.size());
+      at += octet.size + 1;
+    }
+    out.advance(static_cast<std::size_t>(at - start));
+  }
 }
 
 }  // namespace quarvel::cli

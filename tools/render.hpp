@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 #include <quarvel/network.hpp>
+#include <quarvel/prefix.hpp>
 
 #include <optional>
 #include <string>
@@ -34,6 +35,6 @@ namespace quarvel::cli {
 
 // writeAddresses writes every address of the range, one per line; throws as
 // Output::write does.
-void writeAddresses(const AddressRange& range, Output& out);
+void writeAddresses(Interval range, Output& out);
 
 }  // namespace quarvel::cli

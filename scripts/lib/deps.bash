@@ -10,7 +10,7 @@ quarvel_missing() {
     command -v clang++ >/dev/null 2>&1 || echo g++
   local package header
   for package in libgmp-dev:gmpxx.h libgtest-dev:gtest/gtest.h \
-    libcli11-dev:CLI/CLI.hpp nlohmann-json3-dev:nlohmann/json.hpp; do
+    nlohmann-json3-dev:nlohmann/json.hpp; do
     header="${package#*:}"
     package="${package%%:*}"
     if command -v dpkg-query >/dev/null 2>&1; then

@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# Times the quarvel calculator beside the peers that do the same jobs, in one
+# run, on the same files, pinned to one core; a peer that is not installed
+# is skipped. CI does not run this.
+#
+#   bench/peers.sh [QUARVEL] [BASELINE]
+#
+# QUARVEL defaults to build/release/tools/quarvel; BASELINE, an older quarvel
+# to compare with (for `all` and `summarize -`), is skipped when not given.
+# CORE (default 4) is the core to pin to, RUNS (default 10) the runs per
+# command, WORK (default a temporary directory) where the data goes.
+# Prints hyperfine's table per job, the ratios against each job's goal, and
+# the peak memory of the streaming commands (/usr/bin/time -v).
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+quarvel="$(realpath "${1:-$root/build/release/tools/quarvel}")"
+baseline="${2:-}"
+[ -n "$baseline" ] && baseline="$(realpath "$baseline")"
+core="${CORE:-4}"
+runs="${RUNS:-10}"
+work="${WORK:-$(mktemp -d)}"
+mkdir -p "$work"
+cd "$work"
+
+have() { command -v "$1" >/dev/null 2>&1; }
+for tool in hyperfine python3 taskset; do
+  have "$tool" || { echo "peers.sh: $tool is needed" >&2; exit 1; }
+done
+
+echo "peers.sh: making the data in $work" >&2
+python3 - <<'PY'
+import random
+r = random.Random(20261221)
+def dotted(v): return "%d.%d.%d.%d" % (v >> 24, (v >> 16) & 255, (v >> 8) & 255, v & 255)
+if True:
+    with open("random.txt", "w") as f:
+        f.write("".join(dotted(r.getrandbits(32)) + "\n" for _ in range(10**6)))
+    with open("consecutive.txt", "w") as f:
+        f.write("".join(dotted(0x0A000000 + i) + "\n" for i in range(10**6)))
+    # The set: 10^5 random blocks /16 to /32, each aligned (grepcidr reads blocks).
+    with open("set.txt", "w") as f:
+        for _ in range(10**5):
+            length = r.randint(16, 32)
+            v = r.getrandbits(32) & ((0xFFFFFFFF << (32 - length)) & 0xFFFFFFFF)
+            f.write("%s/%d\n" % (dotted(v), length))
+    # The log: 10^7 lines, one address each, in syslog's shape.
+    with open("log.txt", "w") as f:
+        for chunk in range(100):
+            lines = []
+            for i in range(10**5):
+                lines.append("Dec 21 01:%02d:%02d gw sshd[%d]: Failed password from %s port %d\n"
+                             % (i % 60, chunk % 60, 1000 + i, dotted(r.getrandbits(32)), r.randint(1024, 65535)))
+            f.write("".join(lines))
+PY
+
+pin=(taskset -c "$core")
+results="$work/results"
+mkdir -p "$results"
+# job NAME COMMAND... : one hyperfine run of the given commands (each one string).
+job() {
+  local name="$1"
+  shift
+  echo
+  echo "== $name"
+  "${pin[@]}" hyperfine -N --warmup 1 --runs "$runs" --export-json "$results/$name.json" \
+    --output=null "$@" 2>&1 | grep -v '^ *$' || true
+}
+
+aggregate_job=("$quarvel aggregate random.txt")
+have iprange && aggregate_job+=("iprange random.txt")
+job aggregate-random "${aggregate_job[@]}"
+consecutive_job=("$quarvel aggregate consecutive.txt")
+have iprange && consecutive_job+=("iprange consecutive.txt")
+job aggregate-consecutive "${consecutive_job[@]}"
+all_job=("$quarvel all 10.0.0.0/8")
+have prips && all_job+=("prips 10.0.0.0/8")
+[ -n "$baseline" ] && all_job+=("$baseline all 10.0.0.0/8")
+job all-slash8 "${all_job[@]}"
+grep_job=("$quarvel grep set.txt log.txt")
+have grepcidr && grep_job+=("grepcidr -f set.txt log.txt")
+job grep-log "${grep_job[@]}"
+# hyperfine -N cannot redirect: summarize reads the file through sh. The
+# addresses share their first bits, so every line is read by both.
+summarize_job=("sh -c '$quarvel summarize - < consecutive.txt'")
+[ -n "$baseline" ] && summarize_job+=("sh -c '$baseline summarize - < consecutive.txt'")
+job summarize-stdin "${summarize_job[@]}"
+
+echo
+echo "== ratios (mean time of quarvel / mean time of the other; the goal in brackets)"
+python3 - "$results" "$quarvel" "$baseline" <<'PY'
+import json, sys, os
+results, quarvel, baseline = sys.argv[1], sys.argv[2], sys.argv[3]
+goals = {
+    ("aggregate-random", "iprange"): 0.2,
+    ("aggregate-consecutive", "iprange"): 0.5,
+    ("all-slash8", "prips"): 0.1,
+    ("all-slash8", "baseline"): 0.5,
+    ("grep-log", "grepcidr"): 0.3,
+    ("summarize-stdin", "baseline"): 0.3,
+}
+print("| job | quarvel | other | other's time | ratio | goal | met |")
+print("|---|---|---|---|---|---|---|")
+for job in ["aggregate-random", "aggregate-consecutive", "all-slash8", "grep-log", "summarize-stdin"]:
+    path = os.path.join(results, job + ".json")
+    if not os.path.exists(path):
+        continue
+    runs = json.load(open(path))["results"]
+    ours = runs[0]["mean"]
+    for other in runs[1:]:
+        command = other["command"]
+        name = "baseline" if baseline and baseline in command else command.split()[0]
+        goal = goals.get((job, name))
+        ratio = ours / other["mean"]
+        met = "" if goal is None else ("yes" if ratio <= goal else "no")
+        print("| %s | %.1f ms | %s | %.1f ms | %.3f | %s | %s |" % (
+            job, ours * 1000, name, other["mean"] * 1000, ratio,
+            "" if goal is None else "<= %.1f" % goal, met))
+PY
+
+echo
+echo "== peak memory (maximum resident set, /usr/bin/time -v)"
+if [ -x /usr/bin/time ]; then
+  peak() {
+    local label="$1"
+    shift
+    local kb
+    kb=$( { /usr/bin/time -v "$@" >/dev/null; } 2>&1 | awk -F': ' '/Maximum resident/ {print $2}')
+    printf '%-45s %8.1f MB\n' "$label" "$(echo "$kb / 1024" | bc -l)"
+  }
+  peak "all 10.0.0.0/8" "$quarvel" all 10.0.0.0/8
+  peak "split 0.0.0.0/8 32" "$quarvel" split 0.0.0.0/8 32
+  peak "summarize - (10^6 lines)" sh -c "$quarvel summarize - < consecutive.txt"
+  peak "grep (10^5-entry set, 10^7-line log)" "$quarvel" grep set.txt log.txt
+  peak "aggregate --count set.txt (the set alone)" "$quarvel" aggregate --count set.txt
+  peak "aggregate random.txt (holds 10^6 entries)" "$quarvel" aggregate random.txt
+else
+  echo "/usr/bin/time is not installed: skipped"
+fi

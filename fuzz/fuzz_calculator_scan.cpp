@@ -1,0 +1,49 @@
+// fuzz_calculator_scan: arbitrary bytes through the calculator's hot-loop
+// readers. The fast quad reader must take exactly what the library's strict
+// reader takes, with the same address; grep's dot-driven scan must find
+// exactly the addresses the literal byte-by-byte scan finds, in order.
+#include "grep_scan.hpp"
+#include "quad.hpp"
+
+#include <quarvel/quarvel.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz_support.hpp"
+
+namespace {
+
+using quarvel::fuzz::fail;
+using quarvel::fuzz::printable;
+
+[[nodiscard]] std::vector<std::uint32_t> addressesOf(std::string_view line, bool literal) {
+  std::vector<std::uint32_t> found;
+  const auto visit = [&](quarvel::Ipv4 address) {
+    found.push_back(address.value());
+    return false;
+  };
+  if (literal) {
+    (void)quarvel::cli::forEachAddressByteByByte(line, visit);
+  } else {
+    (void)quarvel::cli::forEachAddress(line, visit);
+  }
+  return found;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  if (quarvel::cli::readQuad(text) != quarvel::tryParseIpv4(text)) {
+    fail("readQuad and tryParseIpv4 disagree on \"" + printable(text) + "\"");
+  }
+  if (addressesOf(text, false) != addressesOf(text, true)) {
+    fail("the dot scan and the byte scan disagree on \"" + printable(text) + "\"");
+  }
+  return 0;
+}

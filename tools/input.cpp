@@ -1,0 +1,111 @@
+#include "input.hpp"
+
+#include "diagnostics.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstring>
+
+namespace quarvel::cli {
+
+namespace {
+
+// The block holds the longest line, its newline and a whole block read after it.
+constexpr std::size_t kBufferSize = kMaxLine + 2 + (std::size_t{1} << 20U);
+
+}  // namespace
+
+LineReader::LineReader(std::string_view name, bool keepReturn)
+    : name_(name == "-" ? std::string("stdin") : std::string(name)),
+      keepReturn_(keepReturn),
+      buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {
+  if (name == "-") {
+    fd_ = STDIN_FILENO;
+    return;
+  }
+  fd_ = ::open(name_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) {
+    throw Refusal("cannot open " + quoted(name) + ": " + errorText(errno));
+  }
+  owned_ = true;
+}
+
+LineReader::~LineReader() {
+  if (owned_) ::close(fd_);
+}
+
+std::uint64_t LineReader::sizeHint() const noexcept {
+  struct stat info {};
+  if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) return 0;
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+std::string LineReader::where() const { return name_ + ":" + std::to_string(lineNumber_) + ": "; }
+
+void LineReader::failRead(int error) const {
+  throw Refusal("cannot read " + name_ + ": " + errorText(error));
+}
+
+bool LineReader::refill() {
+  if (ended_) return false;
+  if (begin_ > 0) {
+    std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
+  }
+  while (true) {
+    const ssize_t n = ::read(fd_, buffer_.get() + end_, kBufferSize - end_);
+    if (n > 0) {
+      end_ += static_cast<std::size_t>(n);
+      return true;
+    }
+    if (n == 0) {
+      ended_ = true;
+      return false;
+    }
+    if (errno != EINTR) failRead(errno);
+  }
+}
+
+bool LineReader::next(std::string_view& line) {
+  std::size_t scanned = begin_;
+  while (true) {
+    const char* start = buffer_.get() + scanned;
+    const auto* newline = static_cast<const char*>(std::memchr(start, '\n', end_ - scanned));
+    if (newline != nullptr) {
+      const auto at = static_cast<std::size_t>(newline - buffer_.get());
+      std::size_t length = at - begin_;
+      if (length > kMaxLine) break;
+      ++lineNumber_;
+      if (!keepReturn_ && length > 0 && buffer_[at - 1] == '\r') --length;
+      line = {buffer_.get() + begin_, length};
+      begin_ = at + 1;
+      return true;
+    }
+    if (end_ - begin_ > kMaxLine) break;
+    const std::size_t pending = end_ - begin_;
+    if (!refill()) {
+      if (pending == 0) return false;
+      ++lineNumber_;  // the last line has no newline
+      line = {buffer_.get() + begin_, end_ - begin_};
+      if (!keepReturn_ && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+      begin_ = end_;
+      return true;
+    }
+    scanned = begin_ + pending;
+  }
+  ++lineNumber_;
+  throw Refusal(where() + "line longer than " + std::to_string(kMaxLine >> 10U) +
+                " KiB; no entry is that long");
+}
+
+std::string_view trimmed(std::string_view text) noexcept {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  const std::size_t last = text.find_last_not_of(" \t");
+  return text.substr(first, last - first + 1);
+}
+
+}  // namespace quarvel::cli

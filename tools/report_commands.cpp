@@ -1,0 +1,181 @@
+// The report, the listings of a network and the summary route.
+#include "commands.hpp"
+#include "compute.hpp"
+#include "input.hpp"
+#include "quad.hpp"
+#include "render.hpp"
+#include "targets.hpp"
+
+#include <quarvel/quarvel.hpp>
+
+#include <bit>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quarvel::cli {
+
+namespace {
+
+[[nodiscard]] std::optional<std::string_view> secondOf(const std::vector<std::string>& operands) {
+  if (operands.size() < 2) return std::nullopt;
+  return operands[1];
+}
+
+// textApiTarget reads the report's operands as the text API does; a bare
+// address is a /32.
+[[nodiscard]] Target textApiTarget(const std::vector<std::string>& operands) {
+  if (operands.size() == 1 && operands[0].find('/') == std::string::npos) {
+    return {operands[0], "255.255.255.255"};
+  }
+  return targetOf(operands[0],
+                  operands.size() > 1 ? std::optional<std::string>(operands[1]) : std::nullopt);
+}
+
+// warnIfAmbiguous tells on standard error when other readers take an
+// address text for another address than the text API does.
+void warnIfAmbiguous(std::string_view address) {
+  const Readings readings = explain(address);
+  if (readings.ambiguous()) complain("warning: ", describeAmbiguity(readings));
+}
+
+// warnOfAWildcard tells on standard error that a mask looks inverted.
+void warnOfAWildcard(Ipv4 mask) {
+  if (const std::optional<Ipv4> likely = likelyMaskOf(mask)) {
+    complain("warning: the mask " + toString(mask) + " looks like a wildcard; the mask is likely ",
+             toString(*likely) + " = /" + std::to_string(prefixLengthOf(*likely)));
+  }
+}
+
+// networksOfTextApi reads the listings' operands as the text API does: the
+// library checks each network, with its own messages, before it is listed.
+[[nodiscard]] std::vector<Network> networksOfTextApi(const std::vector<std::string>& operands) {
+  std::vector<Network> networks;
+  for (const Target& target : targetsOf(operands)) {
+    warnIfAmbiguous(target.address);
+    const LogIp address = mkLogIp(target.address);
+    const SubnetMask mask = mkSubnetMask(target.mask);
+    (void)allInSubnet(address, mask);
+    networks.push_back({toIpv4(address), toIpv4(mask)});
+  }
+  return networks;
+}
+
+[[nodiscard]] Span spanOf(Interval range) {
+  return {range.size(), toString(range.first), toString(range.last)};
+}
+
+// Summary of strictly read addresses: the leading bits they all share.
+class SharedBits {
+ public:
+  void add(Ipv4 address) noexcept {
+    if (!first_) first_ = address;
+    differ_ |= address.value() ^ first_->value();
+  }
+  [[nodiscard]] Summary summary() const {
+    // No address shares nothing: the summary of none is /0, as the library's.
+    const int prefix = first_ ? std::countl_zero(differ_) : 0;
+    const Ipv4 mask(prefix == 0 ? 0U : ~std::uint32_t{0} << static_cast<unsigned>(32 - prefix));
+    Summary summary;
+    summary.netmask = toString(mask);
+    summary.prefix = prefix;
+    if (first_) summary.network = toString(Ipv4(first_->value() & mask.value()));
+    return summary;
+  }
+
+ private:
+  std::optional<Ipv4> first_;
+  std::uint32_t differ_ = 0;
+};
+
+[[nodiscard]] Summary summaryOfInput() {
+  LineReader lines("-");
+  SharedBits shared;
+  std::string_view line;
+  while (lines.next(line)) {
+    const std::optional<Ipv4> address = readQuad(line);
+    if (!address) {
+      try {
+        (void)parseIpv4(line);
+      } catch (const Error& e) {
+        throw Refusal(lines.where() + e.message());
+      }
+    }
+    shared.add(address.value_or(Ipv4()));
+  }
+  return shared.summary();
+}
+
+}  // namespace
+
+void writeJson(const nlohmann::ordered_json& document, Output& out) {
+  out.line(document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+}
+
+int runReport(const Invocation& invocation, Output& out) {
+  const std::vector<std::string>& operands = invocation.operands;
+  Report report;
+  if (invocation.textApi) {
+    const Target target = textApiTarget(operands);
+    warnIfAmbiguous(target.address);
+    report = reportOf(target);
+  } else {
+    report = reportOf(networkOf(operands[0], secondOf(operands)));
+  }
+  if (invocation.json) {
+    writeJson(reportJson(report), out);
+  } else {
+    out.write(reportText(report));
+  }
+  return 0;
+}
+
+int runListing(const Invocation& invocation, Output& out) {
+  const std::vector<Network> networks =
+      invocation.textApi ? networksOfTextApi(invocation.operands) : networksOf(invocation.operands);
+  const bool hosts = invocation.command == Command::Hosts;
+  nlohmann::ordered_json spans = nlohmann::ordered_json::array();
+  for (const Network& network : networks) {
+    warnOfAWildcard(network.mask);
+    const Interval range = hosts ? hostsOf(rangeOf(network)) : rangeOf(network);
+    if (invocation.json) {
+      spans.push_back(spanJson(spanOf(range)));
+    } else {
+      writeAddresses(range, out);
+    }
+  }
+  if (invocation.json) writeJson(spans.size() == 1 ? spans.front() : spans, out);
+  return 0;
+}
+
+int runSummarize(const Invocation& invocation, Output& out) {
+  const std::vector<std::string>& operands = invocation.operands;
+  const bool fromInput = std::find(operands.begin(), operands.end(), "-") != operands.end();
+  if (fromInput && operands.size() > 1) {
+    throw UsageError("'-' reads the addresses from standard input and stands alone");
+  }
+  Summary summary;
+  if (invocation.textApi) {
+    if (fromInput) {
+      LineReader input("-");
+      Lines lines(input);
+      summary = summaryOf(lines);
+    } else {
+      summary = summaryOf(operands);
+    }
+  } else if (fromInput) {
+    summary = summaryOfInput();
+  } else {
+    SharedBits shared;
+    for (const std::string& operand : operands) shared.add(addressOperand(operand));
+    summary = shared.summary();
+  }
+  if (invocation.json) {
+    writeJson(summaryJson(summary), out);
+  } else {
+    out.write(summaryText(summary));
+  }
+  return 0;
+}
+
+}  // namespace quarvel::cli

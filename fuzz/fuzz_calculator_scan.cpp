@@ -1,9 +1,7 @@
-// fuzz_calculator_scan: arbitrary bytes through the calculator's hot-loop
-// readers. The fast quad reader must take exactly what the library's strict
-// reader takes, with the same address; grep's dot-driven scan must find
-// exactly the addresses the literal byte-by-byte scan finds, in order.
+// fuzz_calculator_scan: arbitrary bytes through grep's scan of a log line:
+// the dot-driven scan must find exactly the addresses the literal
+// byte-by-byte scan finds, in order.
 #include "grep_scan.hpp"
-#include "quad.hpp"
 
 #include <quarvel/quarvel.hpp>
 
@@ -39,9 +37,6 @@ using quarvel::fuzz::printable;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  if (quarvel::cli::readQuad(text) != quarvel::tryParseIpv4(text)) {
-    fail("readQuad and tryParseIpv4 disagree on \"" + printable(text) + "\"");
-  }
   if (addressesOf(text, false) != addressesOf(text, true)) {
     fail("the dot scan and the byte scan disagree on \"" + printable(text) + "\"");
   }

@@ -67,8 +67,13 @@ using support::Outcome;
 // fail reports a broken invariant and aborts, so that libFuzzer keeps the
 // input that broke it.
 [[noreturn]] inline void fail(std::string_view what, std::string_view detail = {}) {
-  std::fprintf(stderr, "\n*** invariant broken: %.*s\n%.*s\n", static_cast<int>(what.size()),
-               what.data(), static_cast<int>(detail.size()), detail.data());
+  // Written piece by piece: an empty view may hold a null pointer, which
+  // "%.*s" must not be given.
+  std::fputs("\n*** invariant broken: ", stderr);
+  for (const std::string_view piece : {what, std::string_view("\n"), detail}) {
+    if (!piece.empty()) std::fwrite(piece.data(), 1, piece.size(), stderr);
+  }
+  std::fputc('\n', stderr);
   std::fflush(stderr);
   std::abort();
 }

@@ -8,7 +8,6 @@
 #include "support/run_cli.hpp"
 
 #include "grep_scan.hpp"
-#include "quad.hpp"
 
 #include <quarvel/quarvel.hpp>
 #include <quarvel/set.hpp>
@@ -529,30 +528,6 @@ TEST(CliContains, ExitsZeroOnlyWhenEveryAddressIsIn) {
             json({{"set", "10.0.0.0/8"},
                   {"all", false},
                   {"entries", {{{"entry", "11.0.0.0"}, {"contained", false}}}}}));
-}
-
-// The calculator's fast quad reader takes exactly what the library's strict
-// reader takes, with the same value.
-TEST(CliHelpers, FastQuadReaderMatchesTheLibrary) {
-  std::mt19937 random(5150);
-  const std::string alphabet = "0123456789..  x-+/";
-  std::vector<std::string> texts = {"0.0.0.0",  "255.255.255.255", "1.2.3.4",         "01.2.3.4",
-                                    "1.2.3.04", "1.2.3.256",       "1.2.3",           "1.2.3.4.",
-                                    ".1.2.3.4", "1..2.3",          "1.2.3.4 ",        "1000.2.3.4",
-                                    "0.0.0.00", "9.99.199.255",    "255.255.255.2555"};
-  for (int i = 0; i < 200'000; ++i) {
-    std::string text;
-    if (i % 2 == 0) {
-      text = dotted(static_cast<std::uint32_t>(random()));
-      text[random() % text.size()] = alphabet[random() % alphabet.size()];
-    } else {
-      for (auto n = random() % 17; n > 0; --n) text += alphabet[random() % 12];
-    }
-    texts.push_back(text);
-  }
-  for (const std::string& text : texts) {
-    ASSERT_EQ(cli::readQuad(text), tryParseIpv4(text)) << '"' << text << '"';
-  }
 }
 
 // The dot-driven scan finds the addresses the byte-by-byte scan finds.

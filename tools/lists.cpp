@@ -2,7 +2,6 @@
 
 #include "diagnostics.hpp"
 #include "input.hpp"
-#include "quad.hpp"
 
 #include <quarvel/binary.hpp>
 
@@ -98,7 +97,7 @@ void addList(std::string_view name, const Invocation& invocation, AddressSet::Bu
     // Most lines of a long list are a bare address: the fast path reads
     // them whole and leaves the rest to the general entry reader.
     if (isBareCandidate(line)) {
-      if (const std::optional<Ipv4> address = readQuad(line)) {
+      if (const std::optional<Ipv4> address = tryParseIpv4(line)) {
         runs.add({*address, *address});
         continue;
       }

@@ -2,7 +2,6 @@
 #include "commands.hpp"
 #include "compute.hpp"
 #include "input.hpp"
-#include "quad.hpp"
 #include "render.hpp"
 #include "targets.hpp"
 
@@ -93,7 +92,7 @@ class SharedBits {
   SharedBits shared;
   std::string_view line;
   while (lines.next(line)) {
-    const std::optional<Ipv4> address = readQuad(line);
+    const std::optional<Ipv4> address = tryParseIpv4(line);
     if (!address) {
       try {
         (void)parseIpv4(line);

@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${FUZZ_SECONDS:-60}
-targets=(fuzz_read fuzz_show fuzz_network)
+targets=(fuzz_read fuzz_show fuzz_network fuzz_sets fuzz_entries)
 
 cmake --preset fuzz
 cmake --build --preset fuzz --target "${targets[@]}"

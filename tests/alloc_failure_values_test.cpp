@@ -147,13 +147,13 @@ Sweep sweep(
     injector.armed = false;
     // A failure may be coped with inside (vector::shrink_to_fit swallows
     // one); then the run must still give want.
-    if (badAlloc && !seen.threw)
-      result.faults.push_back(at + ": a bad_alloc the injector did not throw");
-    if (!badAlloc && got != want) result.faults.push_back(at + ": " + got);
+    if (badAlloc && !seen.threw) result.faults.push_back(at + ": a bad_alloc not the injector's");
+    if (!badAlloc && got != want) result.faults.emplace_back(at).append(": gave ").append(got);
     if (seen.threw || seen.refused) {
       check();
       const std::string after = render(operation);
-      if (after != want) result.faults.push_back("after a failure " + at + ": " + after);
+      if (after != want)
+        result.faults.emplace_back(at).append(", then unarmed: gave ").append(after);
       continue;
     }
     result.allocations = seen.count;
@@ -328,7 +328,7 @@ TEST(AllocationFailure, AssignedAndBuiltSetsKeepTheirStateOnFailure) {
   // A builder whose build fails keeps its entries: the next build gives the set.
   for (const std::uint32_t entries : {8U, 3000U}) {  // a comparison sort and a radix sort
     std::vector<Ipv4> addresses;
-    for (std::uint32_t i = 0; i < entries; ++i) addresses.push_back(Ipv4((i * 2654435761U) | 1U));
+    for (std::uint32_t i = 0; i < entries; ++i) addresses.emplace_back((i * 2654435761U) | 1U);
     const AddressSet want(addresses);
     for (std::size_t n = 1;; ++n) {
       AddressSet::Builder builder;
@@ -353,23 +353,28 @@ TEST(AllocationFailure, AssignedAndBuiltSetsKeepTheirStateOnFailure) {
   }
 
   // A builder that fails to take an entry keeps the entries it took.
-  for (std::size_t failAt = 1; failAt < 12; ++failAt) {
+  for (std::size_t failAt = 1;; ++failAt) {
     AddressSet::Builder builder;
     std::vector<Ipv4> taken;
+    taken.reserve(64);
     arm(failAt);
     try {
       for (std::uint32_t i = 0; i < 64; ++i) {
         builder.add(Ipv4(0x0A000000 + 2 * i));
-        taken.push_back(Ipv4(0x0A000000 + 2 * i));  // counted too: the failure may fall here
+        taken.emplace_back(0x0A000000 + 2 * i);  // reserved: it never allocates
       }
     } catch (const std::bad_alloc&) {
     }
     injector.armed = false;
-    ASSERT_TRUE(injector.threw) << failAt;
+    const bool threw = injector.threw;
     AddressSet::Builder model;
     for (const Ipv4 address : taken) model.add(address);
     const AddressSet built = builder.build();
-    EXPECT_TRUE(built == model.build() || built.size() == taken.size() + 1) << failAt;
+    EXPECT_EQ(built, model.build()) << "failing at allocation " << failAt;
+    if (!threw) {
+      EXPECT_EQ(taken.size(), 64U);
+      break;
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <ranges>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,11 @@ static_assert(std::random_access_iterator<quarvel::AddressRange::iterator>);
 static_assert(std::ranges::contiguous_range<quarvel::PrefixList>);
 static_assert(std::is_nothrow_move_constructible_v<AddressSet>);
 static_assert(std::is_nothrow_move_assignable_v<AddressSet>);
+// The lazy ranges are numbers (PrefixList an array): a move is a copy.
+static_assert(std::is_trivially_copyable_v<quarvel::PrefixRange>);
+static_assert(std::is_trivially_copyable_v<quarvel::PrefixList>);
+static_assert(std::is_trivially_copyable_v<quarvel::AddressRange>);
+static_assert(std::is_trivially_copyable_v<quarvel::PrefixCover>);
 
 std::vector<Prefix> blocksOf(const AddressSet& set) {
   std::vector<Prefix> blocks;
@@ -47,7 +53,9 @@ std::vector<AddressSet> sets() {
 }
 
 // requireUsable holds a set to being a working value: it answers queries,
-// takes part in the algebra and takes a new value.
+// takes part in the algebra and takes a new value. It is handed moved-from
+// sets on purpose.
+// NOLINTBEGIN(clang-analyzer-cplusplus.Move)
 void requireUsable(AddressSet& set) {
   const AddressSet other{parsePrefix("10.0.0.0/30")};
   EXPECT_EQ(unite(set, other), unite(other, set));
@@ -58,6 +66,7 @@ void requireUsable(AddressSet& set) {
   set = builder.build();
   EXPECT_TRUE(set.contains(Ipv4(1, 2, 3, 4)));
 }
+// NOLINTEND(clang-analyzer-cplusplus.Move)
 
 TEST(AddressSetValidity, CopiesAreEqualAndIndependent) {
   for (const AddressSet& original : sets()) {
@@ -80,6 +89,7 @@ TEST(AddressSetValidity, CopiesAreEqualAndIndependent) {
   }
 }
 
+// NOLINTBEGIN(clang-analyzer-cplusplus.Move): the moved-from sets are what is tested
 TEST(AddressSetValidity, MovedFromIsEmptyAndUsable) {
   for (const AddressSet& original : sets()) {
     SCOPED_TRACE(toString(original));
@@ -105,6 +115,8 @@ TEST(AddressSetValidity, MovedFromIsEmptyAndUsable) {
   }
 }
 
+// NOLINTEND(clang-analyzer-cplusplus.Move)
+
 TEST(AddressSetValidity, PrefixCoverIteratorsAreMultiPass) {
   for (const AddressSet& set : sets()) {
     SCOPED_TRACE(toString(set));
@@ -116,8 +128,7 @@ TEST(AddressSetValidity, PrefixCoverIteratorsAreMultiPass) {
     std::size_t i = 0;
     for (auto it = cover.begin(); it != cover.end(); ++i) {
       const auto saved = it;  // a copy stays where it was while the original moves on
-      auto moved = std::move(it);
-      it = ++moved;
+      ++it;
       EXPECT_EQ(*saved, blocks[i]);
     }
     EXPECT_EQ(i, blocks.size());
@@ -137,11 +148,11 @@ TEST(RangeValidity, PrefixRangeIteratorsOutliveTheRange) {
   for (auto it = first; it != last; ++it) texts.push_back(toString(*it));
   EXPECT_EQ(texts, (std::vector<std::string>{"10.0.0.0/26", "10.0.0.64/26", "10.0.0.128/26",
                                              "10.0.0.192/26"}));
-  quarvel::PrefixRange range = quarvel::subnets(block, 26);
-  const quarvel::PrefixRange copied = range;
-  const quarvel::PrefixRange moved = std::move(range);
-  EXPECT_TRUE(std::ranges::equal(copied, moved));
-  EXPECT_EQ(moved[3], *(last - 1));
+  std::optional<quarvel::PrefixRange> range = quarvel::subnets(block, 26);
+  const quarvel::PrefixRange copied = *range;
+  range.reset();
+  EXPECT_TRUE(std::ranges::equal(copied, texts, {}, [](Prefix p) { return toString(p); }));
+  EXPECT_EQ(copied[3], *(last - 1));
   const quarvel::PrefixRange every = quarvel::subnets(Prefix(), 32);  // 2^32 blocks, no memory
   EXPECT_EQ(every.back(), parsePrefix("255.255.255.255/32"));
 }
@@ -150,15 +161,13 @@ TEST(RangeValidity, PrefixListCopiesOwnTheirBlocks) {
   const Interval interval = quarvel::parseInterval("10.0.0.1-10.0.0.6");
   std::optional<quarvel::PrefixList> source = quarvel::prefixesOf(interval);
   const std::vector<Prefix> blocks(source->begin(), source->end());
-  const quarvel::PrefixList copied = *source;
-  quarvel::PrefixList moved = std::move(*source);
+  quarvel::PrefixList copied = *source;
   source.reset();
   EXPECT_EQ(std::vector<Prefix>(copied.begin(), copied.end()), blocks);
-  EXPECT_EQ(std::vector<Prefix>(moved.begin(), moved.end()), blocks);
   EXPECT_EQ(blocks.size(), 4U);
-  moved = quarvel::prefixesOf(Interval{Ipv4(0U), Ipv4(~0U)});
-  ASSERT_EQ(moved.size(), 1U);
-  EXPECT_EQ(moved[0], Prefix());
+  copied = quarvel::prefixesOf(Interval{Ipv4(0U), Ipv4(~0U)});
+  ASSERT_EQ(copied.size(), 1U);
+  EXPECT_EQ(copied[0], Prefix());
 }
 
 TEST(RangeValidity, AddressRangeIteratorsOutliveTheRange) {
@@ -174,12 +183,12 @@ TEST(RangeValidity, AddressRangeIteratorsOutliveTheRange) {
   for (auto it = first; it != last; ++it) texts.push_back((*it).getLogIp());
   EXPECT_EQ(texts, (std::vector<std::string>{"10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.4",
                                              "10.0.0.5", "10.0.0.6"}));
-  quarvel::AddressRange range = quarvel::allInSubnet(quarvel::mkLogIp("255.255.255.252"),
-                                                     quarvel::mkSubnetMask("255.255.255.252"));
-  const quarvel::AddressRange copied = range;
-  const quarvel::AddressRange moved = std::move(range);
-  EXPECT_TRUE(std::ranges::equal(copied, moved));
-  EXPECT_EQ(moved.back().getLogIp(), "255.255.255.255");
+  std::optional<quarvel::AddressRange> range = quarvel::allInSubnet(
+      quarvel::mkLogIp("255.255.255.252"), quarvel::mkSubnetMask("255.255.255.252"));
+  const quarvel::AddressRange copied = *range;
+  range.reset();
+  ASSERT_EQ(copied.size(), 4U);
+  EXPECT_EQ(copied.back().getLogIp(), "255.255.255.255");
 }
 
 }  // namespace

@@ -71,6 +71,24 @@ std::string hexByte(unsigned char byte) {
   return std::string("\\x") + kHex[byte >> 4U] + kHex[byte & 0xFU];
 }
 
+// escaped returns how a message writes one ASCII byte.
+std::string escaped(unsigned char byte) {
+  switch (byte) {
+    case '"':
+      return "\\\"";
+    case '\\':
+      return "\\\\";
+    case '\n':
+      return "\\n";
+    case '\t':
+      return "\\t";
+    case '\r':
+      return "\\r";
+    default:
+      return byte < 0x20 || byte == 0x7F ? hexByte(byte) : std::string(1, static_cast<char>(byte));
+  }
+}
+
 // quote returns text as a message shows it: in double quotes, '"' and '\'
 // escaped, control bytes and bytes outside UTF-8 written out, and a text of
 // over 100 bytes cut to its first 97 (never inside a character) with its
@@ -79,35 +97,19 @@ std::string quote(std::string_view text) {
   const bool cut = text.size() > 100;
   const std::size_t shown = cut ? 97 : text.size();
   std::string out = "\"";
-  for (std::size_t at = 0; at < shown;) {
+  std::size_t at = 0;
+  while (at < shown) {
     const auto byte = static_cast<unsigned char>(text[at]);
-    if (byte >= 0x80) {
-      const std::size_t length = utf8Length(text, at);
-      if (length == 0) {
-        out += hexByte(byte);
-        ++at;
-        continue;
-      }
-      if (at + length > shown) break;
-      out += text.substr(at, length);
-      at += length;
-      continue;
-    }
-    if (byte == '"' || byte == '\\') {
-      out += '\\';
-      out += static_cast<char>(byte);
-    } else if (byte == '\n') {
-      out += "\\n";
-    } else if (byte == '\t') {
-      out += "\\t";
-    } else if (byte == '\r') {
-      out += "\\r";
-    } else if (byte < 0x20 || byte == 0x7F) {
-      out += hexByte(byte);
+    const std::size_t length = byte < 0x80 ? 1 : utf8Length(text, at);
+    if (length == 0) {
+      out += hexByte(byte);  // not UTF-8
+      at += 1;
+    } else if (at + length > shown) {
+      break;  // a character across the cut is left out whole
     } else {
-      out += static_cast<char>(byte);
+      out += length == 1 ? escaped(byte) : std::string(text.substr(at, length));
+      at += length;
     }
-    ++at;
   }
   return cut ? out + "...\" (" + std::to_string(text.size()) + " bytes)" : out + "\"";
 }
@@ -272,7 +274,7 @@ Expected<Interval> interval(std::string_view text, Spelling spelling) {
     return refused<Interval>(Error::Kind::NotAnInterval, "not an address interval", text,
                              "no \"-\" between two addresses");
   }
-  const Expected<Interval> atFirst = intervalAt(text, dash, spelling);
+  Expected<Interval> atFirst = intervalAt(text, dash, spelling);
   if (atFirst.value || spelling == Spelling::strict) return atFirst;
   for (std::size_t at = text.find('-', dash + 1); at != std::string_view::npos;
        at = text.find('-', at + 1)) {
@@ -307,7 +309,8 @@ std::string describe(Interval i) { return toString(i); }
 template <class T, class Parse, class TryParse>
 void check(std::string_view text, std::string_view what, const Expected<T>& want, Parse parse,
            TryParse tryParse) {
-  const std::string context = std::string(what) + " of \"" + printable(text) + "\"";
+  // Built only for a report: most runs never need it.
+  const auto context = [&] { return std::string(what) + " of \"" + printable(text) + "\""; };
   const std::optional<T> tried = tryParse();
   std::optional<T> got;
   try {
@@ -317,38 +320,38 @@ void check(std::string_view text, std::string_view what, const Expected<T>& want
     for (const char c : message) {
       const auto byte = static_cast<unsigned char>(c);
       FUZZ_REQUIRE(byte >= 0x20 && byte != 0x7F, "a control byte in a message",
-                   context + ": " + printable(message));
+                   context() + ": " + printable(message));
     }
-    FUZZ_REQUIRE(message == e.what(), "what() differs from the message", context);
+    FUZZ_REQUIRE(message == e.what(), "what() differs from the message", context());
     FUZZ_REQUIRE(!want.value, "a text the model reads is refused",
-                 context + ": want " + describe(*want.value) + ", got " + printable(message));
+                 context() + ": want " + describe(*want.value) + ", got " + printable(message));
     FUZZ_REQUIRE(e.kind() == want.kind, "a failure of the wrong kind",
-                 context + ": " + printable(message) + ", want kind " +
+                 context() + ": " + printable(message) + ", want kind " +
                      std::to_string(static_cast<int>(want.kind)));
     FUZZ_REQUIRE(
         message.starts_with(want.head) && message.ends_with(")") &&
             message.size() > want.head.size() + 1,
         "a message that does not quote the text as expected",
-        context + ": " + printable(message) + "\n  want the start " + printable(want.head));
+        context() + ": " + printable(message) + "\n  want the start " + printable(want.head));
     const std::string fault =
         message.substr(want.head.size(), message.size() - want.head.size() - 1);
     if (want.fault) {
       FUZZ_REQUIRE(fault == *want.fault, "a message with the wrong fault",
-                   context + ": " + printable(fault) + ", want " + printable(*want.fault));
+                   context() + ": " + printable(fault) + ", want " + printable(*want.fault));
     } else {
       // A lenient address fault names the count of parts or one part.
       FUZZ_REQUIRE(fault.starts_with("part ") || fault.ends_with(", 4 needed") ||
                        fault == "the text is empty",
                    "a lenient address fault of an unknown shape",
-                   context + ": " + printable(fault));
+                   context() + ": " + printable(fault));
     }
-    FUZZ_REQUIRE(!tried, "the try form reads a text the throwing form refuses", context);
+    FUZZ_REQUIRE(!tried, "the try form reads a text the throwing form refuses", context());
     return;
   }
   FUZZ_REQUIRE(want.value && *got == *want.value, "a value that is not the model's",
-               context + ": got " + describe(*got) +
+               context() + ": got " + describe(*got) +
                    (want.value ? ", want " + describe(*want.value) : ", want " + want.head));
-  FUZZ_REQUIRE(tried && *tried == *got, "the try form differs from the throwing form", context);
+  FUZZ_REQUIRE(tried && *tried == *got, "the try form differs from the throwing form", context());
 }
 
 void checkText(std::string_view text) {
@@ -397,14 +400,16 @@ void checkText(std::string_view text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   checkText(input);
-  // Each line of the input on its own as well, as a list file hands them over.
-  if (input.find('\n') != std::string_view::npos) {
-    std::size_t start = 0;
-    for (std::size_t end = input.find('\n'); start <= input.size(); end = input.find('\n', start)) {
-      checkText(input.substr(start, end == std::string_view::npos ? end : end - start));
-      if (end == std::string_view::npos) break;
-      start = end + 1;
-    }
+  // The first lines of the input on their own as well, as a list file hands
+  // them over; a few are enough, and each costs a whole check.
+  constexpr int kMostLines = 8;
+  std::size_t start = 0;
+  for (int line = 0; line < kMostLines && input.find('\n', start) != std::string_view::npos;
+       ++line) {
+    const std::size_t end = input.find('\n', start);
+    checkText(input.substr(start, end - start));
+    start = end + 1;
   }
+  if (start > 0) checkText(input.substr(start, input.find('\n', start) - start));
   return 0;
 }

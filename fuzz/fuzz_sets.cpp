@@ -258,7 +258,7 @@ class Program {
   // give the model's set.
   void build() {
     const std::size_t target = pickRegister();
-    const std::size_t count = input_.ConsumeIntegralInRange<std::size_t>(0, kMostEntries);
+    const auto count = input_.ConsumeIntegralInRange<std::size_t>(0, kMostEntries);
     std::vector<Entry> entries;
     for (std::size_t i = 0; i < count; ++i) entries.push_back(pickEntry());
 
@@ -470,7 +470,7 @@ class Program {
       const std::uint64_t step = std::uint64_t{1} << static_cast<unsigned>(32 - length);
       FUZZ_REQUIRE(range.size() == size / step && !range.empty(), "subnets has the wrong size",
                    context);
-      const std::uint64_t i = input_.ConsumeIntegralInRange<std::uint64_t>(0, range.size() - 1);
+      const auto i = input_.ConsumeIntegralInRange<std::uint64_t>(0, range.size() - 1);
       for (const std::uint64_t k : {std::uint64_t{0}, i, range.size() - 1}) {
         const Prefix sub = range[k];
         FUZZ_REQUIRE(sub.network().value() == network + k * step && sub.length() == length &&

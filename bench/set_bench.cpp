@@ -55,6 +55,7 @@ namespace {
 constexpr std::size_t kTexts = 4096;  // a power of two
 constexpr std::size_t kEntries = 1000000;
 constexpr std::size_t kLookups = 1U << 16U;
+constexpr std::size_t kSmallSet = 10000;
 
 void fail(const std::string& what) {
   std::fprintf(stderr, "set_bench: %s\n", what.c_str());
@@ -70,6 +71,7 @@ struct Inputs {
   std::vector<Prefix> entryBlocks;   // ...and blocks /24 to /32
   AddressSet a;                      // two sets of 10^6 intervals each
   AddressSet b;
+  AddressSet small;  // 10^4 intervals: what contains costs once the set is in cache
   std::vector<Ipv4> lookups;
 };
 
@@ -116,6 +118,7 @@ const Inputs& inputs() {
     }
     in.a = setOfIntervals(random, kEntries);
     in.b = setOfIntervals(random, kEntries);
+    in.small = setOfIntervals(random, kSmallSet);
     for (std::size_t i = 0; i < kLookups; ++i) {
       in.lookups.emplace_back(static_cast<std::uint32_t>(random()));
     }
@@ -251,6 +254,27 @@ void containsQuarvel(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+void containsIndex(benchmark::State& state) {
+  const Inputs& in = inputs();
+  const AddressSetIndex index(in.a);
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(index.contains(in.lookups[i]));
+    i = (i + 1) & (kLookups - 1);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void containsSmall(benchmark::State& state) {
+  const Inputs& in = inputs();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(in.small.contains(in.lookups[i]));
+    i = (i + 1) & (kLookups - 1);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
 bool containsUpperBound(std::span<const Interval> intervals, Ipv4 address) {
   const auto after = std::upper_bound(intervals.begin(), intervals.end(), address,
                                       [](Ipv4 x, Interval v) { return x < v.first; });
@@ -331,8 +355,13 @@ void verify() {
   builder.addAll(in.entryAddresses).addAll(in.entryBlocks);
   const AddressSet built = builder.build();
   if (radix != comparison || !std::ranges::equal(built.intervals(), radix)) fail("build");
+  const AddressSetIndex index(in.a);
   for (const Ipv4 x : in.lookups) {
-    if (in.a.contains(x) != containsUpperBound(in.a.intervals(), x)) fail("contains");
+    if (in.a.contains(x) != containsUpperBound(in.a.intervals(), x) ||
+        index.contains(x) != in.a.contains(x) ||
+        in.small.contains(x) != containsUpperBound(in.small.intervals(), x)) {
+      fail("contains");
+    }
   }
   const AddressSet both = intersect(in.a, in.b);
   if (unite(subtract(in.a, in.b), both) != in.a ||
@@ -363,6 +392,8 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("build/std_sort", buildSorted<false>)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("contains/quarvel", containsQuarvel);
   benchmark::RegisterBenchmark("contains/upper_bound", containsStd);
+  benchmark::RegisterBenchmark("contains/small/quarvel", containsSmall);
+  benchmark::RegisterBenchmark("contains/index/quarvel", containsIndex);
   benchmark::RegisterBenchmark("unite/quarvel", algebra<unite>)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("intersect/quarvel", algebra<intersect>)
       ->Unit(benchmark::kMillisecond);

@@ -15,7 +15,8 @@ namespace quarvel::internal {
 // both by how aligned start is and by how many addresses remain.
 [[nodiscard]] inline int largestBlockAt(std::uint64_t start, std::uint64_t last) noexcept {
   const int alignment = start == 0 ? 32 : std::countr_zero(start);
-  const int room = std::bit_width(last - start + 1) - 1;  // floor(log2(remaining))
+  // floor(log2(remaining)); never negative as start <= last, but kept so.
+  const int room = std::max(static_cast<int>(std::bit_width(last - start + 1)) - 1, 0);
   return 32 - std::min(alignment, room);
 }
 

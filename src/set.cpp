@@ -340,6 +340,28 @@ AddressSet complement(const AddressSet& set) {
   return out.take(kept);
 }
 
+AddressSetIndex::AddressSetIndex(const AddressSet& set)
+    : intervals_(set.intervals()), starts_((std::size_t{1} << 16U) + 1) {
+  std::size_t at = 0;
+  for (std::size_t h = 0; h < starts_.size() - 1; ++h) {
+    const std::uint64_t bottom = std::uint64_t{h} << 16U;
+    while (at < intervals_.size() && intervals_[at].last.value() < bottom) ++at;
+    starts_[h] = static_cast<std::uint32_t>(at);
+  }
+  starts_.back() = static_cast<std::uint32_t>(intervals_.size());
+}
+
+bool AddressSetIndex::contains(Ipv4 address) const noexcept {
+  const std::size_t h = address.value() >> 16U;
+  // The holder, if any, is at or after the first interval reaching this /16
+  // and at or before the first reaching the next one.
+  const std::size_t low = starts_[h];
+  const std::size_t high = std::min<std::size_t>(starts_[h + 1] + 1, intervals_.size());
+  const std::span<const Interval> candidates = intervals_.subspan(low, high - low);
+  const Interval* holder = holderOf(candidates, address);
+  return holder != candidates.data() + candidates.size() && holder->first <= address;
+}
+
 std::string toString(const AddressSet& set) {
   std::string text = "{";
   std::array<char, kMaxIntervalText> buffer{};

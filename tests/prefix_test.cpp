@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "prefix_internal.hpp"
+#include "support/edge_blocks.hpp"
 #include "support/print_kind.hpp"
 
 namespace quarvel {
@@ -46,6 +47,21 @@ void expectError(F&& f, Kind kind, const std::string& message) {
   } catch (const Error& e) {
     EXPECT_EQ(e.kind(), kind);
     EXPECT_EQ(e.message(), message);
+  }
+}
+
+// checkTable holds each case's trying reader to its want, and its throwing
+// reader to the same value or to the exact kind and message.
+template <class Case, class Try, class Parse>
+void checkTable(const std::vector<Case>& cases, Try tryParse, Parse parse) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(tryParse(c), c.want);
+    if (c.want) {
+      EXPECT_EQ(parse(c), *c.want);
+    } else {
+      expectError([&] { (void)parse(c); }, c.kind, c.message);
+    }
   }
 }
 
@@ -118,16 +134,9 @@ TEST(ParsePrefix, Table) {
       {"", strict, std::nullopt, Kind::NotAPrefix,
        R"(not a CIDR block: "" (no "/" and length after the address))"},
   };
-  for (const PrefixCase& c : cases) {
-    SCOPED_TRACE(c.text);
-    const std::optional<Prefix> tried = tryParsePrefix(c.text, c.spelling);
-    EXPECT_EQ(tried, c.want);
-    if (c.want) {
-      EXPECT_EQ(parsePrefix(c.text, c.spelling), *c.want);
-    } else {
-      expectError([&] { (void)parsePrefix(c.text, c.spelling); }, c.kind, c.message);
-    }
-  }
+  checkTable(
+      cases, [](const PrefixCase& c) { return tryParsePrefix(c.text, c.spelling); },
+      [](const PrefixCase& c) { return parsePrefix(c.text, c.spelling); });
 }
 
 struct IntervalCase {
@@ -165,15 +174,9 @@ TEST(ParseInterval, Table) {
       {"10.0.0.1\t-10.0.0.9", strict, std::nullopt, Kind::NotAnAddress,
        R"(not an IPv4 address: "10.0.0.1\t" (part 4 is not a decimal number))"},
   };
-  for (const IntervalCase& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(tryParseInterval(c.text, c.spelling), c.want);
-    if (c.want) {
-      EXPECT_EQ(parseInterval(c.text, c.spelling), *c.want);
-    } else {
-      expectError([&] { (void)parseInterval(c.text, c.spelling); }, c.kind, c.message);
-    }
-  }
+  checkTable(
+      cases, [](const IntervalCase& c) { return tryParseInterval(c.text, c.spelling); },
+      [](const IntervalCase& c) { return parseInterval(c.text, c.spelling); });
 }
 
 struct EntryCase {
@@ -217,16 +220,10 @@ TEST(ParseEntry, EveryFormAndItsMessages) {
       {"10.0.0.1-10.0.0.9/8", refuse, std::nullopt, Kind::NotAnAddress,
        R"(not an IPv4 address: "10.0.0.1-10.0.0.9" (7 parts, 4 needed))"},
   };
-  for (const EntryCase& c : cases) {
-    SCOPED_TRACE(c.text);
-    const EntryOptions options{c.hostBits};
-    EXPECT_EQ(tryParseEntry(c.text, Spelling::strict, options), c.want);
-    if (c.want) {
-      EXPECT_EQ(parseEntry(c.text, Spelling::strict, options), *c.want);
-    } else {
-      expectError([&] { (void)parseEntry(c.text, Spelling::strict, options); }, c.kind, c.message);
-    }
-  }
+  checkTable(
+      cases,
+      [](const EntryCase& c) { return tryParseEntry(c.text, Spelling::strict, {c.hostBits}); },
+      [](const EntryCase& c) { return parseEntry(c.text, Spelling::strict, {c.hostBits}); });
 }
 
 // Every text that one form's reader takes, parseEntry takes with the same
@@ -334,19 +331,9 @@ constexpr std::uint32_t kWindowSize = 4096;
 // randomBlock returns a block inside the window, or now and then one of
 // the whole space's edges.
 Prefix randomBlock(std::mt19937& random, std::uint32_t window) {
-  switch (random() % 16) {
-    case 0:
-      return Prefix();
-    case 1:
-      return block("128.0.0.0/1");
-    case 2:
-      return block("0.0.0.0/32");
-    case 3:
-      return block("255.255.255.255/32");
-    default:
-      return Prefix::containing(Ipv4(window + random() % kWindowSize),
-                                20 + static_cast<int>(random() % 13));
-  }
+  if (const std::optional<Prefix> edge = testing::sometimesEdge(random, 20)) return *edge;
+  return Prefix::containing(Ipv4(window + random() % kWindowSize),
+                            20 + static_cast<int>(random() % 13));
 }
 
 Interval randomInterval(std::mt19937& random, std::uint32_t window) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "set_internal.hpp"
+#include "support/edge_blocks.hpp"
 
 namespace quarvel {
 namespace {
@@ -39,7 +40,8 @@ Interval span(std::string_view first, std::string_view last) { return {ip(first)
 //
 // Sets are drawn from one /20 window (every address of it its own
 // segment) and from the edges of the space: 0.0.0.0, 255.255.255.255,
-// 0.0.0.0/0 and 128.0.0.0/1. Cut at all their boundaries, the space falls
+// 0.0.0.0/0, 128.0.0.0/1 and 255.255.255.254/31. Cut at all their
+// boundaries, the space falls
 // into a few thousand segments that every such set holds whole or not at
 // all; a set is then one bit per segment, and its algebra is bitwise.
 
@@ -49,7 +51,7 @@ const std::vector<std::uint32_t> kWindows = {0x00000000U, 0x0A141000U, 0xFFFFF00
 class Universe {
  public:
   explicit Universe(std::uint32_t window) : window_(window) {
-    std::vector<std::uint64_t> cuts = {0, 1, kSpace / 2, kTop, kSpace};
+    std::vector<std::uint64_t> cuts = {0, 1, kSpace / 2, kTop - 1, kTop, kSpace};
     for (std::uint64_t a = window; a <= std::uint64_t{window} + kWindowSize; ++a) cuts.push_back(a);
     std::ranges::sort(cuts);
     cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
@@ -114,19 +116,10 @@ class Universe {
   // Random entries: the edges of the space now and then, else blocks,
   // intervals and addresses of the window.
   [[nodiscard]] Prefix randomBlock(std::mt19937& random) const {
-    switch (random() % 12) {
-      case 0:
-        return Prefix();
-      case 1:
-        return block("128.0.0.0/1");
-      case 2:
-        return block("0.0.0.0/32");
-      case 3:
-        return block("255.255.255.255/32");
-      default:
-        return Prefix::containing(randomAddress(random), 20 + static_cast<int>(random() % 13));
-    }
+    if (const std::optional<Prefix> edge = testing::sometimesEdge(random, 15)) return *edge;
+    return Prefix::containing(randomAddress(random), 20 + static_cast<int>(random() % 13));
   }
+
   [[nodiscard]] Ipv4 randomAddress(std::mt19937& random) const {
     return Ipv4(window_ + static_cast<std::uint32_t>(random() % kWindowSize));
   }
@@ -212,7 +205,12 @@ void expectSame(const Universe& u, const Pair& p, std::mt19937& random) {
       << "set " << p.set;
   EXPECT_EQ(p.set.size(), u.sizeOf(p.model));
   EXPECT_EQ(p.set.empty(), want.empty());
+  const AddressSetIndex index(p.set);
   for (std::size_t i = 0; i < u.segments(); ++i) {
+    ASSERT_EQ(index.contains(Ipv4(static_cast<std::uint32_t>(u.first(i)))), bool(p.model[i]))
+        << u.first(i);
+    ASSERT_EQ(index.contains(Ipv4(static_cast<std::uint32_t>(u.last(i)))), bool(p.model[i]))
+        << u.last(i);
     ASSERT_EQ(p.set.contains(Ipv4(static_cast<std::uint32_t>(u.first(i)))), bool(p.model[i]))
         << u.first(i);
     ASSERT_EQ(p.set.contains(Ipv4(static_cast<std::uint32_t>(u.last(i)))), bool(p.model[i]))
@@ -249,6 +247,7 @@ TEST(SetModel, RandomAlgebraAgreesWithBitwiseModel) {
     std::mt19937 random(window ^ 0x5E7U);
     SCOPED_TRACE("window " + toString(Ipv4(window)));
     std::vector<Pair> pool;
+    pool.reserve(4);
     for (int i = 0; i < 4; ++i) pool.push_back(randomPair(u, random));
     for (int step = 0; step < 300; ++step) {
       const Pair& a = pool[random() % pool.size()];
@@ -363,6 +362,40 @@ TEST(AddressSet, TextAndExamples) {
   EXPECT_TRUE(builder.build().empty());
 }
 
+// The index answers as the set's own search does, at every interval's ends
+// and beside them, for sets dense and sparse in the /16s.
+TEST(AddressSetIndex, AgreesWithTheSetsOwnSearch) {
+  std::mt19937 random(43);
+  for (const std::uint32_t spread : {kTop, 0x00FFFFFFU, 0x0003FFFFU}) {
+    AddressSet::Builder builder;
+    for (int i = 0; i < 50000; ++i) {
+      const std::uint32_t first = static_cast<std::uint32_t>(random()) & spread;
+      const std::uint32_t length =
+          static_cast<std::uint32_t>(random() % (random() % 2 ? 8 : 200000));
+      builder.add(Interval{Ipv4(first), Ipv4(first + std::min(length, kTop - first))});
+    }
+    if (spread == kTop) builder.add(ip("255.255.255.255")).add(ip("0.0.0.0"));
+    const AddressSet set = builder.build();
+    const AddressSetIndex index(set);
+    for (const Interval v : set.intervals()) {
+      for (const std::uint64_t x :
+           {std::uint64_t{v.first.value()} - 1, std::uint64_t{v.first.value()},
+            std::uint64_t{v.last.value()}, std::uint64_t{v.last.value()} + 1}) {
+        const Ipv4 address(static_cast<std::uint32_t>(x));
+        ASSERT_EQ(index.contains(address), set.contains(address)) << address;
+      }
+    }
+    for (int i = 0; i < 100000; ++i) {
+      const Ipv4 address(static_cast<std::uint32_t>(random()) & spread);
+      ASSERT_EQ(index.contains(address), set.contains(address)) << address;
+    }
+  }
+  const AddressSet empty;
+  EXPECT_FALSE(AddressSetIndex(empty).contains(ip("0.0.0.0")));
+  const AddressSet all = AddressSet::all();
+  EXPECT_TRUE(AddressSetIndex(all).contains(ip("255.255.255.255")));
+}
+
 // The radix sort of a build and the comparison sort give the same order.
 TEST(AddressSetBuild, RadixSortAgreesWithComparisonSort) {
   std::mt19937 random(31);
@@ -433,21 +466,9 @@ struct OracleCase {
 
 // randomNear returns a block near base, or now and then an edge of the space.
 Prefix randomNear(std::mt19937& random, std::uint32_t base, int shortest) {
-  switch (random() % 20) {
-    case 0:
-      return Prefix();
-    case 1:
-      return block("128.0.0.0/1");
-    case 2:
-      return block("0.0.0.0/32");
-    case 3:
-      return block("255.255.255.255/32");
-    case 4:
-      return block("255.255.255.254/31");
-    default:
-      return Prefix::containing(Ipv4(base ^ (static_cast<std::uint32_t>(random()) & 0xFFFFU)),
-                                shortest + static_cast<int>(random() % (33 - shortest)));
-  }
+  if (const std::optional<Prefix> edge = testing::sometimesEdge(random, 20)) return *edge;
+  return Prefix::containing(Ipv4(base ^ (static_cast<std::uint32_t>(random()) & 0xFFFFU)),
+                            shortest + static_cast<int>(random() % (33 - shortest)));
 }
 
 std::uint32_t randomBase(std::mt19937& random) {

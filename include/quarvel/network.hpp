@@ -6,6 +6,7 @@
 // Every address returned is in canonical text.
 #pragma once
 
+#include <quarvel/internal/counting_iterator.hpp>
 #include <quarvel/ip.hpp>
 
 #include <concepts>
@@ -54,69 +55,15 @@ class Summary {
 // the addresses.
 class AddressRange {
  public:
-  // iterator yields the addresses of the range by value.
-  class iterator {
-   public:
-    using iterator_concept = std::random_access_iterator_tag;
-    using iterator_category = std::input_iterator_tag;
-    using value_type = LogIp;
-    using difference_type = std::int64_t;
-    using reference = LogIp;
-
-    iterator() = default;
-
-    [[nodiscard]] LogIp operator*() const {
-      return internal::addressAt(static_cast<std::uint32_t>(value_));
+  // AddressAt makes the address whose value is n, in canonical text.
+  struct AddressAt {
+    [[nodiscard]] LogIp operator()(std::uint64_t n) const {
+      return internal::addressAt(static_cast<std::uint32_t>(n));
     }
-    [[nodiscard]] LogIp operator[](difference_type n) const { return *(*this + n); }
-
-    iterator& operator++() noexcept {
-      ++value_;
-      return *this;
-    }
-    iterator operator++(int) noexcept {
-      iterator old = *this;
-      ++value_;
-      return old;
-    }
-    iterator& operator--() noexcept {
-      --value_;
-      return *this;
-    }
-    iterator operator--(int) noexcept {
-      iterator old = *this;
-      --value_;
-      return old;
-    }
-    iterator& operator+=(difference_type n) noexcept {
-      value_ += static_cast<std::uint64_t>(n);
-      return *this;
-    }
-    iterator& operator-=(difference_type n) noexcept {
-      value_ -= static_cast<std::uint64_t>(n);
-      return *this;
-    }
-    [[nodiscard]] friend iterator operator+(iterator it, difference_type n) noexcept {
-      return it += n;
-    }
-    [[nodiscard]] friend iterator operator+(difference_type n, iterator it) noexcept {
-      return it += n;
-    }
-    [[nodiscard]] friend iterator operator-(iterator it, difference_type n) noexcept {
-      return it -= n;
-    }
-    [[nodiscard]] friend difference_type operator-(const iterator& a, const iterator& b) noexcept {
-      return static_cast<difference_type>(a.value_) - static_cast<difference_type>(b.value_);
-    }
-    friend bool operator==(const iterator&, const iterator&) = default;
-    friend auto operator<=>(const iterator&, const iterator&) = default;
-
-   private:
-    friend class AddressRange;
-    explicit iterator(std::uint64_t value) noexcept : value_(value) {}
-
-    std::uint64_t value_ = 0;  // the address this iterator stands at; 2^32 past the top
   };
+  // iterator yields the addresses of the range by value; it stands at an
+  // address's value, and at 2^32 past the top.
+  using iterator = internal::CountingIterator<AddressAt>;
   using const_iterator = iterator;
   using value_type = LogIp;
   using size_type = std::uint64_t;
@@ -133,8 +80,8 @@ class AddressRange {
   [[nodiscard]] LogIp front() const { return *begin(); }
   // back returns the last address; the range must not be empty.
   [[nodiscard]] LogIp back() const { return *(end() - 1); }
-  [[nodiscard]] iterator begin() const noexcept { return iterator(first_); }
-  [[nodiscard]] iterator end() const noexcept { return iterator(first_ + size_); }
+  [[nodiscard]] iterator begin() const noexcept { return {first_, AddressAt{}}; }
+  [[nodiscard]] iterator end() const noexcept { return {first_ + size_, AddressAt{}}; }
 
  private:
   friend struct internal::RangeAccess;

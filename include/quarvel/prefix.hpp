@@ -8,6 +8,7 @@
 // one reader for every text form of an entry of an address list.
 #pragma once
 
+#include <quarvel/internal/counting_iterator.hpp>
 #include <quarvel/ipv4.hpp>
 
 #include <algorithm>
@@ -222,80 +223,18 @@ struct EntryOptions {
 // blocks: the /32s of 0.0.0.0/0 cost no memory.
 class PrefixRange {
  public:
-  // iterator yields the blocks of the range by value.
-  class iterator {
-   public:
-    using iterator_concept = std::random_access_iterator_tag;
-    using iterator_category = std::input_iterator_tag;
-    using value_type = Prefix;
-    using difference_type = std::int64_t;
-    using reference = Prefix;
-
-    iterator() = default;
-
-    [[nodiscard]] Prefix operator*() const noexcept {
+  // BlockAt makes the n-th block of the range: n blocks of the length
+  // above base (the first block's network).
+  struct BlockAt {
+    std::uint32_t base = 0;
+    int length = 32;
+    [[nodiscard]] Prefix operator()(std::uint64_t n) const noexcept {
       return internal::PrefixAccess::trusted(
-          static_cast<std::uint32_t>(index_ << static_cast<unsigned>(32 - length_)) | base_,
-          length_);
+          static_cast<std::uint32_t>(n << static_cast<unsigned>(32 - length)) | base, length);
     }
-    [[nodiscard]] Prefix operator[](difference_type n) const noexcept { return *(*this + n); }
-
-    iterator& operator++() noexcept {
-      ++index_;
-      return *this;
-    }
-    iterator operator++(int) noexcept {
-      iterator old = *this;
-      ++index_;
-      return old;
-    }
-    iterator& operator--() noexcept {
-      --index_;
-      return *this;
-    }
-    iterator operator--(int) noexcept {
-      iterator old = *this;
-      --index_;
-      return old;
-    }
-    iterator& operator+=(difference_type n) noexcept {
-      index_ += static_cast<std::uint64_t>(n);
-      return *this;
-    }
-    iterator& operator-=(difference_type n) noexcept {
-      index_ -= static_cast<std::uint64_t>(n);
-      return *this;
-    }
-    [[nodiscard]] friend iterator operator+(iterator it, difference_type n) noexcept {
-      return it += n;
-    }
-    [[nodiscard]] friend iterator operator+(difference_type n, iterator it) noexcept {
-      return it += n;
-    }
-    [[nodiscard]] friend iterator operator-(iterator it, difference_type n) noexcept {
-      return it -= n;
-    }
-    [[nodiscard]] friend difference_type operator-(const iterator& a, const iterator& b) noexcept {
-      return static_cast<difference_type>(a.index_) - static_cast<difference_type>(b.index_);
-    }
-    friend bool operator==(const iterator& a, const iterator& b) noexcept {
-      return a.index_ == b.index_;
-    }
-    friend auto operator<=>(const iterator& a, const iterator& b) noexcept {
-      return a.index_ <=> b.index_;
-    }
-
-   private:
-    friend class PrefixRange;
-    iterator(std::uint32_t base, int length, std::uint64_t index) noexcept
-        : index_(index), base_(base), length_(length) {}
-
-    // index_ counts blocks from base_ (the first block's network, whose low
-    // bits below the parent's length are zero); index_ may reach 2^32.
-    std::uint64_t index_ = 0;
-    std::uint32_t base_ = 0;
-    int length_ = 32;
   };
+  // iterator yields the blocks of the range by value.
+  using iterator = internal::CountingIterator<BlockAt>;
   using const_iterator = iterator;
   using value_type = Prefix;
   using size_type = std::uint64_t;
@@ -315,8 +254,8 @@ class PrefixRange {
   [[nodiscard]] Prefix front() const noexcept { return *begin(); }
   // back returns the last block; the range must not be empty.
   [[nodiscard]] Prefix back() const noexcept { return *(end() - 1); }
-  [[nodiscard]] iterator begin() const noexcept { return {base_, length_, 0}; }
-  [[nodiscard]] iterator end() const noexcept { return {base_, length_, size_}; }
+  [[nodiscard]] iterator begin() const noexcept { return {0, BlockAt{base_, length_}}; }
+  [[nodiscard]] iterator end() const noexcept { return {size_, BlockAt{base_, length_}}; }
 
  private:
   friend PrefixRange subnets(Prefix block, int length);

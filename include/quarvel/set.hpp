@@ -31,6 +31,13 @@ class AddressSet;
 
 namespace internal {
 struct SetAccess;
+// EntryRange is a range of what a builder B takes: addresses, blocks,
+// intervals or sets.
+template <class R, class B>
+concept EntryRange = std::ranges::input_range<R> &&
+    requires(B& builder, std::ranges::range_reference_t<R> entry) {
+  builder.add(entry);
+};
 }  // namespace internal
 
 // PrefixCover is the lazy range of the fewest CIDR blocks that hold exactly
@@ -168,11 +175,8 @@ class AddressSet {
   // AddressSet returns the set of every address, block, interval or set of
   // a range, in any order.
   // Example: AddressSet(std::vector{Ipv4(10, 0, 0, 1), Ipv4(10, 0, 0, 2)}).size() == 2.
-  template <std::ranges::input_range R>
-  requires(!std::same_as<std::remove_cvref_t<R>, AddressSet> &&
-           requires(Builder & builder, std::ranges::range_reference_t<R> entry) {
-             builder.add(entry);
-           }) explicit AddressSet(R&& entries) {
+  template <internal::EntryRange<Builder> R>
+  explicit AddressSet(R&& entries) {  // NOLINT(bugprone-forwarding-reference-overload)
     Builder builder;
     builder.addAll(std::forward<R>(entries));
     *this = builder.build();
@@ -234,6 +238,30 @@ inline AddressSet::Builder& AddressSet::Builder::add(const AddressSet& set) {
 // complement returns every address not in the set, in O(n).
 // Example: complement(AddressSet{}).size() == 1ULL << 32.
 [[nodiscard]] AddressSet complement(const AddressSet& set);
+
+// AddressSetIndex answers contains for one set with about one cache miss
+// where the set's own binary search takes one per level below the cache:
+// it keeps, for every /16 of the space, where the set's intervals reach it
+// (256 KiB, whatever the set's size), and searches only the few intervals
+// between two such places. Build one for a large set that takes many
+// lookups; it reads the set's intervals and is valid while the set lives
+// and does not change.
+// Example: AddressSetIndex(set).contains(parseIpv4("10.0.0.1")) ==
+// set.contains(parseIpv4("10.0.0.1")).
+class AddressSetIndex {
+ public:
+  // AddressSetIndex indexes set in O(n + 2^16). Throws std::bad_alloc only.
+  explicit AddressSetIndex(const AddressSet& set);
+
+  // contains returns whether address is in the indexed set.
+  [[nodiscard]] bool contains(Ipv4 address) const noexcept;
+
+ private:
+  std::span<const Interval> intervals_;
+  // starts_[h] is the first interval whose last address is at or above
+  // h.0.0 in the /16 numbering (h * 2^16); starts_[2^16] is the end.
+  std::vector<std::uint32_t> starts_;
+};
 
 // toString returns the set's intervals as "{a-b, c}" (an interval of one
 // address as the address alone).

@@ -389,6 +389,9 @@ class Program {
     const Coverage one = coverage(model, {address, address});
     FUZZ_REQUIRE(set.contains(Ipv4(static_cast<std::uint32_t>(address))) == (one.held == 1),
                  "contains(address) is not the model's", std::to_string(address));
+    const quarvel::AddressSetIndex index(set);
+    FUZZ_REQUIRE(index.contains(Ipv4(static_cast<std::uint32_t>(address))) == (one.held == 1),
+                 "the index's contains(address) is not the model's", std::to_string(address));
 
     const Prefix block = pickBlock();
     const Coverage inBlock = coverage(model, {block.network().value(), block.last().value()});

@@ -239,6 +239,12 @@ TEST(AllocationFailure, ValueOperationsGiveTheirOutcomeOrBadAlloc) {
       {"intersect", [] { return text(intersect(kEvens, kBlocks)); }},
       {"subtract", [] { return text(subtract(kBlocks, kEvens)); }},
       {"complement", [] { return text(complement(kEvens)); }},
+      {"AddressSetIndex",
+       [] {
+         const quarvel::AddressSetIndex index(kEvens);
+         return std::to_string(index.contains(Ipv4(10, 0, 0, 4))) +
+                std::to_string(index.contains(Ipv4(10, 0, 0, 5)));
+       }},
       {"all and copies",
        [] {
          const AddressSet copy = kEvens;

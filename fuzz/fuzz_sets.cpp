@@ -116,6 +116,8 @@ class Program {
           break;
       }
     }
+    // Once per input: an index costs 2^16 steps, whatever the set.
+    checkIndex(0);
   }
 
  private:
@@ -389,9 +391,6 @@ class Program {
     const Coverage one = coverage(model, {address, address});
     FUZZ_REQUIRE(set.contains(Ipv4(static_cast<std::uint32_t>(address))) == (one.held == 1),
                  "contains(address) is not the model's", std::to_string(address));
-    const quarvel::AddressSetIndex index(set);
-    FUZZ_REQUIRE(index.contains(Ipv4(static_cast<std::uint32_t>(address))) == (one.held == 1),
-                 "the index's contains(address) is not the model's", std::to_string(address));
 
     const Prefix block = pickBlock();
     const Coverage inBlock = coverage(model, {block.network().value(), block.last().value()});
@@ -431,6 +430,24 @@ class Program {
       rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 2);
     }
     FUZZ_REQUIRE(builder.build() == sets_[r], "a set's text does not read back as the set", text);
+  }
+
+  // checkIndex holds the index of a set to the model at the ends of the
+  // set's first intervals and the addresses just outside them.
+  void checkIndex(std::size_t r) const {
+    const quarvel::AddressSetIndex index(sets_[r]);
+    const auto intervals = sets_[r].intervals();
+    for (std::size_t i = 0; i < intervals.size() && i < 16; ++i) {
+      const std::uint64_t first = intervals[i].first.value();
+      const std::uint64_t last = intervals[i].last.value();
+      for (const std::uint64_t address : {first - 1, first, last, last + 1}) {
+        if (address >= kSpace) continue;  // below 0.0.0.0 or above the top
+        const Coverage one = coverage(models_[r], {address, address});
+        FUZZ_REQUIRE(index.contains(Ipv4(static_cast<std::uint32_t>(address))) == (one.held == 1),
+                     "the index's contains is not the model's",
+                     std::to_string(address) + " in " + toString(sets_[r]));
+      }
+    }
   }
 
   void checkPrefixesOf(Run run) const {

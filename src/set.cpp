@@ -80,9 +80,10 @@ namespace {
 
 using internal::SetAccess;
 
-// canonicalOf sorts and sweeps entries into a canonical list, giving the
-// memory a large merge leaves unused back.
-[[nodiscard]] std::vector<Interval> canonicalOf(std::vector<Interval> entries) {
+// canonicalize sorts and sweeps entries in place into a canonical list,
+// giving the memory a large merge leaves unused back. It allocates before it
+// moves anything: on std::bad_alloc the entries are as they were.
+void canonicalize(std::vector<Interval>& entries) {
   if (entries.size() >= internal::kRadixThreshold) {
     internal::radixSortByFirst(entries);
   } else {
@@ -90,7 +91,6 @@ using internal::SetAccess;
   }
   entries.resize(internal::sweep(entries));
   if (entries.capacity() - entries.size() > entries.size() / 8) entries.shrink_to_fit();
-  return entries;
 }
 
 // Output collects the intervals of an algebra sweep in scratch room for
@@ -191,8 +191,9 @@ class Joiner {
 }  // namespace
 
 AddressSet AddressSet::Builder::build() {
-  std::vector<Interval> entries = std::exchange(entries_, {});
-  return AddressSet(canonicalOf(std::move(entries)));
+  // In place, so that a build that fails for memory leaves every entry added.
+  canonicalize(entries_);
+  return AddressSet(std::exchange(entries_, {}));
 }
 
 AddressSet::AddressSet(std::initializer_list<Interval> intervals) {

@@ -148,7 +148,7 @@ class QUARVEL_API AddressSet {
     }
 
     // build returns the set of every address added, and leaves the builder
-    // empty for reuse. Throws std::bad_alloc only.
+    // empty for reuse. Throws std::bad_alloc only, and then keeps every entry.
     [[nodiscard]] AddressSet build();
 
    private:
@@ -157,6 +157,15 @@ class QUARVEL_API AddressSet {
 
   // AddressSet returns the empty set.
   AddressSet() = default;
+  AddressSet(const AddressSet&) = default;
+  AddressSet& operator=(const AddressSet&) = default;
+  // A moved-from set is the empty set, and usable as any other.
+  AddressSet(AddressSet&& other) noexcept : intervals_(std::exchange(other.intervals_, {})) {}
+  AddressSet& operator=(AddressSet&& other) noexcept {
+    intervals_ = std::exchange(other.intervals_, {});
+    return *this;
+  }
+  ~AddressSet() = default;
   // AddressSet returns the set of the given intervals.
   // Example: AddressSet{Interval{Ipv4(10, 0, 0, 0), Ipv4(10, 0, 0, 9)}}.size() == 10.
   AddressSet(std::initializer_list<Interval> intervals);

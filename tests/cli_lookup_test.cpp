@@ -37,7 +37,8 @@ TEST(CliCheck, ReadingsAreTheLibrarys) {
   const Outcome run = runCli(args);
   const json document = json::parse(run.out);
   ASSERT_EQ(document["texts"].size(), texts.size());
-  bool clear = true;
+  bool refused = false;
+  bool unclear = false;
   for (std::size_t i = 0; i < texts.size(); ++i) {
     SCOPED_TRACE('"' + texts[i] + '"');
     const Readings readings = explain(texts[i]);
@@ -53,12 +54,25 @@ TEST(CliCheck, ReadingsAreTheLibrarys) {
       EXPECT_EQ(shown, reading.address ? json({{"address", toString(*reading.address)}})
                                        : json({{"refused", reading.refusal}}));
     }
-    clear = clear && !readings.ambiguous() && !readings.refused();
+    refused = refused || readings.refused();
+    unclear = unclear || readings.ambiguous() || !readings.canonical();
   }
-  // Exit 1 tells that some text is ambiguous or no address at all.
-  EXPECT_EQ(run.status, clear ? 0 : 1);
-  EXPECT_EQ(runCli({"check", "1.2.3.4", "10.0.0.1"}).status, 0);
-  EXPECT_EQ(runCli({"check", "1.2.3.4", "010.0.0.1"}).status, 1);
+  // Exit 1 tells that some text is no address in any spelling; 3 that every
+  // text is one, but some is ambiguous or not canonical.
+  EXPECT_EQ(run.status, refused ? 1 : unclear ? 3 : 0);
+  const std::vector<std::pair<std::vector<std::string>, int>> statuses = {
+      {{"1.2.3.4", "10.0.0.1"}, 0},
+      {{"1.2.3.4", "010.0.0.1"}, 3},    // 10.0.0.1 here, 8.0.0.1 for inet_aton
+      {{"1.2.3.04"}, 3},                // one address in every spelling, not canonical
+      {{"0x7f.1"}, 3},                  // strict and lenient refuse, the others agree
+      {{"300.1.1.1", "010.0.0.1"}, 1},  // no spelling takes the first
+      {{"abc"}, 1},
+  };
+  for (const auto& [operands, status] : statuses) {
+    std::vector<std::string> command = {"check"};
+    command.insert(command.end(), operands.begin(), operands.end());
+    EXPECT_EQ(runCli(command).status, status) << operands.front();
+  }
 }
 
 TEST(CliCheck, TextShowsEverySpelling) {

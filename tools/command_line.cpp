@@ -61,7 +61,10 @@ constexpr std::array kCommands = {
                 "addresses none of which is in the set; -c: the number of lines",
                 1, kAny},
     CommandInfo{Command::Check, "check", "[--json] TEXT...",
-                "how each spelling (strict, lenient, inet_aton, URL) reads the text", 1, kAny},
+                "how each spelling (strict, lenient, inet_aton, URL) reads the text; exit 0:\n"
+                "every text canonical and unambiguous, 1: a text no spelling takes, 3: a\n"
+                "text ambiguous or not canonical",
+                1, kAny},
     CommandInfo{Command::Info, "info", "[--json] ADDRESS|BLOCK",
                 "the special-purpose registry rows holding it", 1, 1},
     CommandInfo{Command::Help, "help", "[COMMAND]", "this help, or the help of one command", 0, 1},

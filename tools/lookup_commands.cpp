@@ -93,13 +93,25 @@ constexpr std::array kKinds = {
 
 }  // namespace
 
+// checkStatus is check's exit status for one text: 1 when no spelling takes
+// it, 3 when one does but the readings differ or the text is not canonical,
+// else 0. The status of many texts is the first one's worst: refused first.
+[[nodiscard]] int checkStatus(const Readings& readings) noexcept {
+  if (readings.refused()) return 1;
+  if (readings.ambiguous() || !readings.canonical()) return 3;
+  return 0;
+}
+
 int runCheck(const Invocation& invocation, Output& out) {
-  bool clear = true;
+  bool refused = false;
+  bool unclear = false;
   nlohmann::ordered_json texts = nlohmann::ordered_json::array();
   std::string text;
   for (const std::string& operand : invocation.operands) {
     const Readings readings = explain(operand);
-    clear = clear && !readings.ambiguous() && !readings.refused();
+    const int status = checkStatus(readings);
+    refused = refused || status == 1;
+    unclear = unclear || status == 3;
     if (invocation.json) {
       texts.push_back(checkJson(readings));
     } else {
@@ -111,7 +123,7 @@ int runCheck(const Invocation& invocation, Output& out) {
   } else {
     out.write(text);
   }
-  return clear ? 0 : 1;
+  return refused ? 1 : unclear ? 3 : 0;
 }
 
 int runInfo(const Invocation& invocation, Output& out) {

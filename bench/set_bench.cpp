@@ -80,7 +80,9 @@ struct Inputs {
 AddressSet setOfIntervals(std::mt19937& random, std::size_t count) {
   std::vector<std::uint32_t> points;
   while (points.size() < 2 * count) {
-    for (std::size_t i = points.size(); i < 2 * count + 64; ++i) points.push_back(random());
+    for (std::size_t i = points.size(); i < 2 * count + 64; ++i) {
+      points.push_back(static_cast<std::uint32_t>(random()));
+    }
     std::ranges::sort(points);
     points.erase(std::unique(points.begin(), points.end()), points.end());
     // Keep a gap of two between ends so that no two intervals touch.

@@ -28,7 +28,7 @@ const std::vector<std::string>& ordinaryQuads() {
     std::mt19937 random(12);
     std::vector<std::string> out;
     for (std::size_t i = 0; i < kTexts; ++i)
-      out.push_back(quarvel::toString(quarvel::Ipv4(random())));
+      out.push_back(quarvel::toString(quarvel::Ipv4(static_cast<std::uint32_t>(random()))));
     return out;
   }();
   return texts;

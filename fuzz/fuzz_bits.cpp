@@ -532,7 +532,7 @@ void checkPair(const Binary& a, const Binary& b) {
   // Equality, ordering and hashing are those of the texts.
   const std::string& s = a.getBinary();
   const std::string& t = b.getBinary();
-  FUZZ_REQUIRE((a == b) == (s == t) && (a < b) == (s < t) && (a <=> b) == (s <=> t),
+  FUZZ_REQUIRE((a == b) == (s == t) && (a < b) == (s < t) && (a <=> b) == (s.compare(t) <=> 0),
                "comparison differs from the texts'", where);
   FUZZ_REQUIRE(std::hash<Binary>{}(a) == std::hash<std::string>{}(s), "hash differs", where);
 }

@@ -63,8 +63,7 @@ void expectSame(const AddressRange& range, const Expected& want, const std::stri
   EXPECT_EQ(static_cast<std::uint64_t>(range.end() - range.begin()), want.size);
   for (const auto& [k, address] : want.samples) {
     EXPECT_EQ(range[k], address) << "index " << k;
-    EXPECT_EQ(*std::ranges::next(range.begin(), static_cast<std::int64_t>(k)), address)
-        << "index " << k;
+    EXPECT_EQ(*(range.begin() + static_cast<std::int64_t>(k)), address) << "index " << k;
   }
 }
 
@@ -156,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(Ranges, RangeCopies, testing::ValuesIn(kRanges));
 TEST(RangeCopies, AlgorithmsSeeTheSameElements) {
   const AddressRange range = hosts(mkLogIp("10.0.0.9"), mkSubnetMask("255.255.255.240"));
   const AddressRange copy = range;
-  EXPECT_TRUE(std::ranges::equal(range, copy));
+  EXPECT_TRUE(std::equal(range.begin(), range.end(), copy.begin(), copy.end()));
   std::vector<LogIp> listed(copy.begin(), copy.end());
   ASSERT_EQ(listed.size(), 14U);
   EXPECT_EQ(listed.front().getLogIp(), "10.0.0.1");

@@ -540,7 +540,8 @@ TEST(CommonPrefix, AgreesWithSearchAndCombines) {
       int want = 0;
       for (int length = 32; length >= 0; --length) {
         const Prefix candidate = Prefix::containing(blocks[0].network(), length);
-        if (std::ranges::all_of(blocks, [&](Prefix p) { return candidate.contains(p); })) {
+        if (std::all_of(blocks.begin(), blocks.end(),
+                        [&](Prefix p) { return candidate.contains(p); })) {
           want = length;
           break;
         }

@@ -53,7 +53,7 @@ class Universe {
   explicit Universe(std::uint32_t window) : window_(window) {
     std::vector<std::uint64_t> cuts = {0, 1, kSpace / 2, kTop - 1, kTop, kSpace};
     for (std::uint64_t a = window; a <= std::uint64_t{window} + kWindowSize; ++a) cuts.push_back(a);
-    std::ranges::sort(cuts);
+    std::sort(cuts.begin(), cuts.end());
     cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
     starts_ = std::move(cuts);  // the last one, 2^32, ends the last segment
   }
@@ -310,7 +310,7 @@ TEST(SetModel, EqualSetsCompareEqual) {
       std::vector<Entry> entries = randomEntries(u, random, 1 + random() % 20);
       AddressSet::Builder forward;
       for (const Entry& e : entries) std::visit([&](auto v) { forward.add(v); }, e);
-      std::ranges::shuffle(entries, random);
+      std::shuffle(entries.begin(), entries.end(), random);
       AddressSet::Builder shuffled;
       for (const Entry& e : entries) std::visit([&](auto v) { shuffled.add(v); }, e);
       const AddressSet a = forward.build();
@@ -412,9 +412,11 @@ TEST(AddressSetBuild, RadixSortAgreesWithComparisonSort) {
     internal::radixSortByFirst(radix);
     internal::comparisonSortByFirst(comparison);
     ASSERT_EQ(radix.size(), count);
-    EXPECT_TRUE(std::ranges::is_sorted(radix, {}, &Interval::first)) << count;
-    std::ranges::sort(radix);  // ties on first may come in either order
-    std::ranges::sort(comparison);
+    EXPECT_TRUE(std::is_sorted(radix.begin(), radix.end(), [](Interval a, Interval b) {
+      return a.first < b.first;
+    })) << count;
+    std::sort(radix.begin(), radix.end());  // ties on first may come in either order
+    std::sort(comparison.begin(), comparison.end());
     EXPECT_EQ(radix, comparison) << count;
   }
 }

@@ -151,7 +151,8 @@ TEST(RangeValidity, PrefixRangeIteratorsOutliveTheRange) {
   std::optional<quarvel::PrefixRange> range = quarvel::subnets(block, 26);
   const quarvel::PrefixRange copied = *range;
   range.reset();
-  EXPECT_TRUE(std::ranges::equal(copied, texts, {}, [](Prefix p) { return toString(p); }));
+  EXPECT_TRUE(std::equal(copied.begin(), copied.end(), texts.begin(), texts.end(),
+                         [](Prefix p, const std::string& text) { return toString(p) == text; }));
   EXPECT_EQ(copied[3], *(last - 1));
   const quarvel::PrefixRange every = quarvel::subnets(Prefix(), 32);  // 2^32 blocks, no memory
   EXPECT_EQ(every.back(), parsePrefix("255.255.255.255/32"));

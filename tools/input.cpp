@@ -20,7 +20,7 @@ constexpr std::size_t kBufferSize = kMaxLine + 2 + (std::size_t{1} << 20U);
 LineReader::LineReader(std::string_view name, bool keepReturn)
     : name_(name == "-" ? std::string("stdin") : std::string(name)),
       keepReturn_(keepReturn),
-      buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {
+      buffer_(std::make_unique<char[]>(kBufferSize)) {
   if (name == "-") {
     fd_ = STDIN_FILENO;
     return;

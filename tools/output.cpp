@@ -8,7 +8,7 @@
 
 namespace quarvel::cli {
 
-Output::Output(int fd) : fd_(fd), buffer_(std::make_unique_for_overwrite<char[]>(kCapacity)) {}
+Output::Output(int fd) : fd_(fd), buffer_(std::make_unique<char[]>(kCapacity)) {}
 
 Output::~Output() {
   try {

@@ -5,9 +5,8 @@
 // else; the inputs must be left as they were, and the operation must give the
 // right result afterwards. A leak on any failure path shows under
 // LeakSanitizer (the Debug preset); the replacement allocates with malloc, so
-// the sanitizers still see every block. Under ThreadSanitizer (clang links
-// its runtime whole, its own operator new included) nothing is replaced and
-// the sweep is skipped.
+// the sanitizers still see every block. Under ThreadSanitizer nothing is
+// replaced and the sweep is skipped.
 //
 // Each operation is one row of a table: a name and a function that runs it
 // on inputs held by the fixture and renders its result as text.
@@ -29,92 +28,7 @@
 #include <string_view>
 #include <vector>
 
-#if defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define QUARVEL_RUNTIME_OWNS_NEW 1
-#endif
-#endif
-#if defined(__SANITIZE_THREAD__)
-#define QUARVEL_RUNTIME_OWNS_NEW 1
-#endif
-
-namespace {
-
-// The injector: while armed, every allocation is counted and the one
-// numbered failAt throws. Only the sweep's thread allocates while armed.
-struct Injector {
-  bool armed = false;
-  std::size_t count = 0;
-  std::size_t failAt = 0;
-  bool failed = false;
-};
-Injector injector;
-
-[[maybe_unused]] void* allocate(std::size_t size, std::size_t alignment) {
-  if (injector.armed && ++injector.count == injector.failAt) {
-    injector.failed = true;
-    throw std::bad_alloc();
-  }
-  if (size == 0) size = 1;
-  void* block = alignment <= alignof(std::max_align_t)
-                    ? std::malloc(size)
-                    : std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
-  if (block == nullptr) throw std::bad_alloc();
-  return block;
-}
-
-}  // namespace
-
-#ifndef QUARVEL_RUNTIME_OWNS_NEW
-void* operator new(std::size_t size) { return allocate(size, 0); }
-void* operator new[](std::size_t size) { return allocate(size, 0); }
-void* operator new(std::size_t size, std::align_val_t a) {
-  return allocate(size, static_cast<std::size_t>(a));
-}
-void* operator new[](std::size_t size, std::align_val_t a) {
-  return allocate(size, static_cast<std::size_t>(a));
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  try {
-    return allocate(size, 0);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  try {
-    return allocate(size, 0);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
-void* operator new(std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
-  try {
-    return allocate(size, static_cast<std::size_t>(a));
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
-  try {
-    return allocate(size, static_cast<std::size_t>(a));
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
-#endif
+#include "support/alloc_failure.hpp"
 
 namespace quarvel {
 namespace {
@@ -350,25 +264,9 @@ struct Armed {
 };
 
 Armed armedOutcome(const Row& row, std::size_t failAt) {
-  Armed out;
-  injector = {true, 0, failAt, false};
-  try {
-    out.result = outcome(row);
-  } catch (const std::bad_alloc&) {
-    out.threwBadAlloc = true;
-  }
-  out.allocations = injector.count;
-  out.failed = injector.failed;
-  injector.armed = false;
-  return out;
+  const support::FailingRun run = support::runFailing(failAt, [&] { return outcome(row); });
+  return {run.result, run.threwBadAlloc, run.seen.count, run.seen.threw || run.seen.refused};
 }
-
-// QUARVEL_SKIP_UNLESS_REPLACED skips a test where operator new is the runtime's.
-#ifdef QUARVEL_RUNTIME_OWNS_NEW
-#define QUARVEL_SKIP_UNLESS_REPLACED() GTEST_SKIP() << "the sanitizer runtime owns operator new"
-#else
-#define QUARVEL_SKIP_UNLESS_REPLACED() static_cast<void>(0)
-#endif
 
 TEST_P(AllocationFailure, EveryAllocationMayFail) {
   QUARVEL_SKIP_UNLESS_REPLACED();

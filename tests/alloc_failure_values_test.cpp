@@ -5,8 +5,8 @@
 // the whole message) or with std::bad_alloc, never anything else or a cut
 // message; a value being assigned or built keeps its old state; and the
 // operation gives the right outcome afterwards. A leak on a failure path
-// shows under LeakSanitizer (the debug preset); the replacement allocates
-// with malloc and frees with free, so the sanitizers still see every block.
+// shows under LeakSanitizer (the debug preset). Under ThreadSanitizer nothing
+// is replaced and the sweeps are skipped.
 #include <quarvel/quarvel.hpp>
 
 #include <gtest/gtest.h>
@@ -20,82 +20,7 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-// The injector: while armed, every allocation is counted and the one
-// numbered failAt fails: a throwing operator new throws std::bad_alloc, a
-// nothrow one returns null (std::stable_sort asks for its buffer so, and
-// sorts in place without it). Only the sweeping thread allocates while armed.
-struct Injector {
-  bool armed = false;
-  std::size_t count = 0;
-  std::size_t failAt = 0;
-  bool threw = false;    // a throwing allocation failed
-  bool refused = false;  // a nothrow allocation returned null
-};
-Injector injector;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): the hook
-
-void* allocate(std::size_t size, std::size_t alignment) {
-  if (size == 0) size = 1;
-  void* block = alignment <= alignof(std::max_align_t)
-                    ? std::malloc(size)
-                    : std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
-  if (block == nullptr) throw std::bad_alloc();
-  return block;
-}
-
-[[nodiscard]] bool failsNow() noexcept {
-  return injector.armed && ++injector.count == injector.failAt;
-}
-
-void* allocateOrThrow(std::size_t size, std::size_t alignment) {
-  if (failsNow()) {
-    injector.threw = true;
-    throw std::bad_alloc();
-  }
-  return allocate(size, alignment);
-}
-
-void* allocateOrNull(std::size_t size) noexcept {
-  if (failsNow()) {
-    injector.refused = true;
-    return nullptr;
-  }
-  try {
-    return allocate(size, 0);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
-
-}  // namespace
-
-// NOLINTBEGIN(misc-new-delete-overloads, cppcoreguidelines-no-malloc)
-void* operator new(std::size_t size) { return allocateOrThrow(size, 0); }
-void* operator new[](std::size_t size) { return allocateOrThrow(size, 0); }
-void* operator new(std::size_t size, std::align_val_t a) {
-  return allocateOrThrow(size, static_cast<std::size_t>(a));
-}
-void* operator new[](std::size_t size, std::align_val_t a) {
-  return allocateOrThrow(size, static_cast<std::size_t>(a));
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  return allocateOrNull(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  return allocateOrNull(size);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-// NOLINTEND(misc-new-delete-overloads, cppcoreguidelines-no-malloc)
+#include "support/alloc_failure.hpp"
 
 namespace {
 
@@ -105,6 +30,11 @@ using quarvel::Interval;
 using quarvel::Ipv4;
 using quarvel::Prefix;
 using quarvel::Spelling;
+using quarvel::support::arm;
+using quarvel::support::FailingRun;
+using quarvel::support::injector;
+using quarvel::support::Injector;
+using quarvel::support::runFailing;
 
 // render runs an operation and writes its outcome as text: its value, or
 // its Error's kind and whole message. std::bad_alloc passes through.
@@ -123,9 +53,6 @@ struct Sweep {
   std::vector<std::string> faults;
 };
 
-// arm starts counting allocations, failing the n-th (none for n = 0).
-void arm(std::size_t n) { injector = {true, 0, n, false, false}; }
-
 // sweep runs operation failing at each allocation in turn. A run must give
 // want or end in the injected std::bad_alloc; after a failed run check()
 // must hold and the operation must give want again.
@@ -135,16 +62,10 @@ Sweep sweep(
   Sweep result;
   for (std::size_t n = 1;; ++n) {
     const std::string at = "at allocation " + std::to_string(n);
-    arm(n);
-    std::string got;
-    bool badAlloc = false;
-    try {
-      got = render(operation);
-    } catch (const std::bad_alloc&) {
-      badAlloc = true;
-    }
-    const Injector seen = injector;
-    injector.armed = false;
+    const FailingRun run = runFailing(n, [&] { return render(operation); });
+    const std::string& got = run.result;
+    const bool badAlloc = run.threwBadAlloc;
+    const Injector& seen = run.seen;
     // A failure may be coped with inside (vector::shrink_to_fit swallows
     // one); then the run must still give want.
     if (badAlloc && !seen.threw) result.faults.push_back(at + ": a bad_alloc not the injector's");
@@ -181,6 +102,7 @@ const AddressSet kBlocks{Prefix::containing(Ipv4(10, 0, 0, 0), 26),
                          Prefix::containing(Ipv4(192, 168, 0, 0), 16)};
 
 TEST(AllocationFailure, ValueOperationsGiveTheirOutcomeOrBadAlloc) {
+  QUARVEL_SKIP_UNLESS_REPLACED();
   const std::string longText(300, '7');
   const std::vector<Row> rows = {
       {"parseIpv4 refusing", [] { return toString(quarvel::parseIpv4("1.2.3.256")); }},
@@ -279,6 +201,7 @@ TEST(AllocationFailure, ValueOperationsGiveTheirOutcomeOrBadAlloc) {
 }
 
 TEST(AllocationFailure, TheGoodPathOfTheReadersAllocatesNothing) {
+  QUARVEL_SKIP_UNLESS_REPLACED();
   // The try forms are noexcept: an allocation that failed there would end the program.
   struct Reader {
     const char* name;
@@ -314,6 +237,7 @@ TEST(AllocationFailure, TheGoodPathOfTheReadersAllocatesNothing) {
 }
 
 TEST(AllocationFailure, AssignedAndBuiltSetsKeepTheirStateOnFailure) {
+  QUARVEL_SKIP_UNLESS_REPLACED();
   // An assignment from the algebra leaves the old value when it fails.
   const AddressSet both = unite(kEvens, kOdds);
   for (std::size_t n = 1;; ++n) {

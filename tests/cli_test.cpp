@@ -508,8 +508,8 @@ TEST(CliListing, AClosedPipeEndsQuietly) {
   ASSERT_EQ(pipe(pipeFds), 0);
   std::FILE* err = std::tmpfile();
   ASSERT_NE(err, nullptr);
-  std::vector<std::string> args = {"all", "0.0.0.0/0"};
-  std::vector<char*> argv = testing::argvOf(args);
+  std::vector<std::string> command = testing::cliCommand({"all", "0.0.0.0/0"});
+  std::vector<char*> argv = testing::argvOf(command);
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(pipeFds[1], STDOUT_FILENO);

@@ -6,110 +6,30 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
+#include "support/run_process.hpp"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace quarvel::testing {
 
-// Outcome is what one invocation of the calculator gave back. status is the
-// exit status, or minus the signal that ended the program.
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-// Faults says how the calculator's surroundings are spoilt.
-struct Faults {
-  std::optional<std::string> stdinPath;   // opened as standard input instead of the text
-  std::optional<std::string> stdoutPath;  // opened for writing as standard output
-  bool closeStdin = false;
-  bool closeStdout = false;
-  std::optional<rlim_t> addressSpace;  // bytes of address space allowed
-};
-
-[[nodiscard]] inline int statusOf(int waitStatus) {
-  if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
-  if (WIFSIGNALED(waitStatus)) return -WTERMSIG(waitStatus);
-  return -1000;
-}
-
-[[nodiscard]] inline std::string contentsOf(std::FILE* file) {
-  std::string text;
-  std::rewind(file);
-  char block[1 << 16];
-  std::size_t n = 0;
-  while ((n = std::fread(block, 1, sizeof block, file)) > 0) text.append(block, n);
-  return text;
-}
-
-[[nodiscard]] inline std::vector<char*> argvOf(std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(QUARVEL_CLI_PATH));
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  return argv;
+// cliCommand puts the calculator before its arguments.
+[[nodiscard]] inline std::vector<std::string> cliCommand(std::vector<std::string> args) {
+  args.insert(args.begin(), QUARVEL_CLI_PATH);
+  return args;
 }
 
 // runCli runs the calculator with the arguments, `input` on its standard
-// input; output and errors go to temporary files, so no pipe can fill up.
+// input, its surroundings spoilt by the faults.
 [[nodiscard]] inline Outcome runCli(std::vector<std::string> args, std::string_view input = {},
                                     const Faults& faults = {}) {
-  std::FILE* in = std::tmpfile();
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  if (in == nullptr || out == nullptr || err == nullptr) {
-    ADD_FAILURE() << "no temporary file";
-    return {};
-  }
-  if (!input.empty()) std::fwrite(input.data(), 1, input.size(), in);
-  std::fflush(in);
-  std::rewind(in);
-  std::vector<char*> argv = argvOf(args);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (faults.stdinPath) {
-      const int fd = open(faults.stdinPath->c_str(), O_RDONLY);
-      dup2(fd, STDIN_FILENO);
-    } else {
-      dup2(fileno(in), STDIN_FILENO);
-    }
-    if (faults.closeStdin) close(STDIN_FILENO);
-    if (faults.stdoutPath) {
-      const int fd = open(faults.stdoutPath->c_str(), O_WRONLY);
-      dup2(fd, STDOUT_FILENO);
-    } else {
-      dup2(fileno(out), STDOUT_FILENO);
-    }
-    dup2(fileno(err), STDERR_FILENO);
-    if (faults.closeStdout) close(STDOUT_FILENO);
-    if (faults.addressSpace) {
-      const rlimit limit{*faults.addressSpace, *faults.addressSpace};
-      setrlimit(RLIMIT_AS, &limit);
-    }
-    execv(QUARVEL_CLI_PATH, argv.data());
-    _exit(127);
-  }
-  int waitStatus = 0;
-  while (waitpid(pid, &waitStatus, 0) < 0 && errno == EINTR) {
-  }
-  Outcome run{statusOf(waitStatus), contentsOf(out), contentsOf(err)};
-  std::fclose(in);
-  std::fclose(out);
-  std::fclose(err);
-  return run;
+  return runProcess(cliCommand(std::move(args)), input, faults);
 }
 
 // TempDir is a directory for a test's files, removed with them at the end.

@@ -62,12 +62,21 @@ std::string render(const AddressRange& range) {
   return out;
 }
 
-// throwingStream returns a stream that passes a failed allocation on as the
-// exception rather than only setting badbit and keeping what it wrote.
-std::ostringstream throwingStream() {
+// streamed returns what operator<< writes of value, on a stream that passes a
+// failed allocation on rather than only setting badbit and keeping what it
+// wrote. libstdc++ rethrows the std::bad_alloc itself; libc++ throws
+// std::ios_base::failure in its place, which is turned back into the
+// std::bad_alloc it stands for: nothing else can fail while writing here.
+template <class T>
+std::string streamed(const T& value) {
   std::ostringstream out;
   out.exceptions(std::ios::badbit);
-  return out;
+  try {
+    out << value;
+  } catch (const std::ios_base::failure&) {
+    throw std::bad_alloc();
+  }
+  return out.str();
 }
 
 // Row is one operation: a name and a call on the fixture's inputs.
@@ -130,11 +139,7 @@ std::vector<Row> rows(const Inputs& in) {
     const std::vector<Binary> list = {in.bits, in.shortBits, in.longBits};
     return showList(list, " rest");
   });
-  add("operator<< Binary", [&] {
-    std::ostringstream out = throwingStream();
-    out << in.longBits;
-    return out.str();
-  });
+  add("operator<< Binary", [&] { return streamed(in.longBits); });
   add("base2", [] { return render(base2()[63]) + render(base2<double>()[40]); });
   add("toBinary Integer", [] { return render(toBinary(Integer("123456789012345"))); });
   add("toBinary expression", [] { return render(toBinary(Integer(7) * Integer(9) - 1)); });
@@ -203,22 +208,14 @@ std::vector<Row> rows(const Inputs& in) {
   add("showsPrec LogIp", [&] { return showsPrec(11, mkLogIp(in.escapes), " rest"); });
   add("show LogIp", [&] { return show(in.oddAddress); });
   add("showList LogIp", [&] { return showList(in.many, " rest"); });
-  add("operator<< LogIp", [&] {
-    std::ostringstream out = throwingStream();
-    out << in.oddAddress;
-    return out.str();
-  });
+  add("operator<< LogIp", [&] { return streamed(in.oddAddress); });
   add("showsPrec SubnetMask", [&] { return showsPrec(11, in.oddMask, " rest"); });
   add("show SubnetMask", [&] { return show(in.mask); });
   add("showList SubnetMask", [&] {
     const std::vector<SubnetMask> list = {in.mask, in.oddMask, in.zero};
     return showList(list);
   });
-  add("operator<< SubnetMask", [&] {
-    std::ostringstream out = throwingStream();
-    out << in.nonContiguous;
-    return out.str();
-  });
+  add("operator<< SubnetMask", [&] { return streamed(in.nonContiguous); });
 
   // Network calculations.
   add("network", [&] { return render(network(in.address, in.mask)); });

@@ -136,8 +136,10 @@ TEST(AllocationFailure, ValueOperationsGiveTheirOutcomeOrBadAlloc) {
        }},
       {"toLogIp and toSubnetMask",
        [] {
-         return quarvel::toLogIp(Ipv4(10, 0, 0, 1)).getLogIp() +
-                quarvel::toSubnetMask(Ipv4(255, 255, 0, 0)).getSubnetMask();
+         // Long enough together to leave the small-string buffer of either
+         // standard library, so that the row reaches an allocation.
+         return quarvel::toLogIp(Ipv4(255, 255, 255, 255)).getLogIp() +
+                quarvel::toSubnetMask(Ipv4(255, 255, 255, 0)).getSubnetMask();
        }},
       {"toIpv4 of a lenient text",
        [] { return toString(quarvel::toIpv4(quarvel::mkLogIp(" 010 . 001 . 0x1 . (1) "))); }},

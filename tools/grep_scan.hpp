@@ -30,9 +30,9 @@ struct Attempt {
   std::size_t stop = 0;
 };
 
-// attemptAt reads an address at `at`, which holds a digit: each part one
-// to three digits, no leading zero, at most 255; no letter, digit or dot
-// right after it.
+// attemptAt reads an address at `at`, which holds a digit: four parts of
+// one to three digits each, no leading zero, at most 255; no letter, digit
+// or dot right after it.
 [[nodiscard]] inline Attempt attemptAt(std::string_view line, std::size_t at) noexcept {
   Attempt attempt;
   std::size_t p = at;

@@ -153,13 +153,13 @@ constexpr std::uint64_t kLeadingZero = std::uint64_t{1} << 33U;
   return static_cast<std::uint32_t>(packed);
 }
 
-// parseCanonicalQuad returns the value of an ordinary quad none of whose
-// parts has a leading zero (a lone "0" is fine), or nullopt.
-[[nodiscard]] inline std::optional<std::uint32_t> parseCanonicalQuad(
-    std::string_view text) noexcept {
+// parseCanonicalQuadPacked is parseOrdinaryQuadPacked for an ordinary quad
+// none of whose parts has a leading zero (a lone "0" is fine): its value with
+// kOrdinary set, or 0. It is the value API's strict spelling.
+[[nodiscard]] inline std::uint64_t parseCanonicalQuadPacked(std::string_view text) noexcept {
   const std::uint64_t packed = parseOrdinaryQuadPacked(text);
-  if ((packed & (kOrdinary | kLeadingZero)) != kOrdinary) return std::nullopt;
-  return static_cast<std::uint32_t>(packed);
+  if ((packed & (kOrdinary | kLeadingZero)) != kOrdinary) return 0;
+  return packed;
 }
 
 // parseSmallPartsQuad returns the value of a text of exactly four parts that
@@ -168,11 +168,15 @@ constexpr std::uint64_t kLeadingZero = std::uint64_t{1} << 33U;
 // and goes the bit-string way, which raises its failures in their order.
 [[nodiscard]] std::optional<std::uint32_t> parseSmallPartsQuad(std::string_view text) noexcept;
 
-// readQuad returns the value of a text whose readOctets is exactly 32 bits,
-// through both rungs: the ordinary quad, then four small parts.
-[[nodiscard]] inline std::optional<std::uint32_t> readQuad(std::string_view text) noexcept {
-  if (const std::optional<std::uint32_t> value = parseOrdinaryQuad(text)) return value;
-  return parseSmallPartsQuad(text);
+// readQuadPacked returns, as parseOrdinaryQuadPacked's word (the value with
+// kOrdinary set, or 0), the value of a text whose readOctets is exactly 32
+// bits, through both rungs: the ordinary quad, then four small parts. It is
+// the value API's lenient spelling.
+[[nodiscard]] inline std::uint64_t readQuadPacked(std::string_view text) noexcept {
+  const std::uint64_t packed = parseOrdinaryQuadPacked(text);
+  if ((packed & kOrdinary) != 0) return packed & ~kLeadingZero;
+  const std::optional<std::uint32_t> value = parseSmallPartsQuad(text);
+  return value ? kOrdinary | *value : 0;
 }
 
 // canonicalText returns the canonical text of a 32-bit value.

@@ -23,22 +23,16 @@ constexpr std::size_t kParts = 4;
 
 // A reading is one word: the value in the low 32 bits and kRead set when the
 // text reads. An optional returned from a call goes through memory and is
-// read back at once, which stalls the fast path.
+// read back at once, which stalls the fast path. The strict spelling is the
+// core's canonical quad, the lenient one its two rungs.
 constexpr std::uint64_t kRead = internal::kOrdinary;
 
-// The strict spelling is the ordinary quad without leading zeros, which the
-// kernel flags from the bytes it has loaded anyway.
 [[nodiscard]] std::uint64_t readStrict(std::string_view text) noexcept {
-  const std::uint64_t packed = internal::parseOrdinaryQuadPacked(text);
-  if ((packed & (internal::kOrdinary | internal::kLeadingZero)) != internal::kOrdinary) return 0;
-  return packed & ~internal::kLeadingZero;
+  return internal::parseCanonicalQuadPacked(text);
 }
 
 [[nodiscard]] std::uint64_t readLenient(std::string_view text) noexcept {
-  const std::uint64_t packed = internal::parseOrdinaryQuadPacked(text);
-  if ((packed & kRead) != 0) return packed;
-  const std::optional<std::uint32_t> value = internal::parseSmallPartsQuad(text);
-  return value ? kRead | *value : 0;
+  return internal::readQuadPacked(text);
 }
 
 // readOtherwise reads in the inetAton or url spelling a text that the fast

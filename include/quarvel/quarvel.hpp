@@ -7,8 +7,10 @@
 #pragma once
 
 #include <quarvel/binary.hpp>
+#include <quarvel/error.hpp>
 #include <quarvel/ip.hpp>
 #include <quarvel/ipv4.hpp>
+#include <quarvel/ipv6.hpp>
 #include <quarvel/network.hpp>
 #include <quarvel/prefix.hpp>
 #include <quarvel/registry.hpp>

@@ -7,9 +7,11 @@
 
 #include <quarvel/internal/export.hpp>
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <variant>
 
 namespace quarvel {
 
@@ -43,6 +45,51 @@ class QUARVEL_API Error : public std::runtime_error {
  private:
   Kind kind_;
   std::string message_;
+};
+
+// ParseError is why a parser refused a text: the kind and message of the
+// Error the throwing parser raises for it, and the byte offset in the text
+// where the fault was found.
+// Example: parseIpv4Result("1.2.3.256").error().position == 6.
+struct ParseError {
+  Error::Kind kind = Error::Kind::NotAnAddress;
+  std::string message;
+  std::size_t position = 0;
+
+  // toError returns the Error the throwing parser raises for the same text.
+  [[nodiscard]] Error toError() const { return {kind, message}; }
+  friend bool operator==(const ParseError&, const ParseError&) = default;
+};
+
+// ParseResult is what a non-throwing parser returns: the value, or the
+// ParseError. It allocates nothing when it holds the value.
+// Example: if (auto r = parseIpv4Result(text)) use(*r); else log(r.error().message);
+template <class T>
+class ParseResult {
+ public:
+  // ParseResult returns a result holding value.
+  ParseResult(T value) noexcept
+      : state_(std::in_place_index<0>, value) {}  // NOLINT(google-explicit-constructor)
+  // ParseResult returns a result holding error.
+  ParseResult(ParseError error) noexcept  // NOLINT(google-explicit-constructor)
+      : state_(std::in_place_index<1>, std::move(error)) {}
+
+  // has_value tells whether the text was read; so does the bool conversion.
+  [[nodiscard]] bool has_value() const noexcept { return state_.index() == 0; }
+  [[nodiscard]] explicit operator bool() const noexcept { return has_value(); }
+  // value returns the value; throws the Error of the fault if there is none.
+  [[nodiscard]] const T& value() const {
+    if (!has_value()) throw error().toError();
+    return *std::get_if<0>(&state_);
+  }
+  // operator* returns the value; the result must hold one.
+  [[nodiscard]] const T& operator*() const noexcept { return *std::get_if<0>(&state_); }
+  [[nodiscard]] const T* operator->() const noexcept { return std::get_if<0>(&state_); }
+  // error returns the fault; the result must hold one.
+  [[nodiscard]] const ParseError& error() const noexcept { return *std::get_if<1>(&state_); }
+
+ private:
+  std::variant<T, ParseError> state_;
 };
 
 }  // namespace quarvel

@@ -6,6 +6,7 @@
 // (set.hpp) and the special-purpose registry (registry.hpp).
 #pragma once
 
+#include <quarvel/address.hpp>
 #include <quarvel/binary.hpp>
 #include <quarvel/error.hpp>
 #include <quarvel/ip.hpp>

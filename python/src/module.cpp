@@ -1,0 +1,964 @@
+// _quarvel: the value API under Python. The pure-Python package `quarvel`
+// re-exports what is here and adds the few pieces better written in Python.
+//
+// Every bulk call copies what it reads out of Python objects while it holds
+// the GIL, then releases the GIL for the parsing, the set algebra and the
+// lookups, and takes it back to make the results. A set is held behind a
+// shared pointer to an immutable value: an in-place operator swaps the
+// pointer, so a bulk call running without the GIL on another thread keeps
+// reading the set it started with.
+//
+// Both families go through one place: Sets holds one set per family and
+// Builders one builder per family, and an entry is read into the family it
+// names. The IPv4 family is the only one held so far; an IPv6 entry is
+// refused by familyOf with an AddressError that says so.
+
+#include <pybind11/pybind11.h>
+
+#include <quarvel/error.hpp>
+#include <quarvel/ipv4.hpp>
+#include <quarvel/prefix.hpp>
+#include <quarvel/registry.hpp>
+#include <quarvel/set.hpp>
+
+#include "value_messages.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace py = pybind11;
+
+namespace quarvel::python {
+
+namespace {
+
+// ---- errors ---------------------------------------------------------------
+
+[[nodiscard]] std::string_view kindName(Error::Kind kind) noexcept {
+  switch (kind) {
+    case Error::Kind::InvalidBits: return "invalid_bits";
+    case Error::Kind::OutOfRange: return "out_of_range";
+    case Error::Kind::NotAnAddress: return "not_an_address";
+    case Error::Kind::NotAMask: return "not_a_mask";
+    case Error::Kind::NotAnInteger: return "not_an_integer";
+    case Error::Kind::NotAPrefix: return "not_a_prefix";
+    case Error::Kind::NotAnInterval: return "not_an_interval";
+  }
+  return "unknown";
+}
+
+// raiseAddressError sets quarvel.AddressError with the library's message and
+// its kind as the attribute `kind`.
+void raiseAddressError(const Error& error) {
+  const py::object type = py::module_::import("quarvel._quarvel").attr("AddressError");
+  py::object instance = type(py::str(error.message()));
+  instance.attr("kind") = py::str(std::string(kindName(error.kind())));
+  PyErr_SetObject(type.ptr(), instance.ptr());
+}
+
+// notYetIpv6 is the refusal of an IPv6 entry while the module holds IPv4 only.
+[[noreturn]] void notYetIpv6(std::string_view text) {
+  throw internal::valueError(Error::Kind::NotAnAddress, "not an IPv4 address", text,
+                             "IPv6 is not supported yet");
+}
+
+[[noreturn]] void typeError(const std::string& what, py::handle object) {
+  throw py::type_error(what + ", not " +
+                       std::string(py::str(py::type::handle_of(object).attr("__name__"))));
+}
+
+// ---- texts ----------------------------------------------------------------
+
+// textOf returns the bytes of a str (UTF-8) or bytes object, or nullopt for
+// any other type. A str that UTF-8 cannot hold (a lone surrogate) is read
+// with its surrogates as bytes into scratch, so that the reader refuses it
+// with its own message, the bad bytes escaped.
+[[nodiscard]] std::optional<std::string_view> textOf(py::handle object, std::string& scratch) {
+  PyObject* raw = object.ptr();
+  if (PyUnicode_Check(raw)) {
+    Py_ssize_t size = 0;
+    const char* data = PyUnicode_AsUTF8AndSize(raw, &size);
+    if (data != nullptr) return std::string_view(data, static_cast<std::size_t>(size));
+    PyErr_Clear();
+    const py::object encoded = py::reinterpret_steal<py::object>(
+        PyUnicode_AsEncodedString(raw, "utf-8", "surrogatepass"));
+    if (!encoded) throw py::error_already_set();
+    scratch.assign(PyBytes_AsString(encoded.ptr()),
+                   static_cast<std::size_t>(PyBytes_Size(encoded.ptr())));
+    return std::string_view(scratch);
+  }
+  if (PyBytes_Check(raw)) {
+    return std::string_view(PyBytes_AsString(raw), static_cast<std::size_t>(PyBytes_Size(raw)));
+  }
+  return std::nullopt;
+}
+
+// Texts holds many texts in one buffer, copied out of Python objects so that
+// they are read without the GIL.
+struct Texts {
+  std::string bytes;
+  std::vector<std::size_t> ends;
+
+  void add(std::string_view text) {
+    bytes.append(text);
+    ends.push_back(bytes.size());
+  }
+  [[nodiscard]] std::size_t size() const noexcept { return ends.size(); }
+  [[nodiscard]] std::string_view operator[](std::size_t i) const noexcept {
+    const std::size_t begin = i == 0 ? 0 : ends[i - 1];
+    return std::string_view(bytes).substr(begin, ends[i] - begin);
+  }
+};
+
+// isIpv6Text tells an IPv6 text from an IPv4 one: only IPv6 holds a ':'.
+[[nodiscard]] bool isIpv6Text(std::string_view text) noexcept {
+  return text.find(':') != std::string_view::npos;
+}
+
+// readAddress4 returns the strict IPv4 address text spells, or throws.
+[[nodiscard]] Ipv4 readAddress4(std::string_view text) {
+  if (const std::optional<Ipv4> address = tryParseIpv4(text)) return *address;
+  if (isIpv6Text(text)) notYetIpv6(text);
+  return parseIpv4(text);
+}
+
+// ---- families -------------------------------------------------------------
+
+// Sets is a set of addresses of both families: one set per family.
+struct Sets {
+  AddressSet v4;
+
+  friend bool operator==(const Sets&, const Sets&) = default;
+};
+
+// Builders collects the entries of both families.
+struct Builders {
+  AddressSet::Builder v4;
+
+  void add(const Sets& sets) { v4.add(sets.v4); }
+  [[nodiscard]] Sets build() { return {v4.build()}; }
+};
+
+// combine applies a binary set operation to each family.
+template <class Op>
+[[nodiscard]] Sets combine(const Sets& a, const Sets& b, Op op) {
+  return {op(a.v4, b.v4)};
+}
+
+[[nodiscard]] AddressSet symmetricDifference(const AddressSet& a, const AddressSet& b) {
+  return subtract(unite(a, b), intersect(a, b));
+}
+
+// Kinds holds the ipaddress classes an entry may be, looked up once a call.
+struct Kinds {
+  py::object module = py::module_::import("ipaddress");
+  py::object address4 = module.attr("IPv4Address");
+  py::object network4 = module.attr("IPv4Network");
+  py::object interface4 = module.attr("IPv4Interface");
+  py::object address6 = module.attr("IPv6Address");
+  py::object network6 = module.attr("IPv6Network");
+  py::object interface6 = module.attr("IPv6Interface");
+
+  [[nodiscard]] bool isIpv6Object(py::handle object) const {
+    return py::isinstance(object, address6) || py::isinstance(object, network6) ||
+           py::isinstance(object, interface6);
+  }
+};
+
+[[nodiscard]] Ipv4 ipv4OfObject(py::handle address) {
+  return Ipv4(py::cast<std::uint32_t>(py::int_(py::reinterpret_borrow<py::object>(address))));
+}
+
+// addressOf returns the address a str, bytes or ipaddress address names.
+[[nodiscard]] Ipv4 addressOf(py::handle object, const Kinds& kinds, std::string& scratch) {
+  if (const std::optional<std::string_view> text = textOf(object, scratch)) {
+    return readAddress4(*text);
+  }
+  if (py::isinstance(object, kinds.address4) && !py::isinstance(object, kinds.interface4)) {
+    return ipv4OfObject(object);
+  }
+  if (kinds.isIpv6Object(object)) notYetIpv6(std::string(py::str(object)));
+  typeError("an address must be a str or an ipaddress address", object);
+}
+
+// intervalOf returns the interval first..last, refused as the interval
+// reader refuses a first address above the last.
+[[nodiscard]] Interval intervalOf(Ipv4 first, Ipv4 last) {
+  if (last < first) (void)parseInterval(toString(first) + "-" + toString(last));
+  return {first, last};
+}
+
+class PySet;
+
+// EntryReader reads the entries of an iterable: texts are copied into a
+// buffer to be parsed without the GIL, every other entry is read at once.
+class EntryReader {
+ public:
+  explicit EntryReader(EntryOptions options) : options_(options) {}
+
+  // take reads one entry; throws TypeError for what no entry is.
+  void take(py::handle entry);
+  // build parses the texts and builds the sets; call it without the GIL.
+  [[nodiscard]] Sets build() {
+    builders_.v4.reserve(builders_.v4.size() + texts_.size());
+    for (std::size_t i = 0; i < texts_.size(); ++i) {
+      const std::string_view text = texts_[i];
+      if (const std::optional<Interval> entry = tryParseEntry(text, Spelling::strict, options_)) {
+        builders_.v4.add(*entry);
+        continue;
+      }
+      if (isIpv6Text(text)) notYetIpv6(text);
+      builders_.v4.add(parseEntry(text, Spelling::strict, options_));
+    }
+    return builders_.build();
+  }
+
+ private:
+  EntryOptions options_;
+  Kinds kinds_;
+  Texts texts_;
+  Builders builders_;
+  std::string scratch_;
+};
+
+// Shared is a set as a PySet holds it: immutable, shared by its readers.
+using Shared = std::shared_ptr<const Sets>;
+
+// PySet is quarvel.IPSet.
+class PySet {
+ public:
+  PySet() : sets_(std::make_shared<const Sets>()) {}
+  explicit PySet(Sets sets) : sets_(std::make_shared<const Sets>(std::move(sets))) {}
+
+  [[nodiscard]] const Shared& shared() const noexcept { return sets_; }
+  void replace(Sets sets) { sets_ = std::make_shared<const Sets>(std::move(sets)); }
+
+ private:
+  Shared sets_;
+};
+
+void EntryReader::take(py::handle entry) {
+  if (const std::optional<std::string_view> text = textOf(entry, scratch_)) {
+    texts_.add(*text);
+    return;
+  }
+  if (py::isinstance<PySet>(entry)) {
+    builders_.add(*py::cast<const PySet&>(entry).shared());
+    return;
+  }
+  if (py::isinstance(entry, kinds_.interface4)) {
+    const py::object network = entry.attr("network");
+    const Prefix block =
+        Prefix::containing(ipv4OfObject(network.attr("network_address")),
+                           py::cast<int>(network.attr("prefixlen")));
+    builders_.v4.add(block);
+    return;
+  }
+  if (py::isinstance(entry, kinds_.address4)) {
+    builders_.v4.add(ipv4OfObject(entry));
+    return;
+  }
+  if (py::isinstance(entry, kinds_.network4)) {
+    builders_.v4.add(Prefix::containing(ipv4OfObject(entry.attr("network_address")),
+                                        py::cast<int>(entry.attr("prefixlen"))));
+    return;
+  }
+  if (kinds_.isIpv6Object(entry)) notYetIpv6(std::string(py::str(entry)));
+  if (py::isinstance<py::tuple>(entry) || py::isinstance<py::list>(entry)) {
+    const py::sequence pair = py::reinterpret_borrow<py::sequence>(entry);
+    if (pair.size() == 2) {
+      const Ipv4 first = addressOf(pair[0], kinds_, scratch_);
+      const Ipv4 last = addressOf(pair[1], kinds_, scratch_);
+      builders_.v4.add(intervalOf(first, last));
+      return;
+    }
+  }
+  typeError(
+      "an entry must be a str, an ipaddress address or network, a (first, last) pair or an "
+      "IPSet",
+      entry);
+}
+
+[[nodiscard]] EntryOptions hostBits(bool strict) noexcept {
+  return {strict ? HostBits::refuse : HostBits::allow};
+}
+
+// setOf reads every entry of an iterable into a set.
+[[nodiscard]] Sets setOf(const py::iterable& entries, bool strict) {
+  EntryReader reader(hostBits(strict));
+  for (const py::handle entry : entries) reader.take(entry);
+  const py::gil_scoped_release unlocked;
+  return reader.build();
+}
+
+// ---- list files -------------------------------------------------------------
+
+// kMaxLine is the calculator's longest list line, without its line ending.
+constexpr std::size_t kMaxLine = std::size_t{64} << 10U;
+
+[[nodiscard]] std::string_view trimmedBlanks(std::string_view text) noexcept {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  const std::size_t last = text.find_last_not_of(" \t");
+  return text.substr(first, last - first + 1);
+}
+
+// readFileBytes returns the whole file; errno is set where it returns nullopt.
+[[nodiscard]] std::optional<std::string> readFileBytes(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return std::nullopt;
+  std::string bytes;
+  std::array<char, 1U << 16U> chunk{};
+  while (true) {
+    const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), file);
+    bytes.append(chunk.data(), n);
+    if (n < chunk.size()) break;
+  }
+  const bool failed = std::ferror(file) != 0;
+  const int error = errno;
+  std::fclose(file);
+  if (failed) {
+    errno = error == 0 ? EIO : error;
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+// listOf reads a list file's bytes as the calculator reads a list: one entry
+// a line, LF or CRLF, a UTF-8 byte-order mark at the start skipped, blanks
+// around an entry and '#' comments dropped, blank lines skipped; a bad line
+// throws its Error with "NAME:LINE: " before the message.
+[[nodiscard]] Sets listOf(std::string_view bytes, const std::string& name, bool strict) {
+  const EntryOptions options = hostBits(strict);
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+  AddressSet::Builder builder;
+  builder.reserve(std::min<std::size_t>(bytes.size() / 12, std::size_t{1} << 24U));
+  // Entries that start inside or right after the run before join it: a
+  // sorted list reaches the builder as its few runs.
+  std::optional<Interval> run;
+  std::uint64_t lineNumber = 0;
+  while (!bytes.empty()) {
+    const std::size_t newline = bytes.find('\n');
+    std::string_view line = bytes.substr(0, newline);
+    bytes.remove_prefix(newline == std::string_view::npos ? bytes.size() : newline + 1);
+    ++lineNumber;
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    const auto where = [&] { return name + ":" + std::to_string(lineNumber) + ": "; };
+    if (line.size() > kMaxLine) {
+      throw Error(Error::Kind::NotAnAddress,
+                  where() + "line longer than 64 KiB; no entry is that long");
+    }
+    const std::string_view text = trimmedBlanks(line.substr(0, line.find('#')));
+    if (text.empty()) continue;
+    std::optional<Interval> entry = tryParseEntry(text, Spelling::strict, options);
+    if (!entry) {
+      try {
+        if (isIpv6Text(text)) notYetIpv6(text);
+        (void)parseEntry(text, Spelling::strict, options);
+        throw internal::valueError(Error::Kind::NotAnAddress, "not an entry", text, "unread");
+      } catch (const Error& e) {
+        throw Error(e.kind(), where() + e.message());
+      }
+    }
+    if (run && run->first <= entry->first &&
+        entry->first.value() <= std::uint64_t{run->last.value()} + 1) {
+      run->last = std::max(run->last, entry->last);
+      continue;
+    }
+    if (run) builder.add(*run);
+    run = entry;
+  }
+  if (run) builder.add(*run);
+  return {builder.build()};
+}
+
+// ---- output ---------------------------------------------------------------
+
+[[nodiscard]] py::str textOfBlock(Prefix block) {
+  std::array<char, kMaxPrefixText> buffer{};
+  const char* end = formatTo(block, buffer.data());
+  return {buffer.data(), static_cast<std::size_t>(end - buffer.data())};
+}
+
+[[nodiscard]] py::str textOfInterval(Interval interval) {
+  std::array<char, kMaxIntervalText> buffer{};
+  const char* end = formatTo(interval, buffer.data());
+  return {buffer.data(), static_cast<std::size_t>(end - buffer.data())};
+}
+
+[[nodiscard]] py::str textOfAddress(Ipv4 address) {
+  std::array<char, kMaxIpv4Text> buffer{};
+  const char* end = formatTo(address, buffer.data());
+  return {buffer.data(), static_cast<std::size_t>(end - buffer.data())};
+}
+
+// blocksOf returns the fewest blocks covering the sets, IPv4 first, as str
+// or as ipaddress networks.
+[[nodiscard]] py::list blocksOf(const Sets& sets, bool asObjects) {
+  std::vector<Prefix> blocks;
+  {
+    const py::gil_scoped_release unlocked;
+    for (const Prefix block : sets.v4.prefixes()) blocks.push_back(block);
+  }
+  py::list out(blocks.size());
+  if (asObjects) {
+    const py::object network = py::module_::import("ipaddress").attr("IPv4Network");
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+      out[i] = network(py::make_tuple(blocks[i].network().value(), blocks[i].length()));
+    }
+    return out;
+  }
+  for (std::size_t i = 0; i < blocks.size(); ++i) out[i] = textOfBlock(blocks[i]);
+  return out;
+}
+
+[[nodiscard]] py::list rangesOf(const Sets& sets, bool asObjects) {
+  const std::span<const Interval> intervals = sets.v4.intervals();
+  py::list out(intervals.size());
+  if (asObjects) {
+    const py::object address = py::module_::import("ipaddress").attr("IPv4Address");
+    for (std::size_t i = 0; i < intervals.size(); ++i) {
+      out[i] = py::make_tuple(address(intervals[i].first.value()),
+                              address(intervals[i].last.value()));
+    }
+    return out;
+  }
+  for (std::size_t i = 0; i < intervals.size(); ++i) out[i] = textOfInterval(intervals[i]);
+  return out;
+}
+
+// ---- lookups --------------------------------------------------------------
+
+// Lookup answers contains over one set family, through an index when many
+// addresses are asked of a large set.
+class Lookup {
+ public:
+  Lookup(const AddressSet& set, std::size_t queries) : set_(&set) {
+    if (queries >= 4096 && set.intervals().size() >= 64) index_.emplace(set);
+  }
+  [[nodiscard]] bool contains(Ipv4 address) const noexcept {
+    return index_ ? index_->contains(address) : set_->contains(address);
+  }
+
+ private:
+  const AddressSet* set_;
+  std::optional<AddressSetIndex> index_;
+};
+
+// integersOf copies a one-dimensional buffer of native integers into IPv4
+// addresses; nullopt when the object offers no buffer.
+[[nodiscard]] std::optional<std::vector<std::uint32_t>> integersOf(py::handle values) {
+  if (PyUnicode_Check(values.ptr()) || PyBytes_Check(values.ptr()) ||
+      !PyObject_CheckBuffer(values.ptr())) {
+    return std::nullopt;
+  }
+  Py_buffer view{};
+  if (PyObject_GetBuffer(values.ptr(), &view, PyBUF_FORMAT | PyBUF_ND) != 0) {
+    throw py::error_already_set();
+  }
+  const std::unique_ptr<Py_buffer, void (*)(Py_buffer*)> release(&view, PyBuffer_Release);
+  std::string_view format = view.format == nullptr ? "B" : view.format;
+  if (format.starts_with('@') || format.starts_with('=')) format.remove_prefix(1);
+  constexpr std::string_view kSigned = "bhilqn";
+  constexpr std::string_view kUnsigned = "BHILQN";
+  const bool isSigned = format.size() == 1 && kSigned.find(format[0]) != std::string_view::npos;
+  const bool isUnsigned =
+      format.size() == 1 && kUnsigned.find(format[0]) != std::string_view::npos;
+  if (view.ndim > 1 || (!isSigned && !isUnsigned)) {
+    throw py::type_error("contains_many takes a one-dimensional buffer of integers, not format '" +
+                         std::string(view.format == nullptr ? "B" : view.format) + "'");
+  }
+  const auto size = static_cast<std::size_t>(view.itemsize);
+  const std::size_t count = static_cast<std::size_t>(view.len) / size;
+  std::vector<std::uint32_t> out(count);
+  const auto* bytes = static_cast<const unsigned char*>(view.buf);
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint64_t raw = 0;
+    std::memcpy(&raw, bytes + i * size, size);  // little-endian: the low bytes
+    bool negative = false;
+    if (isSigned && size < 8 && (raw >> (8 * size - 1) & 1U) != 0) negative = true;
+    if (isSigned && size == 8 && static_cast<std::int64_t>(raw) < 0) negative = true;
+    if (negative || raw > 0xFFFFFFFFULL) {
+      const std::string value = negative ? "a negative integer" : std::to_string(raw);
+      throw Error(Error::Kind::NotAnAddress, "not an IPv4 address: " + value + " at index " +
+                                                 std::to_string(i) + " (0 to 4294967295)");
+    }
+    out[i] = static_cast<std::uint32_t>(raw);
+  }
+  return out;
+}
+
+[[nodiscard]] py::object containsMany(const PySet& self, const py::object& values) {
+  const Shared sets = self.shared();
+  if (std::optional<std::vector<std::uint32_t>> integers = integersOf(values)) {
+    py::bytearray answers(nullptr, 0);
+    std::vector<char> found(integers->size());
+    {
+      const py::gil_scoped_release unlocked;
+      const Lookup lookup(sets->v4, integers->size());
+      for (std::size_t i = 0; i < integers->size(); ++i) {
+        found[i] = static_cast<char>(lookup.contains(Ipv4((*integers)[i])));
+      }
+    }
+    const py::bytearray bytes(found.data(), found.size());
+    return py::reinterpret_steal<py::object>(PyMemoryView_FromObject(bytes.ptr()))
+        .attr("cast")("?");
+  }
+  if (!py::isinstance<py::iterable>(values)) {
+    typeError("contains_many takes a sequence of addresses or a buffer of integers", values);
+  }
+  // Texts are copied and parsed without the GIL; ipaddress objects are read
+  // at once and stand in the text list as an empty text.
+  const Kinds kinds;
+  Texts texts;
+  std::vector<std::pair<std::size_t, Ipv4>> objects;
+  std::string scratch;
+  for (const py::handle value : values) {
+    if (const std::optional<std::string_view> text = textOf(value, scratch)) {
+      texts.add(*text);
+      continue;
+    }
+    objects.emplace_back(texts.size(), addressOf(value, kinds, scratch));
+    texts.add({});
+  }
+  std::vector<char> found(texts.size());
+  {
+    const py::gil_scoped_release unlocked;
+    const Lookup lookup(sets->v4, texts.size());
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      if (next < objects.size() && objects[next].first == i) {
+        found[i] = static_cast<char>(lookup.contains(objects[next++].second));
+        continue;
+      }
+      found[i] = static_cast<char>(lookup.contains(readAddress4(texts[i])));
+    }
+  }
+  py::list out(found.size());
+  for (std::size_t i = 0; i < found.size(); ++i) out[i] = py::bool_(found[i] != 0);
+  return out;
+}
+
+// containsItem answers `item in set` for an address, block or interval.
+[[nodiscard]] bool containsItem(const PySet& self, const py::handle item) {
+  const Shared& sets = self.shared();
+  std::string scratch;
+  if (const std::optional<std::string_view> text = textOf(item, scratch)) {
+    if (const std::optional<Ipv4> address = tryParseIpv4(*text)) return sets->v4.contains(*address);
+    if (isIpv6Text(*text)) notYetIpv6(*text);
+    return sets->v4.contains(parseEntry(*text));
+  }
+  const Kinds kinds;
+  if (py::isinstance(item, kinds.address4) && !py::isinstance(item, kinds.interface4)) {
+    return sets->v4.contains(ipv4OfObject(item));
+  }
+  if (py::isinstance(item, kinds.network4)) {
+    return sets->v4.contains(Prefix::containing(ipv4OfObject(item.attr("network_address")),
+                                                py::cast<int>(item.attr("prefixlen"))));
+  }
+  if (kinds.isIpv6Object(item)) notYetIpv6(std::string(py::str(item)));
+  typeError("`in` takes a str, an ipaddress address or an ipaddress network", item);
+}
+
+// ---- pickling -------------------------------------------------------------
+
+// A pickled set is (1, bytes): format 1 is the IPv4 intervals as pairs of
+// big-endian 32-bit values. Reading one rebuilds the set through a Builder,
+// so no state, however damaged, makes a set that is not canonical.
+constexpr int kPickleFormat = 1;
+
+[[nodiscard]] py::tuple stateOf(const PySet& self) {
+  const std::span<const Interval> intervals = self.shared()->v4.intervals();
+  std::string bytes(intervals.size() * 8, '\0');
+  for (std::size_t i = 0; i < intervals.size(); ++i) {
+    for (std::size_t k = 0; k < 4; ++k) {
+      bytes[8 * i + k] = static_cast<char>(intervals[i].first.value() >> (24 - 8 * k));
+      bytes[8 * i + 4 + k] = static_cast<char>(intervals[i].last.value() >> (24 - 8 * k));
+    }
+  }
+  return py::make_tuple(kPickleFormat, py::bytes(bytes));
+}
+
+[[nodiscard]] PySet setOfState(const py::tuple& state) {
+  if (state.size() != 2 || !py::isinstance<py::int_>(state[0]) ||
+      py::cast<int>(state[0]) != kPickleFormat || !py::isinstance<py::bytes>(state[1])) {
+    throw py::value_error("not a pickled IPSet state");
+  }
+  const std::string bytes = py::cast<std::string>(state[1]);
+  if (bytes.size() % 8 != 0) throw py::value_error("not a pickled IPSet state");
+  AddressSet::Builder builder;
+  builder.reserve(bytes.size() / 8);
+  const auto word = [&](std::size_t at) {
+    std::uint32_t value = 0;
+    for (std::size_t k = 0; k < 4; ++k) {
+      value = (value << 8U) | static_cast<unsigned char>(bytes[at + k]);
+    }
+    return Ipv4(value);
+  };
+  for (std::size_t at = 0; at < bytes.size(); at += 8) {
+    const Interval interval{word(at), word(at + 4)};
+    if (interval.last < interval.first) throw py::value_error("not a pickled IPSet state");
+    builder.add(interval);
+  }
+  return PySet(Sets{builder.build()});
+}
+
+// ---- the rest -------------------------------------------------------------
+
+[[nodiscard]] Spelling spellingOf(std::string_view name) {
+  if (name == "strict") return Spelling::strict;
+  if (name == "lenient") return Spelling::lenient;
+  if (name == "inet_aton") return Spelling::inetAton;
+  if (name == "url") return Spelling::url;
+  throw py::value_error("unknown spelling " + internal::quoteText(name) +
+                        " (strict, lenient, inet_aton or url)");
+}
+
+[[nodiscard]] std::string_view pythonSpellingName(Spelling spelling) noexcept {
+  return spelling == Spelling::inetAton ? "inet_aton" : spellingName(spelling);
+}
+
+[[nodiscard]] py::object parseMany(const py::iterable& texts, std::string_view spellingText) {
+  const Spelling spelling = spellingOf(spellingText);
+  Texts copied;
+  std::string scratch;
+  for (const py::handle text : texts) {
+    const std::optional<std::string_view> bytes = textOf(text, scratch);
+    if (!bytes) typeError("parse_many takes texts (str or bytes)", text);
+    copied.add(*bytes);
+  }
+  std::vector<std::uint32_t> values(copied.size());
+  {
+    const py::gil_scoped_release unlocked;
+    for (std::size_t i = 0; i < copied.size(); ++i) {
+      const std::optional<Ipv4> address = tryParseIpv4(copied[i], spelling);
+      values[i] = address ? address->value() : parseIpv4(copied[i], spelling).value();
+    }
+  }
+  py::object array = py::module_::import("array").attr("array")("I");
+  static_assert(sizeof(unsigned int) == 4, "array('I') holds 32-bit items here");
+  array.attr("frombytes")(py::bytes(reinterpret_cast<const char*>(values.data()),
+                                    values.size() * sizeof(std::uint32_t)));
+  return array;
+}
+
+[[nodiscard]] py::tuple explainText(const py::handle text) {
+  std::string scratch;
+  const std::optional<std::string_view> bytes = textOf(text, scratch);
+  if (!bytes) typeError("explain takes a text (str or bytes)", text);
+  const Readings readings = explain(*bytes);
+  py::list rows;
+  for (const Spelling spelling : kSpellings) {
+    const Reading& reading = readings[spelling];
+    py::object address = py::none();
+    if (reading.address) address = textOfAddress(*reading.address);
+    py::object refusal = py::none();
+    if (!reading.address) refusal = py::str(reading.refusal);
+    rows.append(
+        py::make_tuple(py::str(std::string(pythonSpellingName(spelling))), address, refusal));
+  }
+  return py::make_tuple(rows, readings.ambiguous(), readings.canonical(), readings.refused(),
+                        py::str(describeAmbiguity(readings)));
+}
+
+[[nodiscard]] Ipv4 oneAddress(const py::handle address) {
+  const Kinds kinds;
+  std::string scratch;
+  return addressOf(address, kinds, scratch);
+}
+
+[[nodiscard]] py::list summarizeRange(const py::handle first, const py::handle last,
+                                      bool asObjects) {
+  const Kinds kinds;
+  std::string scratch;
+  const Ipv4 from = addressOf(first, kinds, scratch);
+  const Ipv4 to = addressOf(last, kinds, scratch);
+  AddressSet::Builder builder;
+  builder.add(intervalOf(from, to));
+  return blocksOf(Sets{builder.build()}, asObjects);
+}
+
+[[nodiscard]] std::string reprOf(const PySet& self) {
+  std::string out = "IPSet([";
+  std::size_t shown = 0;
+  std::size_t total = 0;
+  for (const Prefix block : self.shared()->v4.prefixes()) {
+    if (shown < 8) {
+      if (shown > 0) out += ", ";
+      out += "'" + toString(block) + "'";
+      ++shown;
+    }
+    ++total;
+  }
+  if (total > shown) out += ", ... " + std::to_string(total - shown) + " more blocks";
+  return out + "])";
+}
+
+[[nodiscard]] std::string pathOf(const py::object& path) {
+  const py::object fspath = py::module_::import("os").attr("fspath")(path);
+  if (py::isinstance<py::bytes>(fspath)) return py::cast<std::string>(fspath);
+  return py::cast<std::string>(fspath);
+}
+
+[[nodiscard]] PySet fromFile(const py::object& path, bool strict) {
+  const std::string name = pathOf(path);
+  std::optional<std::string> bytes;
+  {
+    const py::gil_scoped_release unlocked;
+    bytes = readFileBytes(name);
+  }
+  if (!bytes) {
+    PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, path.ptr());
+    throw py::error_already_set();
+  }
+  Sets sets;
+  {
+    const py::gil_scoped_release unlocked;
+    sets = listOf(*bytes, name, strict);
+  }
+  return PySet(std::move(sets));
+}
+
+[[nodiscard]] const PySet* otherSet(const py::object& other) {
+  if (!py::isinstance<PySet>(other)) return nullptr;
+  return &py::cast<const PySet&>(other);
+}
+
+// binary binds a set operator: a new set from two, NotImplemented for a
+// right operand that is not an IPSet.
+template <AddressSet (*Op)(const AddressSet&, const AddressSet&)>
+[[nodiscard]] py::object binary(const PySet& self, const py::object& other) {
+  const PySet* right = otherSet(other);
+  if (right == nullptr) return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+  const Shared a = self.shared();
+  const Shared b = right->shared();
+  Sets result;
+  {
+    const py::gil_scoped_release unlocked;
+    result = combine(*a, *b, Op);
+  }
+  return py::cast(PySet(std::move(result)));
+}
+
+// inPlace binds an in-place operator: the set is replaced by the result.
+template <AddressSet (*Op)(const AddressSet&, const AddressSet&)>
+[[nodiscard]] py::object inPlace(const py::object& self, const py::object& other) {
+  const PySet* right = otherSet(other);
+  if (right == nullptr) return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+  auto& left = py::cast<PySet&>(self);
+  const Shared a = left.shared();
+  const Shared b = right->shared();
+  Sets result;
+  {
+    const py::gil_scoped_release unlocked;
+    result = combine(*a, *b, Op);
+  }
+  left.replace(std::move(result));
+  return self;
+}
+
+[[nodiscard]] py::int_ countOf(const Sets& sets) {
+  return py::reinterpret_steal<py::int_>(PyLong_FromUnsignedLongLong(sets.v4.size()));
+}
+
+}  // namespace
+
+}  // namespace quarvel::python
+
+PYBIND11_MODULE(_quarvel, m) {  // NOLINT
+  using namespace quarvel;
+  using namespace quarvel::python;
+  m.doc() = "The C++ core of quarvel; import quarvel, not this module.";
+
+  py::handle addressError = PyErr_NewExceptionWithDoc(
+      "quarvel.AddressError",
+      "A text or value that is not an address, block or interval of the form asked for.\n\n"
+      "The message names the text and the fault, as "
+      "'not an IPv4 address: \"1.2.3.256\" (part 4 is above 255)'; the attribute `kind` "
+      "says which refusal it is ('not_an_address', 'not_a_prefix', 'not_an_interval').",
+      PyExc_ValueError, nullptr);
+  m.attr("AddressError") = py::reinterpret_steal<py::object>(addressError);
+  py::register_exception_translator([](std::exception_ptr thrown) {
+    try {
+      if (thrown) std::rethrow_exception(thrown);
+    } catch (const quarvel::Error& e) {
+      raiseAddressError(e);
+    }
+  });
+
+  py::class_<PySet>(m, "IPSet",
+                    "A set of IP addresses, held as its canonical intervals.\n\n"
+                    "IPSet(entries=(), *, strict=True) holds every address of the entries: "
+                    "str texts of an address ('10.0.0.1'), a block ('10.0.0.0/8', "
+                    "'10.0.0.0/255.0.0.0') or an interval ('10.0.0.1-10.0.0.9'); "
+                    "ipaddress addresses, networks and interfaces; (first, last) pairs of "
+                    "addresses; and other IPSets. With strict=False a block with host bits "
+                    "set stands for its whole block. A bad text raises AddressError, an "
+                    "entry of another type TypeError.\n\n"
+                    "The operators | & - ^ ~ and their in-place forms, `in`, == and the "
+                    "methods below work in time linear in the intervals; a set costs 8 bytes "
+                    "per interval, never per address.")
+      .def(py::init([](const py::object& entries, bool strict) {
+             if (entries.is_none()) return PySet();
+             if (!py::isinstance<py::iterable>(entries) || py::isinstance<py::str>(entries) ||
+                 py::isinstance<py::bytes>(entries)) {
+               typeError("IPSet takes an iterable of entries", entries);
+             }
+             return PySet(setOf(py::reinterpret_borrow<py::iterable>(entries), strict));
+           }),
+           py::arg("entries") = py::none(), py::kw_only(), py::arg("strict") = true)
+      .def_static("from_file", &fromFile, py::arg("path"), py::kw_only(),
+                  py::arg("strict") = false,
+                  "from_file(path, *, strict=False) -> IPSet\n\n"
+                  "Reads a list file as the calculator does: one entry a line (LF or CRLF), "
+                  "blanks around it, blank lines and '#' comments skipped, a UTF-8 "
+                  "byte-order mark at the start allowed; a block with host bits set stands "
+                  "for its whole block unless strict=True. A bad line raises AddressError "
+                  "'PATH:LINE: <message>'; a file that cannot be read raises OSError.")
+      .def("__contains__", &containsItem, py::arg("item"),
+           "Whether every address of the item (an address, block or interval, as str or "
+           "ipaddress object) is in the set.")
+      .def("contains_many", &containsMany, py::arg("values"),
+           "contains_many(values) -> list[bool] | memoryview\n\n"
+           "Whether each address is in the set. A sequence of str (or ipaddress addresses) "
+           "gives a list of bools; a one-dimensional buffer of integers (array('I'), a "
+           "numpy uint32 array) gives a memoryview of format '?', one bool per integer. The "
+           "GIL is released while the addresses are looked up.")
+      .def_property_readonly(
+          "num_addresses", [](const PySet& self) { return countOf(*self.shared()); },
+          "The exact number of addresses in the set, a Python int.")
+      .def(
+          "__len__", [](const PySet& self) { return countOf(*self.shared()); },
+          "The number of addresses, as num_addresses; OverflowError beyond sys.maxsize.")
+      .def(
+          "__bool__", [](const PySet& self) { return !(self.shared()->v4.empty()); },
+          "Whether the set holds any address.")
+      .def(
+          "prefixes",
+          [](const PySet& self, bool asObjects) { return blocksOf(*self.shared(), asObjects); },
+          py::kw_only(), py::arg("as_objects") = false,
+          "prefixes(*, as_objects=False) -> list\n\n"
+          "The fewest CIDR blocks holding exactly the set's addresses, ascending, IPv4 "
+          "first: str such as '10.0.0.0/8', or ipaddress networks with as_objects=True.")
+      .def(
+          "ranges",
+          [](const PySet& self, bool asObjects) { return rangesOf(*self.shared(), asObjects); },
+          py::kw_only(), py::arg("as_objects") = false,
+          "ranges(*, as_objects=False) -> list\n\n"
+          "The set's intervals, ascending and never adjacent: str 'first-last' (an interval "
+          "of one address as the address alone), or (first, last) pairs of ipaddress "
+          "addresses with as_objects=True.")
+      .def(
+          "isdisjoint",
+          [](const PySet& self, const PySet& other) {
+            return self.shared()->v4.overlaps(other.shared()->v4) == false;
+          },
+          py::arg("other"), "Whether the two sets share no address.")
+      .def(
+          "issubset",
+          [](const PySet& self, const PySet& other) {
+            return subtract(self.shared()->v4, other.shared()->v4).empty();
+          },
+          py::arg("other"), "Whether every address of the set is in other.")
+      .def(
+          "issuperset",
+          [](const PySet& self, const PySet& other) {
+            return subtract(other.shared()->v4, self.shared()->v4).empty();
+          },
+          py::arg("other"), "Whether every address of other is in the set.")
+      .def(
+          "copy", [](const PySet& self) { return PySet(*self.shared()); },
+          "A new set with the same addresses.")
+      .def("__or__", &binary<&unite>, py::is_operator(), "The addresses in either set.")
+      .def("__and__", &binary<&intersect>, py::is_operator(), "The addresses in both sets.")
+      .def("__sub__", &binary<&subtract>, py::is_operator(),
+           "The addresses of the set that are not in the other.")
+      .def("__xor__", &binary<&symmetricDifference>, py::is_operator(),
+           "The addresses in exactly one of the sets.")
+      .def("__ior__", &inPlace<&unite>, py::is_operator(), "Adds the other set's addresses.")
+      .def("__iand__", &inPlace<&intersect>, py::is_operator(),
+           "Keeps the addresses also in the other set.")
+      .def("__isub__", &inPlace<&subtract>, py::is_operator(),
+           "Drops the addresses of the other set.")
+      .def("__ixor__", &inPlace<&symmetricDifference>, py::is_operator(),
+           "Keeps the addresses in exactly one of the sets.")
+      .def(
+          "__invert__",
+          [](const PySet& self) {
+            const Shared sets = self.shared();
+            const py::gil_scoped_release unlocked;
+            return PySet(Sets{complement(sets->v4)});
+          },
+          "Every address of the family not in the set.")
+      .def(
+          "__eq__",
+          [](const PySet& self, const py::object& other) -> py::object {
+            const PySet* right = otherSet(other);
+            if (right == nullptr) return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+            return py::bool_(*self.shared() == *right->shared());
+          },
+          py::is_operator())
+      .def(
+          "__ne__",
+          [](const PySet& self, const py::object& other) -> py::object {
+            const PySet* right = otherSet(other);
+            if (right == nullptr) return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+            return py::bool_(!(*self.shared() == *right->shared()));
+          },
+          py::is_operator())
+      .def("__repr__", &reprOf)
+      .def(py::pickle(&stateOf, &setOfState));
+  // A set changes in place (|= and the others), so it has no hash.
+  m.attr("IPSet").attr("__hash__") = py::none();
+
+  m.def(
+      "collapse",
+      [](const py::iterable& entries, bool asObjects) {
+        return blocksOf(setOf(entries, true), asObjects);
+      },
+      py::arg("entries"), py::kw_only(), py::arg("as_objects") = false,
+      "collapse(entries, *, as_objects=False) -> list\n\n"
+      "The fewest blocks covering every entry, ascending, IPv4 first: what "
+      "ipaddress.collapse_addresses returns, as str (or ipaddress networks with "
+      "as_objects=True). Entries are as IPSet takes them, host bits refused.");
+  m.def(
+      "summarize_range",
+      [](const py::object& first, const py::object& last, bool asObjects) {
+        return summarizeRange(first, last, asObjects);
+      },
+      py::arg("first"), py::arg("last"), py::kw_only(), py::arg("as_objects") = false,
+      "summarize_range(first, last, *, as_objects=False) -> list\n\n"
+      "The fewest blocks holding exactly the addresses first to last, both included, as "
+      "ipaddress.summarize_address_range gives them. A first address above the last raises "
+      "AddressError.");
+  m.def("parse_many", &parseMany, py::arg("texts"), py::arg("spelling") = "strict",
+        "parse_many(texts, spelling='strict') -> array.array\n\n"
+        "The IPv4 addresses of the texts as array('I') of their 32-bit values. spelling is "
+        "'strict' (canonical dotted quads), 'lenient', 'inet_aton' or 'url'. The first text "
+        "refused raises AddressError naming it.");
+  m.def("_explain", &explainText, py::arg("text"));
+  m.def(
+      "address_space",
+      [](const py::object& address) { return toString(addressSpace(oneAddress(address))); },
+      py::arg("address"),
+      "address_space(address) -> str\n\n"
+      "The registry's name of the space the address belongs to, with its RFC: "
+      "'Private-Use (RFC 1918)', 'Multicast (RFC 5771)', or 'Global unicast'.");
+  m.def(
+      "is_global", [](const py::object& address) {
+        return isGloballyReachable(oneAddress(address));
+      },
+      py::arg("address"),
+      "is_global(address) -> bool\n\n"
+      "Whether the registry says the address is globally reachable.");
+}

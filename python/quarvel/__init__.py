@@ -30,7 +30,7 @@ from ._quarvel import (
     parse_many,
     summarize_range,
 )
-from ._quarvel import _explain
+from ._quarvel import _explain, _set_from_state
 
 __all__ = [
     "AddressError",
@@ -82,3 +82,8 @@ def explain(text: Union[str, bytes]) -> Explanation:
     rows, ambiguous, canonical, refused, ambiguity = _explain(text)
     readings = {name: Reading(name, address, refusal) for name, address, refusal in rows}
     return Explanation(text, readings, ambiguous, canonical, refused, ambiguity)
+
+
+def _restore(state: object) -> IPSet:
+    """Return the IPSet a pickled state holds (pickle calls this by name)."""
+    return _set_from_state(state)

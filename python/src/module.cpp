@@ -589,7 +589,9 @@ constexpr int kPickleFormat = 1;
   return py::make_tuple(kPickleFormat, py::bytes(bytes));
 }
 
-[[nodiscard]] PySet setOfState(const py::tuple& state) {
+[[nodiscard]] PySet setOfState(const py::object& object) {
+  if (!py::isinstance<py::tuple>(object)) throw py::value_error("not a pickled IPSet state");
+  const auto state = py::reinterpret_borrow<py::tuple>(object);
   if (state.size() != 2 || !py::isinstance<py::int_>(state[0]) ||
       py::cast<int>(state[0]) != kPickleFormat || !py::isinstance<py::bytes>(state[1])) {
     throw py::value_error("not a pickled IPSet state");
@@ -917,7 +919,13 @@ PYBIND11_MODULE(_quarvel, m) {  // NOLINT
           },
           py::is_operator())
       .def("__repr__", &reprOf)
-      .def(py::pickle(&stateOf, &setOfState));
+      // __reduce__ rather than py::pickle: pickle's protocols 0 and 1 make
+      // the object through object.__new__, which a bound class refuses.
+      // quarvel._restore is a Python function, so pickle finds it by name.
+      .def("__reduce__", [](const py::object& self) {
+        return py::make_tuple(py::module_::import("quarvel").attr("_restore"),
+                              py::make_tuple(stateOf(py::cast<const PySet&>(self))));
+      });
   // A set changes in place (|= and the others), so it has no hash.
   m.attr("IPSet").attr("__hash__") = py::none();
 
@@ -947,6 +955,9 @@ PYBIND11_MODULE(_quarvel, m) {  // NOLINT
         "'strict' (canonical dotted quads), 'lenient', 'inet_aton' or 'url'. The first text "
         "refused raises AddressError naming it.");
   m.def("_explain", &explainText, py::arg("text"));
+  m.def("_set_from_state", &setOfState, py::arg("state"),
+        "The IPSet of a pickled state; ValueError for a state no IPSet pickles to.");
+
   m.def(
       "address_space",
       [](const py::object& address) { return toString(addressSpace(oneAddress(address))); },

@@ -800,7 +800,8 @@ PYBIND11_MODULE(_quarvel, m) {  // NOLINT
 
   py::class_<PySet>(m, "IPSet",
                     "A set of IP addresses, held as its canonical intervals.\n\n"
-                    "IPSet(entries=(), *, strict=True) holds every address of the entries: "
+                    "IPSet(entries=(), *, strict=True) holds every address of the entries "
+                    "(or of one IPSet given in their place): "
                     "str texts of an address ('10.0.0.1'), a block ('10.0.0.0/8', "
                     "'10.0.0.0/255.0.0.0') or an interval ('10.0.0.1-10.0.0.9'); "
                     "ipaddress addresses, networks and interfaces; (first, last) pairs of "
@@ -812,6 +813,7 @@ PYBIND11_MODULE(_quarvel, m) {  // NOLINT
                     "per interval, never per address.")
       .def(py::init([](const py::object& entries, bool strict) {
              if (entries.is_none()) return PySet();
+             if (const PySet* other = otherSet(entries)) return PySet(*other->shared());
              if (!py::isinstance<py::iterable>(entries) || py::isinstance<py::str>(entries) ||
                  py::isinstance<py::bytes>(entries)) {
                typeError("IPSet takes an iterable of entries", entries);

@@ -1,0 +1,95 @@
+"""Eight threads doing bulk calls on shared sets get what one thread gets,
+while another thread changes its own sets in place."""
+
+from __future__ import annotations
+
+import array
+import random
+import threading
+from typing import Any, Callable, List
+
+import model
+import quarvel
+
+
+def test_eight_threads_on_shared_sets_equal_one_thread() -> None:
+    rng = random.Random(13)
+    a = quarvel.IPSet([model.random_block(rng, 0, 32, shortest=8) for _ in range(20_000)])
+    b = quarvel.IPSet([model.random_block(rng, 0, 32, shortest=8) for _ in range(20_000)])
+    probes = array.array("I", (rng.getrandbits(32) for _ in range(100_000)))
+    texts = [f"{p >> 24}.{p >> 16 & 255}.{p >> 8 & 255}.{p & 255}" for p in probes[:20_000]]
+    blocks = a.prefixes()[:20_000]
+
+    jobs: List[Callable[[], Any]] = [
+        lambda: bytes(a.contains_many(probes)),
+        lambda: a.contains_many(texts),
+        lambda: (a | b).prefixes(),
+        lambda: (a & b).ranges(),
+        lambda: (a - b).num_addresses,
+        lambda: (a ^ b) == (b ^ a),
+        lambda: (~a).prefixes(),
+        lambda: quarvel.collapse(blocks + b.prefixes()[:5000]),
+        lambda: quarvel.parse_many(texts).tobytes(),
+        lambda: a.issubset(a | b) and not a.isdisjoint(b),
+    ]
+    want = [job() for job in jobs]
+    got: List[List[Any]] = [[] for _ in range(8)]
+    errors: List[BaseException] = []
+    start = threading.Barrier(9)
+
+    def run(index: int) -> None:
+        try:
+            start.wait()
+            for _ in range(3):
+                got[index].append([job() for job in jobs])
+        except BaseException as e:  # handed to the main thread
+            errors.append(e)
+
+    def mutate() -> None:
+        # In-place operators swap a set's value while bulk calls read it.
+        mine = a.copy()
+        start.wait()
+        for _ in range(50):
+            mine |= b
+            mine -= b
+            mine &= a
+            mine ^= b
+            mine ^= b
+
+    threads = [threading.Thread(target=run, args=(i,)) for i in range(8)]
+    threads.append(threading.Thread(target=mutate))
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert not errors
+    for rounds in got:
+        assert rounds == [want] * 3
+
+
+def test_in_place_operators_while_other_threads_read_the_same_set() -> None:
+    rng = random.Random(17)
+    shared = quarvel.IPSet([model.random_block(rng, 0, 32, shortest=8) for _ in range(5000)])
+    other = quarvel.IPSet([model.random_block(rng, 0, 32, shortest=8) for _ in range(5000)])
+    before, after = shared.copy(), shared | other
+    probes = array.array("I", (rng.getrandbits(32) for _ in range(50_000)))
+    answers = {bytes(before.contains_many(probes)), bytes(after.contains_many(probes))}
+    stop = threading.Event()
+    seen: List[bytes] = []
+
+    def read() -> None:
+        while not stop.is_set():
+            seen.append(bytes(shared.contains_many(probes)))
+
+    readers = [threading.Thread(target=read) for _ in range(4)]
+    for t in readers:
+        t.start()
+    for _ in range(200):
+        shared |= other
+        shared -= other
+        shared |= before
+    stop.set()
+    for t in readers:
+        t.join()
+    # Each read saw the set as it was before or after one swap, never a mix.
+    assert seen and set(seen) <= answers | {bytes(quarvel.IPSet(before - other).contains_many(probes))}

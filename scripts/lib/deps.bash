@@ -20,6 +20,16 @@ quarvel_missing() {
       echo "$package"  # not Debian: probe the header through the compiler instead
     fi
   done
+  # The Python module, its tests and their oracles, for Debian's
+  # /usr/bin/python3. Elsewhere the build skips the module when pybind11 or
+  # the Python headers are missing, and says so in one line.
+  if command -v dpkg-query >/dev/null 2>&1; then
+    for package in pybind11-dev python3-dev python3-pytest mypy python3-netaddr python3-radix \
+      python3-setuptools; do
+      dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -q '^install ok installed$' ||
+        echo "$package"
+    done
+  fi
 }
 
 quarvel_ensure_deps() {

@@ -109,6 +109,12 @@ struct Texts {
   std::string bytes;
   std::vector<std::size_t> ends;
 
+  // reserve makes room for about count addresses or blocks.
+  void reserve(std::size_t count) {
+    ends.reserve(count);
+    bytes.reserve(count * 16);
+  }
+
   void add(std::string_view text) {
     bytes.append(text);
     ends.push_back(bytes.size());
@@ -119,6 +125,34 @@ struct Texts {
     return std::string_view(bytes).substr(begin, ends[i] - begin);
   }
 };
+
+// lengthHint returns how many items an iterable says it holds, or 0.
+[[nodiscard]] std::size_t lengthHint(py::handle items) {
+  const Py_ssize_t hint = PyObject_LengthHint(items.ptr(), 0);
+  if (hint < 0) {
+    PyErr_Clear();
+    return 0;
+  }
+  return static_cast<std::size_t>(hint);
+}
+
+// forEach calls visit on every item; a list or tuple is read by index,
+// without the iterator protocol.
+template <class Visit>
+void forEach(py::handle items, Visit&& visit) {
+  if (PyList_CheckExact(items.ptr()) || PyTuple_CheckExact(items.ptr())) {
+    const bool list = PyList_CheckExact(items.ptr());
+    // The list may change under visit (it may run Python code): the size
+    // is read again at every step and each item is held while it is read.
+    for (Py_ssize_t i = 0; i < PySequence_Size(items.ptr()); ++i) {
+      const auto item = py::reinterpret_borrow<py::object>(list ? PyList_GetItem(items.ptr(), i)
+                                                                 : PyTuple_GetItem(items.ptr(), i));
+      visit(item);
+    }
+    return;
+  }
+  for (const py::handle item : py::reinterpret_borrow<py::iterable>(items)) visit(item);
+}
 
 // isIpv6Text tells an IPv6 text from an IPv4 one: only IPv6 holds a ':'.
 [[nodiscard]] bool isIpv6Text(std::string_view text) noexcept {
@@ -206,6 +240,7 @@ class EntryReader {
  public:
   explicit EntryReader(EntryOptions options) : options_(options) {}
 
+  void reserve(std::size_t count) { texts_.reserve(count); }
   // take reads one entry; throws TypeError for what no entry is.
   void take(py::handle entry);
   // build parses the texts and builds the sets; call it without the GIL.
@@ -296,7 +331,8 @@ void EntryReader::take(py::handle entry) {
 // setOf reads every entry of an iterable into a set.
 [[nodiscard]] Sets setOf(const py::iterable& entries, bool strict) {
   EntryReader reader(hostBits(strict));
-  for (const py::handle entry : entries) reader.take(entry);
+  reader.reserve(lengthHint(entries));
+  forEach(entries, [&](py::handle entry) { reader.take(entry); });
   const py::gil_scoped_release unlocked;
   return reader.build();
 }
@@ -482,6 +518,10 @@ class Lookup {
   const std::size_t count = static_cast<std::size_t>(view.len) / size;
   std::vector<std::uint32_t> out(count);
   const auto* bytes = static_cast<const unsigned char*>(view.buf);
+  if (isUnsigned && size == sizeof(std::uint32_t)) {  // array('I'), numpy uint32: every value fits
+    if (count > 0) std::memcpy(out.data(), bytes, count * size);
+    return out;
+  }
   for (std::size_t i = 0; i < count; ++i) {
     std::uint64_t raw = 0;
     std::memcpy(&raw, bytes + i * size, size);  // little-endian: the low bytes
@@ -523,14 +563,15 @@ class Lookup {
   Texts texts;
   std::vector<std::pair<std::size_t, Ipv4>> objects;
   std::string scratch;
-  for (const py::handle value : values) {
+  texts.reserve(lengthHint(values));
+  forEach(values, [&](py::handle value) {
     if (const std::optional<std::string_view> text = textOf(value, scratch)) {
       texts.add(*text);
-      continue;
+      return;
     }
     objects.emplace_back(texts.size(), addressOf(value, kinds, scratch));
     texts.add({});
-  }
+  });
   std::vector<char> found(texts.size());
   {
     const py::gil_scoped_release unlocked;
@@ -634,11 +675,12 @@ constexpr int kPickleFormat = 1;
   const Spelling spelling = spellingOf(spellingText);
   Texts copied;
   std::string scratch;
-  for (const py::handle text : texts) {
+  copied.reserve(lengthHint(texts));
+  forEach(texts, [&](py::handle text) {
     const std::optional<std::string_view> bytes = textOf(text, scratch);
     if (!bytes) typeError("parse_many takes texts (str or bytes)", text);
     copied.add(*bytes);
-  }
+  });
   std::vector<std::uint32_t> values(copied.size());
   {
     const py::gil_scoped_release unlocked;

@@ -1,3 +1,4 @@
+#include <quarvel/ip.hpp>
 #include <quarvel/ipv4.hpp>
 
 #include <arpa/inet.h>

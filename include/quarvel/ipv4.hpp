@@ -1,14 +1,14 @@
 // quarvel/ipv4.hpp: an IPv4 address as its 32-bit value.
 //
 // This header holds `Ipv4`, an address in four bytes with numeric order, the
-// spellings in which a text may be read as one, parsing and formatting, and
-// the bridges to the text API's `LogIp` and `SubnetMask`. Where the text API
+// spellings in which a text may be read as one, and parsing and formatting.
+// It needs nothing of the text API: the bridges to `LogIp` and `SubnetMask`
+// are in ip.hpp, on the text API's side. Where the text API
 // keeps every text exactly as written, an `Ipv4` is just the number: two
 // equal addresses are equal however they were spelled.
 #pragma once
 
 #include <quarvel/internal/export.hpp>
-#include <quarvel/ip.hpp>
 
 #include <array>
 #include <compare>
@@ -142,21 +142,6 @@ QUARVEL_API char* formatTo(Ipv4 address, char* out) noexcept;
 [[nodiscard]] QUARVEL_API std::string toString(Ipv4 address);
 // operator<< writes the canonical text of address.
 QUARVEL_API std::ostream& operator<<(std::ostream& out, Ipv4 address);
-
-// toIpv4 returns the address's 32 bits. Throws readLogIp's failures, then
-// Error "stfu vek" (NotAnAddress) unless the text reads as exactly 32 bits.
-// Example: toIpv4(mkLogIp("010.001.0x1.(1)")) == Ipv4(10, 1, 1, 1).
-[[nodiscard]] QUARVEL_API Ipv4 toIpv4(const LogIp& address);
-// toIpv4 returns the mask's 32 bits, with the failures of readSubnetMask and
-// then "stfu vek" as for an address.
-// Example: toIpv4(mkSubnetMask("255.255.255.0")) == Ipv4(255, 255, 255, 0).
-[[nodiscard]] QUARVEL_API Ipv4 toIpv4(const SubnetMask& mask);
-// toLogIp returns the address in canonical text. Never fails but for memory.
-// Example: toLogIp(Ipv4(10, 0, 0, 1)).getLogIp() == "10.0.0.1".
-[[nodiscard]] QUARVEL_API LogIp toLogIp(Ipv4 address);
-// toSubnetMask returns the mask whose bits are address's, in canonical text.
-// Example: toSubnetMask(Ipv4(0xFFFFFF00)).getSubnetMask() == "255.255.255.0".
-[[nodiscard]] QUARVEL_API SubnetMask toSubnetMask(Ipv4 address);
 
 }  // namespace quarvel
 

@@ -253,8 +253,8 @@ TEST(Url, AgreesWithNode) {
     }
     // A refused text is a domain name to a URL exactly when its last part is
     // not a number; a byte that no host holds fails the URL either way.
-    const bool domain = general.fault == SpelledQuad::Fault::kNotEndingInNumber;
-    if (general.fault == SpelledQuad::Fault::kNotInHost) {
+    const bool domain = general.fault == SpelledQuad::Fault::notEndingInNumber;
+    if (general.fault == SpelledQuad::Fault::notInHost) {
       ASSERT_EQ(answer, "failure") << shown(text);
     } else if (plainHost(text)) {
       ASSERT_EQ(answer, domain ? "domain" : "failure") << shown(text);

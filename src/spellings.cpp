@@ -318,7 +318,9 @@ struct DecodedHost {
     const PercentDecoded bytes = percentDecode(text, at);
     const Utf8Character character =
         decodeUtf8(std::string_view(bytes.bytes.data(), bytes.count), 0);
-    const Mapped mapped = character.wellFormed ? mapHostCharacter(character.codePoint) : Mapped{};
+    // An ill-formed sequence is U+FFFD to a URL, which IDNA refuses.
+    const Mapped mapped =
+        character.wellFormed ? mapHostCharacter(character.codePoint) : Mapped{{}, 0, false};
     if (!mapped.known) {
       SpelledQuad reading = faultAt(Fault::notInHost, 0, at);
       reading.bad = bytes.bytes[0];

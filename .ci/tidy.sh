@@ -14,14 +14,20 @@ if [ ! -f "$build/compile_commands.json" ]; then
   exit 1
 fi
 
+# The Python module's unit joins when the build has it (pybind11 installed).
+units=(src/*.cpp tools/*.cpp)
+if grep -q 'python/src/module.cpp' "$build/compile_commands.json"; then
+  units+=(python/src/*.cpp)
+fi
+
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 status=0
-git ls-files 'src/*.cpp' 'tools/*.cpp' |
+git ls-files "${units[@]}" |
   xargs -P "$jobs" -n 1 clang-tidy -p "$build" --quiet >"$log" 2>&1 || status=$?
 if [ "$status" -ne 0 ] || grep -qE '(warning|error):' "$log"; then
   cat "$log"
   echo "tidy: clang-tidy reported findings" >&2
   exit 1
 fi
-echo "tidy: no findings in $(git ls-files 'src/*.cpp' 'tools/*.cpp' | wc -l) units"
+echo "tidy: no findings in $(git ls-files "${units[@]}" | wc -l) units"

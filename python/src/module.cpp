@@ -46,13 +46,20 @@ namespace {
 
 [[nodiscard]] std::string_view kindName(Error::Kind kind) noexcept {
   switch (kind) {
-    case Error::Kind::InvalidBits: return "invalid_bits";
-    case Error::Kind::OutOfRange: return "out_of_range";
-    case Error::Kind::NotAnAddress: return "not_an_address";
-    case Error::Kind::NotAMask: return "not_a_mask";
-    case Error::Kind::NotAnInteger: return "not_an_integer";
-    case Error::Kind::NotAPrefix: return "not_a_prefix";
-    case Error::Kind::NotAnInterval: return "not_an_interval";
+    case Error::Kind::InvalidBits:
+      return "invalid_bits";
+    case Error::Kind::OutOfRange:
+      return "out_of_range";
+    case Error::Kind::NotAnAddress:
+      return "not_an_address";
+    case Error::Kind::NotAMask:
+      return "not_a_mask";
+    case Error::Kind::NotAnInteger:
+      return "not_an_integer";
+    case Error::Kind::NotAPrefix:
+      return "not_a_prefix";
+    case Error::Kind::NotAnInterval:
+      return "not_an_interval";
   }
   return "unknown";
 }
@@ -90,8 +97,8 @@ void raiseAddressError(const Error& error) {
     const char* data = PyUnicode_AsUTF8AndSize(raw, &size);
     if (data != nullptr) return std::string_view(data, static_cast<std::size_t>(size));
     PyErr_Clear();
-    const py::object encoded = py::reinterpret_steal<py::object>(
-        PyUnicode_AsEncodedString(raw, "utf-8", "surrogatepass"));
+    const auto encoded =
+        py::reinterpret_steal<py::object>(PyUnicode_AsEncodedString(raw, "utf-8", "surrogatepass"));
     if (!encoded) throw py::error_already_set();
     scratch.assign(PyBytes_AsString(encoded.ptr()),
                    static_cast<std::size_t>(PyBytes_Size(encoded.ptr())));
@@ -146,7 +153,7 @@ void forEach(py::handle items, Visit&& visit) {
     // is read again at every step and each item is held while it is read.
     for (Py_ssize_t i = 0; i < PySequence_Size(items.ptr()); ++i) {
       const auto item = py::reinterpret_borrow<py::object>(list ? PyList_GetItem(items.ptr(), i)
-                                                                 : PyTuple_GetItem(items.ptr(), i));
+                                                                : PyTuple_GetItem(items.ptr(), i));
       visit(item);
     }
     return;
@@ -275,7 +282,9 @@ class PySet {
   PySet() : sets_(std::make_shared<const Sets>()) {}
   explicit PySet(Sets sets) : sets_(std::make_shared<const Sets>(std::move(sets))) {}
 
-  [[nodiscard]] const Shared& shared() const noexcept { return sets_; }
+  // shared returns the set's value by a new reference: a caller that
+  // releases the GIL keeps reading it while another thread swaps the set.
+  [[nodiscard]] Shared shared() const noexcept { return sets_; }
   void replace(Sets sets) { sets_ = std::make_shared<const Sets>(std::move(sets)); }
 
  private:
@@ -293,9 +302,8 @@ void EntryReader::take(py::handle entry) {
   }
   if (py::isinstance(entry, kinds_.interface4)) {
     const py::object network = entry.attr("network");
-    const Prefix block =
-        Prefix::containing(ipv4OfObject(network.attr("network_address")),
-                           py::cast<int>(network.attr("prefixlen")));
+    const Prefix block = Prefix::containing(ipv4OfObject(network.attr("network_address")),
+                                            py::cast<int>(network.attr("prefixlen")));
     builders_.v4.add(block);
     return;
   }
@@ -310,7 +318,7 @@ void EntryReader::take(py::handle entry) {
   }
   if (kinds_.isIpv6Object(entry)) notYetIpv6(std::string(py::str(entry)));
   if (py::isinstance<py::tuple>(entry) || py::isinstance<py::list>(entry)) {
-    const py::sequence pair = py::reinterpret_borrow<py::sequence>(entry);
+    const auto pair = py::reinterpret_borrow<py::sequence>(entry);
     if (pair.size() == 2) {
       const Ipv4 first = addressOf(pair[0], kinds_, scratch_);
       const Ipv4 last = addressOf(pair[1], kinds_, scratch_);
@@ -464,8 +472,8 @@ constexpr std::size_t kMaxLine = std::size_t{64} << 10U;
   if (asObjects) {
     const py::object address = py::module_::import("ipaddress").attr("IPv4Address");
     for (std::size_t i = 0; i < intervals.size(); ++i) {
-      out[i] = py::make_tuple(address(intervals[i].first.value()),
-                              address(intervals[i].last.value()));
+      out[i] =
+          py::make_tuple(address(intervals[i].first.value()), address(intervals[i].last.value()));
     }
     return out;
   }
@@ -508,8 +516,7 @@ class Lookup {
   constexpr std::string_view kSigned = "bhilqn";
   constexpr std::string_view kUnsigned = "BHILQN";
   const bool isSigned = format.size() == 1 && kSigned.find(format[0]) != std::string_view::npos;
-  const bool isUnsigned =
-      format.size() == 1 && kUnsigned.find(format[0]) != std::string_view::npos;
+  const bool isUnsigned = format.size() == 1 && kUnsigned.find(format[0]) != std::string_view::npos;
   if (view.ndim > 1 || (!isSigned && !isUnsigned)) {
     throw py::type_error("contains_many takes a one-dimensional buffer of integers, not format '" +
                          std::string(view.format == nullptr ? "B" : view.format) + "'");
@@ -592,7 +599,7 @@ class Lookup {
 
 // containsItem answers `item in set` for an address, block or interval.
 [[nodiscard]] bool containsItem(const PySet& self, const py::handle item) {
-  const Shared& sets = self.shared();
+  const Shared sets = self.shared();
   std::string scratch;
   if (const std::optional<std::string_view> text = textOf(item, scratch)) {
     if (const std::optional<Ipv4> address = tryParseIpv4(*text)) return sets->v4.contains(*address);
@@ -819,7 +826,7 @@ template <AddressSet (*Op)(const AddressSet&, const AddressSet&)>
 
 }  // namespace quarvel::python
 
-PYBIND11_MODULE(_quarvel, m) {  // NOLINT
+PYBIND11_MODULE(_quarvel, m) {
   using namespace quarvel;
   using namespace quarvel::python;
   m.doc() = "The C++ core of quarvel; import quarvel, not this module.";
@@ -832,13 +839,15 @@ PYBIND11_MODULE(_quarvel, m) {  // NOLINT
       "says which refusal it is ('not_an_address', 'not_a_prefix', 'not_an_interval').",
       PyExc_ValueError, nullptr);
   m.attr("AddressError") = py::reinterpret_steal<py::object>(addressError);
-  py::register_exception_translator([](std::exception_ptr thrown) {
-    try {
-      if (thrown) std::rethrow_exception(thrown);
-    } catch (const quarvel::Error& e) {
-      raiseAddressError(e);
-    }
-  });
+  // pybind11's translators take the exception_ptr by value.
+  py::register_exception_translator(
+      [](std::exception_ptr thrown) {  // NOLINT(performance-unnecessary-value-param)
+        try {
+          if (thrown) std::rethrow_exception(thrown);
+        } catch (const quarvel::Error& e) {
+          raiseAddressError(e);
+        }
+      });
 
   py::class_<PySet>(m, "IPSet",
                     "A set of IP addresses, held as its canonical intervals.\n\n"
@@ -863,8 +872,7 @@ PYBIND11_MODULE(_quarvel, m) {  // NOLINT
              return PySet(setOf(py::reinterpret_borrow<py::iterable>(entries), strict));
            }),
            py::arg("entries") = py::none(), py::kw_only(), py::arg("strict") = true)
-      .def_static("from_file", &fromFile, py::arg("path"), py::kw_only(),
-                  py::arg("strict") = false,
+      .def_static("from_file", &fromFile, py::arg("path"), py::kw_only(), py::arg("strict") = false,
                   "from_file(path, *, strict=False) -> IPSet\n\n"
                   "Reads a list file as the calculator does: one entry a line (LF or CRLF), "
                   "blanks around it, blank lines and '#' comments skipped, a UTF-8 "
@@ -1010,9 +1018,8 @@ PYBIND11_MODULE(_quarvel, m) {  // NOLINT
       "The registry's name of the space the address belongs to, with its RFC: "
       "'Private-Use (RFC 1918)', 'Multicast (RFC 5771)', or 'Global unicast'.");
   m.def(
-      "is_global", [](const py::object& address) {
-        return isGloballyReachable(oneAddress(address));
-      },
+      "is_global",
+      [](const py::object& address) { return isGloballyReachable(oneAddress(address)); },
       py::arg("address"),
       "is_global(address) -> bool\n\n"
       "Whether the registry says the address is globally reachable.");

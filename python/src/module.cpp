@@ -499,6 +499,26 @@ class Lookup {
   std::optional<AddressSetIndex> index_;
 };
 
+// readNative reads one native integer of size bytes (1, 2, 4 or 8) as the
+// widest of the four types.
+template <class T1, class T2, class T4, class T8>
+[[nodiscard]] auto readNative(const unsigned char* at, std::size_t size) noexcept {
+  const auto read = [at]<class T>(T value) {
+    std::memcpy(&value, at, sizeof value);
+    return static_cast<T8>(value);
+  };
+  switch (size) {
+    case 1:
+      return read(T1{});
+    case 2:
+      return read(T2{});
+    case 4:
+      return read(T4{});
+    default:
+      return read(T8{});
+  }
+}
+
 // integersOf copies a one-dimensional buffer of native integers into IPv4
 // addresses; nullopt when the object offers no buffer.
 [[nodiscard]] std::optional<std::vector<std::uint32_t>> integersOf(py::handle values) {
@@ -517,7 +537,9 @@ class Lookup {
   constexpr std::string_view kUnsigned = "BHILQN";
   const bool isSigned = format.size() == 1 && kSigned.find(format[0]) != std::string_view::npos;
   const bool isUnsigned = format.size() == 1 && kUnsigned.find(format[0]) != std::string_view::npos;
-  if (view.ndim > 1 || (!isSigned && !isUnsigned)) {
+  const auto itemSize = view.itemsize;
+  if (view.ndim > 1 || (!isSigned && !isUnsigned) ||
+      (itemSize != 1 && itemSize != 2 && itemSize != 4 && itemSize != 8)) {
     throw py::type_error("contains_many takes a one-dimensional buffer of integers, not format '" +
                          std::string(view.format == nullptr ? "B" : view.format) + "'");
   }
@@ -530,11 +552,13 @@ class Lookup {
     return out;
   }
   for (std::size_t i = 0; i < count; ++i) {
-    std::uint64_t raw = 0;
-    std::memcpy(&raw, bytes + i * size, size);  // little-endian: the low bytes
-    bool negative = false;
-    if (isSigned && size < 8 && (raw >> (8 * size - 1) & 1U) != 0) negative = true;
-    if (isSigned && size == 8 && static_cast<std::int64_t>(raw) < 0) negative = true;
+    const unsigned char* at = bytes + i * size;
+    const std::int64_t signedValue =
+        isSigned ? readNative<std::int8_t, std::int16_t, std::int32_t, std::int64_t>(at, size) : 0;
+    const bool negative = isSigned && signedValue < 0;
+    const std::uint64_t raw =
+        isSigned ? static_cast<std::uint64_t>(signedValue)
+                 : readNative<std::uint8_t, std::uint16_t, std::uint32_t, std::uint64_t>(at, size);
     if (negative || raw > 0xFFFFFFFFULL) {
       const std::string value = negative ? "a negative integer" : std::to_string(raw);
       throw Error(Error::Kind::NotAnAddress, "not an IPv4 address: " + value + " at index " +

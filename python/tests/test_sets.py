@@ -226,3 +226,17 @@ def test_sets_are_unhashable_and_compare_only_to_sets() -> None:
     assert quarvel.IPSet() != set() and not (quarvel.IPSet() == [])
     with pytest.raises(TypeError):
         quarvel.IPSet() | {"10.0.0.1"}  # type: ignore[operator]
+
+
+@pytest.mark.parametrize("code", list("bBhHiIlLqQ"))
+def test_contains_many_reads_every_native_integer_format(code: str) -> None:
+    rng = random.Random(ord(code))
+    s = quarvel.IPSet(["0.0.0.0/25", "0.0.1.0/32", "0.1.0.0/16", "128.0.0.0/1"])
+    item = array.array(code).itemsize
+    top = min(2 ** (8 * item - (code.islower())) - 1, model.TOP4)
+    values = [v for v in [0, 1, 127, 128, 255, 256] if v <= top] + [top] + [rng.randint(0, top) for _ in range(500)]
+    want = [str(V4(v)) in s for v in values]
+    assert list(s.contains_many(array.array(code, values))) == want
+    if code.islower():
+        with pytest.raises(quarvel.AddressError, match=r"^not an IPv4 address: a negative integer at index 2 \(0 to 4294967295\)$"):
+            s.contains_many(array.array(code, [0, 1, -1]))

@@ -488,7 +488,9 @@ constexpr std::size_t kMaxLine = std::size_t{64} << 10U;
 class Lookup {
  public:
   Lookup(const AddressSet& set, std::size_t queries) : set_(&set) {
-    if (queries >= 4096 && set.intervals().size() >= 64) index_.emplace(set);
+    if (queries >= 4096 && set.intervals().size() >= 64) {
+      index_ = std::make_unique<AddressSetIndex>(set);
+    }
   }
   [[nodiscard]] bool contains(Ipv4 address) const noexcept {
     return index_ ? index_->contains(address) : set_->contains(address);
@@ -496,7 +498,9 @@ class Lookup {
 
  private:
   const AddressSet* set_;
-  std::optional<AddressSetIndex> index_;
+  // A pointer, not an optional: g++ 12 with the sanitizers sees the
+  // optional's vector as maybe uninitialized (-Wmaybe-uninitialized).
+  std::unique_ptr<AddressSetIndex> index_;
 };
 
 // readNative reads one native integer of size bytes (1, 2, 4 or 8) as the
@@ -957,18 +961,21 @@ PYBIND11_MODULE(_quarvel, m) {
       .def(
           "copy", [](const PySet& self) { return PySet(*self.shared()); },
           "A new set with the same addresses.")
-      .def("__or__", &binary<&unite>, py::is_operator(), "The addresses in either set.")
-      .def("__and__", &binary<&intersect>, py::is_operator(), "The addresses in both sets.")
-      .def("__sub__", &binary<&subtract>, py::is_operator(),
+      .def("__or__", &binary<&unite>, py::is_operator(), py::arg("other"),
+           "The addresses in either set.")
+      .def("__and__", &binary<&intersect>, py::is_operator(), py::arg("other"),
+           "The addresses in both sets.")
+      .def("__sub__", &binary<&subtract>, py::is_operator(), py::arg("other"),
            "The addresses of the set that are not in the other.")
-      .def("__xor__", &binary<&symmetricDifference>, py::is_operator(),
+      .def("__xor__", &binary<&symmetricDifference>, py::is_operator(), py::arg("other"),
            "The addresses in exactly one of the sets.")
-      .def("__ior__", &inPlace<&unite>, py::is_operator(), "Adds the other set's addresses.")
-      .def("__iand__", &inPlace<&intersect>, py::is_operator(),
+      .def("__ior__", &inPlace<&unite>, py::is_operator(), py::arg("other"),
+           "Adds the other set's addresses.")
+      .def("__iand__", &inPlace<&intersect>, py::is_operator(), py::arg("other"),
            "Keeps the addresses also in the other set.")
-      .def("__isub__", &inPlace<&subtract>, py::is_operator(),
+      .def("__isub__", &inPlace<&subtract>, py::is_operator(), py::arg("other"),
            "Drops the addresses of the other set.")
-      .def("__ixor__", &inPlace<&symmetricDifference>, py::is_operator(),
+      .def("__ixor__", &inPlace<&symmetricDifference>, py::is_operator(), py::arg("other"),
            "Keeps the addresses in exactly one of the sets.")
       .def(
           "__invert__",
@@ -1004,6 +1011,8 @@ PYBIND11_MODULE(_quarvel, m) {
       });
   // A set changes in place (|= and the others), so it has no hash.
   m.attr("IPSet").attr("__hash__") = py::none();
+  // Users meet the class as quarvel.IPSet; help() and reprs say so.
+  m.attr("IPSet").attr("__module__") = "quarvel";
 
   m.def(
       "collapse",

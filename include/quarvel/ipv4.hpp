@@ -8,6 +8,7 @@
 // equal addresses are equal however they were spelled.
 #pragma once
 
+#include <quarvel/error.hpp>
 #include <quarvel/internal/export.hpp>
 
 #include <array>

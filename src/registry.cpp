@@ -412,26 +412,33 @@ std::string toString(const AddressSpace6& space) {
 }
 
 // The predicates of both families ask the family's own registry.
+namespace {
+template <class Ask>
+[[nodiscard]] bool askFamily(IpAddress address, Ask ask) noexcept {
+  return address.isIpv4() ? ask(address.ipv4()) : ask(address.ipv6());
+}
+}  // namespace
+
 bool isGloballyReachable(IpAddress a) noexcept {
-  return a.isIpv4() ? isGloballyReachable(a.ipv4()) : isGloballyReachable(a.ipv6());
+  return askFamily(a, [](auto x) { return isGloballyReachable(x); });
 }
 bool isLoopback(IpAddress a) noexcept {
-  return a.isIpv4() ? isLoopback(a.ipv4()) : isLoopback(a.ipv6());
+  return askFamily(a, [](auto x) { return isLoopback(x); });
 }
 bool isUnspecified(IpAddress a) noexcept {
-  return a.isIpv4() ? isUnspecified(a.ipv4()) : isUnspecified(a.ipv6());
+  return askFamily(a, [](auto x) { return isUnspecified(x); });
 }
 bool isLinkLocal(IpAddress a) noexcept {
-  return a.isIpv4() ? isLinkLocal(a.ipv4()) : isLinkLocal(a.ipv6());
+  return askFamily(a, [](auto x) { return isLinkLocal(x); });
 }
 bool isMulticast(IpAddress a) noexcept {
-  return a.isIpv4() ? isMulticast(a.ipv4()) : isMulticast(a.ipv6());
+  return askFamily(a, [](auto x) { return isMulticast(x); });
 }
 bool isDocumentation(IpAddress a) noexcept {
-  return a.isIpv4() ? isDocumentation(a.ipv4()) : isDocumentation(a.ipv6());
+  return askFamily(a, [](auto x) { return isDocumentation(x); });
 }
 bool isBenchmarking(IpAddress a) noexcept {
-  return a.isIpv4() ? isBenchmarking(a.ipv4()) : isBenchmarking(a.ipv6());
+  return askFamily(a, [](auto x) { return isBenchmarking(x); });
 }
 
 }  // namespace quarvel

@@ -164,6 +164,15 @@ enum class Rule { none, newerRow, insideIetfBlock, sixToFourNotApplicable, mappe
   return Rule::none;
 }
 
+// hostBits returns the two halves of the host part of a row's block.
+[[nodiscard]] Ipv6 hostBits(const SpecialPurposeRow6& row) {
+  const std::uint64_t high = row.length >= 64 ? 0 : ~std::uint64_t{0} >> row.length;
+  const std::uint64_t low = row.length <= 64    ? ~std::uint64_t{0}
+                            : row.length == 128 ? 0
+                                                : ~std::uint64_t{0} >> (row.length - 64);
+  return {high, low};
+}
+
 [[nodiscard]] std::string text(const std::optional<Ipv4>& address) {
   return address ? toString(*address) : "-";
 }
@@ -173,12 +182,9 @@ TEST(Registry6, EqualsPythonIpaddressButForTheNamedRules) {
   std::vector<Ipv6> addresses;
   // Each row's edges and their neighbours.
   for (const SpecialPurposeRow6& row : specialPurposeRows6()) {
-    const std::uint64_t hostHigh = row.length >= 64 ? 0 : ~std::uint64_t{0} >> row.length;
-    const std::uint64_t hostLow = row.length <= 64    ? ~std::uint64_t{0}
-                                  : row.length == 128 ? 0
-                                                      : ~std::uint64_t{0} >> (row.length - 64);
+    const Ipv6 host = hostBits(row);
     const Ipv6 first = row.network;
-    const Ipv6 last(first.high() | hostHigh, first.low() | hostLow);
+    const Ipv6 last(first.high() | host.high(), first.low() | host.low());
     addresses.push_back(first);
     addresses.push_back(last);
     addresses.emplace_back(first.low() == 0 ? first.high() - 1 : first.high(), first.low() - 1);
@@ -192,12 +198,9 @@ TEST(Registry6, EqualsPythonIpaddressButForTheNamedRules) {
     Ipv6 address(random(), random());
     if (i % 2 == 0) {
       const SpecialPurposeRow6& row = rows[random() % rows.size()];
-      const std::uint64_t hostHigh = row.length >= 64 ? 0 : ~std::uint64_t{0} >> row.length;
-      const std::uint64_t hostLow = row.length <= 64    ? ~std::uint64_t{0}
-                                    : row.length == 128 ? 0
-                                                        : ~std::uint64_t{0} >> (row.length - 64);
-      address = Ipv6(row.network.high() | (address.high() & hostHigh),
-                     row.network.low() | (address.low() & hostLow));
+      const Ipv6 host = hostBits(row);
+      address = Ipv6(row.network.high() | (address.high() & host.high()),
+                     row.network.low() | (address.low() & host.low()));
     }
     addresses.push_back(address);
   }

@@ -112,10 +112,20 @@ struct QuadBytes {
   return atLeastZero & ~aboveNine & kHighBits;
 }
 
-// dotCount returns the number of '.' bytes of a loaded text.
-[[nodiscard]] inline unsigned dotCount(const QuadBytes& bytes) noexcept {
-  return static_cast<unsigned>(std::popcount(dotBytes(bytes.low)) +
-                               std::popcount(dotBytes(bytes.high)));
+// hasThreeBits tells whether exactly three bits of word are set. The build
+// targets baseline x86-64, where std::popcount is a call into libgcc; two
+// clears of the lowest bit and a test are a few instructions.
+[[nodiscard]] constexpr bool hasThreeBits(std::uint64_t word) noexcept {
+  word &= word - 1;
+  word &= word - 1;
+  return word != 0 && (word & (word - 1)) == 0;
+}
+
+// hasThreeDots tells whether a loaded text has exactly three '.' bytes. The
+// top bits that dotBytes sets in the low word, moved down by 7, and those of
+// the high word never share a bit: one word holds a bit per dot.
+[[nodiscard]] constexpr bool hasThreeDots(const QuadBytes& bytes) noexcept {
+  return hasThreeBits((dotBytes(bytes.low) >> 7U) | dotBytes(bytes.high));
 }
 
 // parseOrdinaryQuadPacked is parseOrdinaryQuad as one word, the value in the

@@ -164,7 +164,7 @@ namespace {
 // loads, without a loop over its bytes.
 [[nodiscard]] bool hasFourParts(std::string_view text) noexcept {
   if (text.size() >= 7 && text.size() <= 15) {
-    return internal::dotCount(internal::loadQuadBytes(text.data(), text.size())) == 3;
+    return internal::hasThreeDots(internal::loadQuadBytes(text.data(), text.size()));
   }
   return internal::partCount(text) == 4;
 }

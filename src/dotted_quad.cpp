@@ -250,8 +250,11 @@ bool hasShuffleKernel() noexcept {
   return supported;
 }
 
-__attribute__((target("ssse3"))) std::uint64_t parseOrdinaryQuadShuffle(
-    std::string_view text) noexcept {
+namespace {
+
+// shuffleQuad is the SSSE3 kernel, inline in each loop that runs it.
+[[nodiscard, gnu::always_inline]] __attribute__((target("ssse3"))) inline std::uint64_t
+shuffleQuad(std::string_view text) noexcept {
   const std::size_t size = text.size();
   if (size < 7 || size > 15) return 0;
   const __m128i bytes = loadText(text.data(), size);
@@ -280,6 +283,13 @@ __attribute__((target("ssse3"))) std::uint64_t parseOrdinaryQuadShuffle(
   const std::uint64_t leadingZero = (zeros & shape.longStarts) != 0 ? kLeadingZero : 0;
   return above == 0 ? kOrdinary | leadingZero | value : 0;
 }
+
+}  // namespace
+
+__attribute__((target("ssse3"))) std::uint64_t parseOrdinaryQuadShuffle(
+    std::string_view text) noexcept {
+  return shuffleQuad(text);
+}
 #else
 bool hasShuffleKernel() noexcept { return false; }
 
@@ -290,6 +300,60 @@ std::uint64_t parseOrdinaryQuadShuffle(std::string_view text) noexcept {
 
 std::uint64_t parseOrdinaryQuadPacked(std::string_view text) noexcept {
   return hasShuffleKernel() ? parseOrdinaryQuadShuffle(text) : parseOrdinaryQuadScalar(text);
+}
+
+namespace {
+
+// ordinaryRun is xorOrdinaryRun on one kernel. The top bit is looked at once
+// per block: a block read past the address that set it changes no result,
+// as every address of it is ordinary and no later one is read.
+template <class Kernel>
+[[nodiscard, gnu::always_inline]] inline OrdinaryRun ordinaryRun(std::span<const LogIp> addresses,
+                                                                 std::uint32_t first,
+                                                                 Kernel kernel) noexcept {
+  constexpr std::size_t kBlock = 64;
+  constexpr std::uint32_t kTopBit = 0x80000000U;
+  std::uint32_t differing = 0;
+  std::size_t at = 0;
+  while (at < addresses.size()) {
+    const std::size_t stop = std::min(addresses.size(), at + kBlock);
+    for (; at < stop; ++at) {
+      const std::uint64_t packed = kernel(addresses[at].getLogIp());
+      if ((packed & kOrdinary) == 0) return {at, differing};
+      differing |= static_cast<std::uint32_t>(packed) ^ first;
+    }
+    if ((differing & kTopBit) != 0) break;
+  }
+  return {at, differing};
+}
+
+#if QUARVEL_SHUFFLE_KERNEL
+// ShuffleKernel is inlined into shuffleRun once ordinaryRun is: a function of
+// another target may not force it inline.
+struct ShuffleKernel {
+  __attribute__((target("ssse3"))) std::uint64_t operator()(std::string_view text) const noexcept {
+    return shuffleQuad(text);
+  }
+};
+
+__attribute__((target("ssse3"))) OrdinaryRun shuffleRun(std::span<const LogIp> addresses,
+                                                         std::uint32_t first) noexcept {
+  return ordinaryRun(addresses, first, ShuffleKernel{});
+}
+#endif
+
+}  // namespace
+
+OrdinaryRun xorOrdinaryRunScalar(std::span<const LogIp> addresses, std::uint32_t first) noexcept {
+  return ordinaryRun(addresses, first,
+                     [](std::string_view text) noexcept { return parseOrdinaryQuadScalar(text); });
+}
+
+OrdinaryRun xorOrdinaryRun(std::span<const LogIp> addresses, std::uint32_t first) noexcept {
+#if QUARVEL_SHUFFLE_KERNEL
+  if (hasShuffleKernel()) return shuffleRun(addresses, first);
+#endif
+  return xorOrdinaryRunScalar(addresses, first);
 }
 
 std::optional<std::uint32_t> parseSmallPartsQuad(std::string_view text) noexcept {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -174,6 +175,23 @@ constexpr std::uint64_t kLeadingZero = std::uint64_t{1} << 33U;
   if ((packed & (kOrdinary | kLeadingZero)) != kOrdinary) return 0;
   return packed;
 }
+
+// OrdinaryRun is what xorOrdinaryRun read: how many addresses from the
+// first, every one an ordinary quad, and the OR of their values XOR first.
+struct OrdinaryRun {
+  std::size_t read;
+  std::uint32_t differing;
+};
+
+// xorOrdinaryRun reads addresses from the first while each is an ordinary
+// quad, and stops at the first that is not (for the caller's general path)
+// or once the top bit of differing is set (in blocks of 64, so possibly a
+// few ordinary addresses later). It is summarize's loop, with the kernel
+// inline in it; xorOrdinaryRunScalar runs the portable kernel.
+[[nodiscard]] OrdinaryRun xorOrdinaryRun(std::span<const LogIp> addresses,
+                                         std::uint32_t first) noexcept;
+[[nodiscard]] OrdinaryRun xorOrdinaryRunScalar(std::span<const LogIp> addresses,
+                                               std::uint32_t first) noexcept;
 
 // parseSmallPartsQuad returns the value of a text of exactly four parts that
 // are each an integer from 0 to 255 in any spelling of the integer-text rule:

@@ -19,6 +19,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <ranges>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -102,8 +103,13 @@ template <std::ranges::input_range R>
 requires(std::convertible_to<std::ranges::range_reference_t<R>, const LogIp&>)
     [[nodiscard]] SubnetMask summarize(R&& addresses) {
   internal::Summary summary;
-  for (auto&& address : addresses) {
-    if (!summary.add(address)) break;
+  if constexpr (std::ranges::contiguous_range<R> && std::ranges::sized_range<R> &&
+                std::same_as<std::ranges::range_value_t<R>, LogIp>) {
+    summary.addAll(std::span<const LogIp>(std::ranges::data(addresses), std::ranges::size(addresses)));
+  } else {
+    for (auto&& address : addresses) {
+      if (!summary.add(address)) break;
+    }
   }
   return summary.mask();
 }

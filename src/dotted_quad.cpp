@@ -356,7 +356,58 @@ OrdinaryRun xorOrdinaryRun(std::span<const LogIp> addresses, std::uint32_t first
   return xorOrdinaryRunScalar(addresses, first);
 }
 
+namespace {
+
+[[nodiscard]] constexpr bool isAsciiBlank(char c) noexcept {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// digitIn returns the value of a hexadecimal digit, or 16 for any other byte.
+[[nodiscard]] constexpr unsigned digitIn(char c) noexcept {
+  if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
+  const auto lower = static_cast<unsigned>(static_cast<unsigned char>(c) | 0x20U);
+  return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : 16;
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> parsePlainPartsQuad(std::string_view text) noexcept {
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  std::uint32_t value = 0;
+  for (unsigned parts = 1;; ++parts) {
+    while (at != end && isAsciiBlank(*at)) ++at;
+    unsigned base = 10;
+    if (end - at > 2 && *at == '0') {
+      const unsigned marker = static_cast<unsigned char>(at[1]) | 0x20U;
+      if (marker == 'x' || marker == 'o') {
+        base = marker == 'x' ? 16 : 8;
+        at += 2;
+      }
+    }
+    const char* const digits = at;
+    unsigned part = 0;
+    for (; at != end; ++at) {
+      const unsigned digit = digitIn(*at);
+      if (digit >= base) break;
+      part = part * base + digit;
+      if (part > 255) return std::nullopt;
+    }
+    if (at == digits) return std::nullopt;
+    while (at != end && isAsciiBlank(*at)) ++at;
+    value = (value << 8U) | part;
+    if (at == end) return parts == 4 ? std::optional<std::uint32_t>(value) : std::nullopt;
+    if (*at != '.' || parts == 4) return std::nullopt;
+    ++at;
+  }
+}
+
 std::optional<std::uint32_t> parseSmallPartsQuad(std::string_view text) noexcept {
+  if (const std::optional<std::uint32_t> plain = parsePlainPartsQuad(text)) return plain;
+  return parseSmallPartsQuadGeneral(text);
+}
+
+std::optional<std::uint32_t> parseSmallPartsQuadGeneral(std::string_view text) noexcept {
   std::uint32_t value = 0;
   int parts = 0;
   const bool small = forEachPart(text, [&](std::string_view part) {

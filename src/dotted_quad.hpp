@@ -199,6 +199,18 @@ struct OrdinaryRun {
 // and goes the bit-string way, which raises its failures in their order.
 [[nodiscard]] std::optional<std::uint32_t> parseSmallPartsQuad(std::string_view text) noexcept;
 
+// parseSmallPartsQuad tries parsePlainPartsQuad, then the general reader.
+// parsePlainPartsQuad reads, in one pass over the bytes, the texts of four
+// parts that are each ASCII blanks around a decimal, 0x or 0o number of
+// value at most 255, and gives nullopt for any other text, which may still
+// be four small parts (parentheses, a sign, a Unicode blank): the general
+// reader, part by part through the integer-text scanner, takes every text.
+// The plain reader is the common case of zero-padded, hex and blank-padded
+// texts, where the scanner's per-part calls cost most of the time.
+[[nodiscard]] std::optional<std::uint32_t> parsePlainPartsQuad(std::string_view text) noexcept;
+[[nodiscard]] std::optional<std::uint32_t> parseSmallPartsQuadGeneral(
+    std::string_view text) noexcept;
+
 // readQuadPacked returns, as parseOrdinaryQuadPacked's word (the value with
 // kOrdinary set, or 0), the value of a text whose readOctets is exactly 32
 // bits, through both rungs: the ordinary quad, then four small parts. It is

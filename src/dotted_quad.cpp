@@ -362,11 +362,21 @@ namespace {
   return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-// digitIn returns the value of a hexadecimal digit, or 16 for any other byte.
+// kDigitValues holds the value of each hexadecimal digit, 16 for any other
+// byte: a lookup, where tests of the byte's range branch per byte.
+constexpr std::array<std::uint8_t, 256> kDigitValues = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (unsigned c = 0; c < 256; ++c) {
+    const unsigned lower = c | 0x20U;
+    table[c] = c >= '0' && c <= '9'          ? static_cast<std::uint8_t>(c - '0')
+               : lower >= 'a' && lower <= 'f' ? static_cast<std::uint8_t>(lower - 'a' + 10)
+                                              : 16;
+  }
+  return table;
+}();
+
 [[nodiscard]] constexpr unsigned digitIn(char c) noexcept {
-  if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
-  const auto lower = static_cast<unsigned>(static_cast<unsigned char>(c) | 0x20U);
-  return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : 16;
+  return kDigitValues[static_cast<unsigned char>(c)];
 }
 
 }  // namespace

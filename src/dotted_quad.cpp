@@ -141,7 +141,7 @@ struct ShapeEntry {
   // 32-bit lane 3 - k, a zero where a part is shorter and in byte 3: the
   // four lanes packed into bytes then read as the value.
   alignas(16) std::array<std::uint8_t, 16> order;
-  std::uint64_t expected;  // digit mask << 32 | key; 0 in an empty slot
+  std::uint64_t expected;    // digit mask << 32 | key; 0 in an empty slot
   std::uint32_t longStarts;  // the first byte of each part of two or three digits
 };
 
@@ -253,8 +253,8 @@ bool hasShuffleKernel() noexcept {
 namespace {
 
 // shuffleQuad is the SSSE3 kernel, inline in each loop that runs it.
-[[nodiscard, gnu::always_inline]] __attribute__((target("ssse3"))) inline std::uint64_t
-shuffleQuad(std::string_view text) noexcept {
+[[nodiscard, gnu::always_inline]] __attribute__((target("ssse3"))) inline std::uint64_t shuffleQuad(
+    std::string_view text) noexcept {
   const std::size_t size = text.size();
   if (size < 7 || size > 15) return 0;
   const __m128i bytes = loadText(text.data(), size);
@@ -270,8 +270,8 @@ shuffleQuad(std::string_view text) noexcept {
   // The key names the shape (three dots, parts of one to three bytes), the
   // digit mask says every other byte of the text is a digit.
   if (shape.expected != ((std::uint64_t{digits} << 32U) | key)) return 0;
-  const __m128i order = _mm_load_si128(
-      reinterpret_cast<const __m128i*>(shape.order.data()));  // NOLINT: SSE load
+  const __m128i order =
+      _mm_load_si128(reinterpret_cast<const __m128i*>(shape.order.data()));  // NOLINT: SSE load
   const __m128i gathered = _mm_shuffle_epi8(digitValues, order);
   const __m128i weighted =
       _mm_maddubs_epi16(gathered, _mm_set1_epi32(0x00010A64));  // 100, 10, 1, 0
@@ -337,7 +337,7 @@ struct ShuffleKernel {
 };
 
 __attribute__((target("ssse3"))) OrdinaryRun shuffleRun(std::span<const LogIp> addresses,
-                                                         std::uint32_t first) noexcept {
+                                                        std::uint32_t first) noexcept {
   return ordinaryRun(addresses, first, ShuffleKernel{});
 }
 #endif
@@ -368,7 +368,7 @@ constexpr std::array<std::uint8_t, 256> kDigitValues = [] {
   std::array<std::uint8_t, 256> table{};
   for (unsigned c = 0; c < 256; ++c) {
     const unsigned lower = c | 0x20U;
-    table[c] = c >= '0' && c <= '9'          ? static_cast<std::uint8_t>(c - '0')
+    table[c] = c >= '0' && c <= '9'           ? static_cast<std::uint8_t>(c - '0')
                : lower >= 'a' && lower <= 'f' ? static_cast<std::uint8_t>(lower - 'a' + 10)
                                               : 16;
   }

@@ -36,10 +36,20 @@ TEST(AddressIterator, RandomWalksYieldTheCanonicalTextOfTheirNumber) {
       if (n + move < 0 || n + move >= (std::int64_t{1} << 32U)) move = -move;
       switch ((pick >> 4U) % 4) {
         case 0:
-          if (move == 1) ++it; else if (move == -1) --it; else it += move;
+          if (move == 1)
+            ++it;
+          else if (move == -1)
+            --it;
+          else
+            it += move;
           break;
         case 1:
-          if (move == 1) it++; else if (move == -1) it--; else it -= -move;
+          if (move == 1)
+            it++;
+          else if (move == -1)
+            it--;
+          else
+            it -= -move;
           break;
         case 2:
           it = it + move;

@@ -59,7 +59,8 @@ std::string spelledPart(unsigned n, std::mt19937_64& rng) {
   static constexpr std::string_view kDigits = "0123456789abcdef";
   std::string part;
   const auto blanks = [&] {
-    for (std::uint64_t count = rng() % 3; count > 0; --count) part += kBlanks[rng() % kBlanks.size()];
+    for (std::uint64_t count = rng() % 3; count > 0; --count)
+      part += kBlanks[rng() % kBlanks.size()];
   };
   blanks();
   const std::uint64_t form = rng() % 5;
@@ -83,9 +84,9 @@ std::string spelledPart(unsigned n, std::mt19937_64& rng) {
 TEST(PlainParts, RandomTextsAgreeWithTheGeneralReader) {
   // Texts of three to five spelled parts, a quarter of them with one byte
   // replaced by a piece of the integer-text rule or a near miss of it.
-  const std::vector<std::string_view> pieces = {
-      "0", "9", "0x", "0o", "f", "G", "8", " ", "\x0e", "\xC2\xA0", "(", ")", "-", "+",
-      "x", "o", "\x80", ".", ""};
+  const std::vector<std::string_view> pieces = {"0", "9",    "0x",       "0o", "f", "G", "8",
+                                                " ", "\x0e", "\xC2\xA0", "(",  ")", "-", "+",
+                                                "x", "o",    "\x80",     ".",  ""};
   std::mt19937_64 rng(20261221);
   int plainReads = 0;
   for (int i = 0; i < 400000; ++i) {

@@ -82,7 +82,8 @@ TEST(SummaryRun, ContiguousRangesAgreeWithOneAtATimeAndTheModel) {
 internal::OrdinaryRun runModel(std::span<const LogIp> addresses, std::uint32_t first) {
   std::uint32_t differing = 0;
   for (std::size_t at = 0; at < addresses.size(); ++at) {
-    const std::optional<std::uint32_t> value = internal::parseOrdinaryQuad(addresses[at].getLogIp());
+    const std::optional<std::uint32_t> value =
+        internal::parseOrdinaryQuad(addresses[at].getLogIp());
     if (!value) return {at, differing};
     differing |= *value ^ first;
     if (at % 64 == 63 && (differing & 0x80000000U) != 0) return {at + 1, differing};

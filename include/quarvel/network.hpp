@@ -96,7 +96,8 @@ requires(std::convertible_to<std::ranges::range_reference_t<R>, const LogIp&>)
   internal::Summary summary;
   if constexpr (std::ranges::contiguous_range<R> && std::ranges::sized_range<R> &&
                 std::same_as<std::ranges::range_value_t<R>, LogIp>) {
-    summary.addAll(std::span<const LogIp>(std::ranges::data(addresses), std::ranges::size(addresses)));
+    summary.addAll(
+        std::span<const LogIp>(std::ranges::data(addresses), std::ranges::size(addresses)));
   } else {
     for (auto&& address : addresses) {
       if (!summary.add(address)) break;

@@ -8,9 +8,9 @@
 
 #include <array>
 #include <bit>
+#include <compare>
 #include <cstddef>
 #include <cstdint>
-#include <compare>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -247,9 +247,7 @@ class AddressIterator {
     prefix_ = prefixOf(static_cast<std::uint32_t>(n_));
     return *this;
   }
-  AddressIterator& operator-=(difference_type n) noexcept {
-    return *this += -n;
-  }
+  AddressIterator& operator-=(difference_type n) noexcept { return *this += -n; }
   [[nodiscard]] friend AddressIterator operator+(AddressIterator it, difference_type n) noexcept {
     return it += n;
   }

@@ -1,8 +1,9 @@
 // Dotted quads as 32-bit values: the one reader and writer that the text
 // API, the value API and the calculator share. Reading has two rungs: the
 // ordinary quad (four parts of one to three decimal digits) in registers,
-// then four parts of any spelling of the integer-text rule; a text that
-// neither takes is the caller's to refuse. Writing gives the canonical
+// then four parts of any spelling of the integer-text rule (plain ASCII
+// parts in one pass, any other through the integer-text scanner); a text
+// that neither takes is the caller's to refuse. Writing gives the canonical
 // text: four decimal numbers 0 to 255 without leading zeros.
 #pragma once
 

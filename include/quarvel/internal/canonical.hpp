@@ -91,7 +91,7 @@ struct PackedText {
 };
 
 // canonicalPacked renders value in registers, without touching memory. It is
-// inline because the iteration of a range renders every address through it.
+// inline because the iteration of a range renders every prefix through it.
 // Built in two registers and stored once, with the ordinary-quad reader in
 // words, it took the /8 iteration from 7.3-8.7 ns to 4.1-4.2 ns per address
 // (commit e78c4a9); a store of the octets one by one, read back at once,
@@ -135,9 +135,9 @@ struct PackedText {
 // storeCanonical makes text, a string of 15 characters, the canonical text
 // of value: the two words are stored straight into its small buffer (byte
 // 15, the terminator of a 15-character text, stays zero), then it is cut.
-// Every address a range yields is made so, in place inside the LogIp: a
-// string built first and moved in made the /8 iteration 2.8 times as slow
-// (median of three alternating A/B runs of the benchmark, one pinned core).
+// Every canonical LogIp and SubnetMask is made so, in place: a string built
+// first and moved in made the /8 iteration 2.8 times as slow (median of
+// three alternating A/B runs of the benchmark, one pinned core).
 inline void storeCanonical(std::uint32_t value, std::string& text) noexcept {
   const PackedText packed = canonicalPacked(value);
   const std::uint64_t high = packed.textHigh();

@@ -37,6 +37,10 @@ def seconds(job: Callable[[], object], repeats: int) -> float:
     return best
 
 
+def shown(t: float) -> str:
+    return f"{t:>9.4f}s" if t >= 0.001 else f"{t * 1e6:>8.2f}us"
+
+
 def random_blocks(rng: random.Random, n: int) -> List[str]:
     out = []
     for _ in range(n):
@@ -155,7 +159,7 @@ def main() -> int:
         ratio = qs / bs
         ok = ratio <= target
         missed += not ok
-        print(f"{job:<38} {name:<30} {qs:>9.4f}s {bs:>9.4f}s {ratio:>8.4f} {'<=' + str(target):>7}{'' if ok else '  MISSED'}")
+        print(f"{job:<38} {name:<30} {shown(qs)} {shown(bs)} {ratio:>8.4f} {'<=' + str(target):>7}{'' if ok else '  MISSED'}")
     return 1 if args.check and missed else 0
 
 

@@ -1,0 +1,64 @@
+-- The aggregates: cases, NULLs, empty groups, the edges, and differential
+-- checks against a pure-SQL model (range_agg over int8range).
+CREATE EXTENSION IF NOT EXISTS quarvel;
+SELECT setseed(0.125);
+
+CREATE TABLE blocks (grp int, block inet);
+INSERT INTO blocks VALUES
+  (1, '10.0.0.0/24'), (1, '10.0.1.0/24'), (1, '192.168.0.1'), (1, NULL),
+  (2, '10.1.2.3/24'), (2, '10.1.3.0/24'), (2, '10.1.3.7'),
+  (3, NULL), (3, NULL),
+  (4, '0.0.0.0/0'), (4, '10.0.0.0/8'), (4, '255.255.255.255'),
+  (5, '255.255.255.254/32'), (5, '255.255.255.255/32'),
+  (6, '10.0.0.1'), (6, '10.0.0.6'),
+  (7, '0.0.0.0'), (7, '255.255.255.255');
+SELECT grp, cidr_collapse_agg(block), cidr_summary_agg(block), address_count_agg(block)
+FROM blocks GROUP BY grp ORDER BY grp;
+-- An empty group, and no group at all.
+SELECT cidr_collapse_agg(block), cidr_summary_agg(block), address_count_agg(block)
+FROM blocks WHERE false;
+SELECT cidr_collapse_agg(block) IS NULL AS collapse_null, cidr_summary_agg(block) IS NULL AS summary_null,
+       address_count_agg(block) IS NULL AS count_null
+FROM blocks WHERE grp = 3;
+-- cidr values are inet values too; the order of the inputs does not matter.
+SELECT cidr_collapse_agg(c ORDER BY c DESC) FROM (VALUES ('10.0.2.0/23'::cidr), ('10.0.0.0/23')) t(c);
+-- IPv6 is refused with its own message until the library's IPv6 sets are in.
+SELECT cidr_collapse_agg(block) FROM (VALUES ('10.0.0.0/8'::inet), ('2001:db8::/32')) t(block);
+SELECT cidr_summary_agg(block) FROM (VALUES ('::/0'::inet)) t(block);
+SELECT address_count_agg(block) FROM (VALUES ('::1/128'::inet)) t(block);
+
+-- Random blocks /16 to /32 and random addresses in a few groups, against
+-- the union as range_agg computes it over int8range.
+CREATE TABLE random_blocks AS
+  SELECT (random() * 7)::int AS grp,
+         network(set_masklen('0.0.0.0'::inet + (random() * 4294967295)::bigint,
+                             16 + (random() * 16)::int))::inet AS block
+  FROM generate_series(1, 20000);
+INSERT INTO random_blocks
+  SELECT 8, '10.0.0.0'::inet + (random() * 5000)::int FROM generate_series(1, 3000);
+CREATE FUNCTION pg_temp.block_range(c inet) RETURNS int8range LANGUAGE sql IMMUTABLE AS $$
+  SELECT int8range(host(network(c))::inet - '0.0.0.0'::inet,
+                   host(broadcast(c))::inet - '0.0.0.0'::inet, '[]') $$;
+WITH got AS (
+  SELECT grp, cidr_collapse_agg(block) AS blocks, cidr_summary_agg(block) AS summary,
+         address_count_agg(block) AS count
+  FROM random_blocks GROUP BY grp
+), model AS (
+  SELECT grp, range_agg(pg_temp.block_range(block)) AS union_,
+         inet_merge(min(network(block)), max(broadcast(block))) AS summary
+  FROM random_blocks GROUP BY grp
+), got_ranges AS (
+  SELECT grp, range_agg(pg_temp.block_range(b)) AS union_,
+         bool_and(masklen(b) = 0 OR NOT (SELECT model.union_ @> pg_temp.block_range(
+             set_masklen(b, masklen(b) - 1)) FROM model WHERE model.grp = got.grp)) AS fewest,
+         count(*) = count(DISTINCT b) AS distinct_blocks,
+         array_agg(b ORDER BY ord) = array_agg(b ORDER BY b) AS ascending
+  FROM got, unnest(blocks) WITH ORDINALITY AS u(b, ord) GROUP BY grp
+)
+SELECT count(*) AS groups,
+       bool_and(got_ranges.union_ = model.union_) AS same_union,
+       bool_and(fewest AND distinct_blocks AND ascending) AS fewest_ascending,
+       bool_and(got.summary = model.summary) AS same_summary,
+       bool_and(got.count = (SELECT sum(upper(r) - lower(r)) FROM unnest(model.union_) AS r))
+         AS same_count
+FROM got JOIN model USING (grp) JOIN got_ranges USING (grp);

@@ -17,6 +17,7 @@ export QUARVEL_PIC_DIR="${QUARVEL_PIC_DIR:-$root/build/postgresql-pic}"
 if ! command -v "$pg_config" >/dev/null 2>&1 || [ ! -f "$("$pg_config" --pgxs 2>/dev/null)" ]; then
   echo "postgresql: skipped: PostgreSQL's server-dev files are missing (pg_config --pgxs;" \
     "Debian: postgresql-15 postgresql-server-dev-15)"
+  [ -z "${QUARVEL_PG_REQUIRED:-}" ] || exit 1
   exit 77
 fi
 

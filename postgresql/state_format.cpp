@@ -79,6 +79,7 @@ std::uint64_t readLow6(const std::uint8_t* in) noexcept { return readBig(in + 8,
 
 std::string decodeState(std::span<const std::uint8_t> bytes, StateView& view) {
   view = {};
+  StateView found;  // given to view only once every section has been read
   if (bytes.size() < kStateHeader) {
     return "truncated: " + std::to_string(bytes.size()) + " bytes, the header alone takes 6";
   }
@@ -121,14 +122,15 @@ std::string decodeState(std::span<const std::uint8_t> bytes, StateView& view) {
       return std::string(familyName(tag)) + " interval " + std::to_string(bad + 1) +
              " is not above the one before it, or its first address is above its last";
     }
-    (tag == kTagIpv4 ? view.ipv4 : view.ipv6) = pairs;
-    (tag == kTagIpv4 ? view.n4 : view.n6) = n;
+    (tag == kTagIpv4 ? found.ipv4 : found.ipv6) = pairs;
+    (tag == kTagIpv4 ? found.n4 : found.n6) = n;
     at += need;
   }
   if (at != bytes.size()) {
     return std::to_string(bytes.size() - at) + " bytes after the last section, at byte " +
            std::to_string(at);
   }
+  view = found;
   return {};
 }
 

@@ -45,6 +45,9 @@ extern "C" {
 PG_MODULE_MAGIC;
 }
 
+// PostgreSQL's Datum is an integer that carries pointers: its macros cast.
+// NOLINTBEGIN(performance-no-int-to-ptr)
+
 namespace {
 
 using Interval4 = quarvel::Interval;
@@ -146,8 +149,8 @@ Datum makeCidr4(Prefix block) {
 
 // makeCidrArray returns the blocks as a cidr[].
 Datum makeCidrArray(const Prefix* blocks, std::size_t n) {
-  auto* datums = static_cast<Datum*>(palloc_extended(sizeof(Datum) * std::max<std::size_t>(n, 1),
-                                                     MCXT_ALLOC_HUGE));
+  auto* datums = static_cast<Datum*>(
+      palloc_extended(sizeof(Datum) * std::max<std::size_t>(n, 1), MCXT_ALLOC_HUGE));
   for (std::size_t i = 0; i < n; ++i) datums[i] = makeCidr4(blocks[i]);
   int16 typlen = 0;
   bool typbyval = false;
@@ -223,9 +226,9 @@ void reserve4(UnionState& state, MemoryContext context, std::size_t more) {
     ereport(ERROR, (errcode(ERRCODE_PROGRAM_LIMIT_EXCEEDED),
                     errmsg("quarvel aggregate state is too large")));
   }
-  state.v4 = static_cast<Interval4*>(
-      state.v4 == nullptr ? MemoryContextAllocHuge(context, cap * sizeof(Interval4))
-                          : repalloc_huge(state.v4, cap * sizeof(Interval4)));
+  state.v4 = static_cast<Interval4*>(state.v4 == nullptr
+                                         ? MemoryContextAllocHuge(context, cap * sizeof(Interval4))
+                                         : repalloc_huge(state.v4, cap * sizeof(Interval4)));
   state.cap4 = cap;
 }
 
@@ -260,8 +263,8 @@ bytea* serializeState(const UnionState& state) {
 // deserializeState reads a state in context; a state that does not decode
 // is an SQL error naming the fault.
 UnionState* deserializeState(bytea* bytes, MemoryContext context) {
-  const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(VARDATA_ANY(bytes)),
-                                           VARSIZE_ANY_EXHDR(bytes));
+  const std::span<const std::uint8_t> data(
+      reinterpret_cast<const std::uint8_t*>(VARDATA_ANY(bytes)), VARSIZE_ANY_EXHDR(bytes));
   quarvel::pg::StateView view;
   Fault fault;
   guarded(fault, [&] {
@@ -582,3 +585,5 @@ Datum quarvel_agg_state_blocks(PG_FUNCTION_ARGS) {
 }
 
 }  // extern "C"
+
+// NOLINTEND(performance-no-int-to-ptr)

@@ -80,14 +80,15 @@ Decoded decode(const std::vector<std::uint8_t>& bytes) {
     return out;
   }
   out.ok = true;
-  for (std::uint32_t i = 0; i < view.n4; ++i) {
+  for (std::size_t i = 0; i < view.n4; ++i) {
     out.v4.emplace_back(quarvel::pg::readAddress4(view.ipv4 + 8 * i),
                         quarvel::pg::readAddress4(view.ipv4 + 8 * i + 4));
   }
-  for (std::uint32_t i = 0; i < view.n6; ++i) {
-    const auto at = [&](int k) { return view.ipv6 + 32 * i + 16 * k; };
-    out.v6.emplace_back((U128{quarvel::pg::readHigh6(at(0))} << 64U) | quarvel::pg::readLow6(at(0)),
-                        (U128{quarvel::pg::readHigh6(at(1))} << 64U) | quarvel::pg::readLow6(at(1)));
+  for (std::size_t i = 0; i < view.n6; ++i) {
+    const auto at = [&](std::size_t k) { return view.ipv6 + 32 * i + 16 * k; };
+    out.v6.emplace_back(
+        (U128{quarvel::pg::readHigh6(at(0))} << 64U) | quarvel::pg::readLow6(at(0)),
+        (U128{quarvel::pg::readHigh6(at(1))} << 64U) | quarvel::pg::readLow6(at(1)));
   }
   return out;
 }
@@ -120,14 +121,16 @@ std::vector<std::uint8_t> encode(const Pairs& v4, const Pairs& v6) {
   std::uint8_t* at = quarvel::pg::writeHeader(
       bytes.data(), static_cast<std::uint8_t>((v4.empty() ? 0 : 1) | (v6.empty() ? 0 : 2)));
   if (!v4.empty()) {
-    at = quarvel::pg::writeSection(at, quarvel::pg::kTagIpv4, static_cast<std::uint32_t>(v4.size()));
+    at =
+        quarvel::pg::writeSection(at, quarvel::pg::kTagIpv4, static_cast<std::uint32_t>(v4.size()));
     for (const auto& [first, last] : v4) {
       at = quarvel::pg::writeAddress4(at, static_cast<std::uint32_t>(first));
       at = quarvel::pg::writeAddress4(at, static_cast<std::uint32_t>(last));
     }
   }
   if (!v6.empty()) {
-    at = quarvel::pg::writeSection(at, quarvel::pg::kTagIpv6, static_cast<std::uint32_t>(v6.size()));
+    at =
+        quarvel::pg::writeSection(at, quarvel::pg::kTagIpv6, static_cast<std::uint32_t>(v6.size()));
     for (const auto& [first, last] : v6) {
       at = quarvel::pg::writeAddress6(at, static_cast<std::uint64_t>(first >> 64U),
                                       static_cast<std::uint64_t>(first));
@@ -174,9 +177,14 @@ TEST(StateFormat, DamagedStatesAreReadAsTheModelReadsThem) {
             std::array<std::uint8_t, 4>{0, 1, 0xff, 0x80}[random() % 4];
         break;
       default:  // random bytes after a valid header
-        bytes.resize(6 + random() % 48);
-        for (std::size_t i = 5; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(random());
-        if (random() % 2 == 0) bytes[5] = 1, bytes[6] = 4;
+        bytes.resize(7 + random() % 48);
+        for (std::size_t i = 5; i < bytes.size(); ++i) {
+          bytes[i] = static_cast<std::uint8_t>(random());
+        }
+        if (random() % 2 == 0) {
+          bytes[5] = 1;
+          bytes[6] = 4;
+        }
         break;
     }
     const Decoded want = model(bytes);

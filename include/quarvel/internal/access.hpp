@@ -2,6 +2,7 @@
 // function that public inline code (AddressRange's iterator) calls to make
 // an address. Not part of the public API.
 #pragma once
+// IWYU pragma: private, include a public quarvel header instead
 
 #include <quarvel/internal/export.hpp>
 

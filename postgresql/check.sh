@@ -25,6 +25,16 @@ if ! "${pgmake[@]}" installcheck QUARVEL_REGRESS_OUT="$results"; then
   exit 1
 fi
 
+# docs/postgresql.md shows the example test's expected output; the two must agree.
+docs="$root/docs/postgresql.md"
+if [ -f "$docs" ]; then
+  if ! diff <(sed -n '/^CREATE TABLE blocklist/,$p' "$here/expected/quarvel_example.out") \
+    <(sed -n '/^<!-- example: /,/^<!-- end of example -->/p' "$docs" | sed '1,2d;$d' | sed '$d'); then
+    echo "docs/postgresql.md's example session differs from expected/quarvel_example.out" >&2
+    exit 1
+  fi
+fi
+
 if [ -z "$calculator" ]; then
   echo "== no calculator given: the comparison with \`quarvel aggregate\` is skipped"
   exit 0

@@ -23,20 +23,20 @@ CREATE FUNCTION quarvel_count_final(internal) RETURNS numeric
 CREATE AGGREGATE cidr_collapse_agg(inet) (
   SFUNC = quarvel_agg_trans, STYPE = internal, FINALFUNC = quarvel_collapse_final,
   COMBINEFUNC = quarvel_agg_combine, SERIALFUNC = quarvel_agg_serialize,
-  DESERIALFUNC = quarvel_agg_deserialize, PARALLEL = SAFE);
+  DESERIALFUNC = quarvel_agg_deserialize, SSPACE = 128, PARALLEL = SAFE);
 
 -- cidr_summary_agg returns the smallest block covering every input (the
 -- summary route); the inputs must be of one family.
 CREATE AGGREGATE cidr_summary_agg(inet) (
   SFUNC = quarvel_agg_trans, STYPE = internal, FINALFUNC = quarvel_summary_final,
   COMBINEFUNC = quarvel_agg_combine, SERIALFUNC = quarvel_agg_serialize,
-  DESERIALFUNC = quarvel_agg_deserialize, PARALLEL = SAFE);
+  DESERIALFUNC = quarvel_agg_deserialize, SSPACE = 128, PARALLEL = SAFE);
 
 -- address_count_agg returns the number of distinct addresses of the union.
 CREATE AGGREGATE address_count_agg(inet) (
   SFUNC = quarvel_agg_trans, STYPE = internal, FINALFUNC = quarvel_count_final,
   COMBINEFUNC = quarvel_agg_combine, SERIALFUNC = quarvel_agg_serialize,
-  DESERIALFUNC = quarvel_agg_deserialize, PARALLEL = SAFE);
+  DESERIALFUNC = quarvel_agg_deserialize, SSPACE = 128, PARALLEL = SAFE);
 
 -- cidr_split returns the blocks of the given length inside a block.
 CREATE FUNCTION cidr_split(cidr, integer) RETURNS SETOF cidr

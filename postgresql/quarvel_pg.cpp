@@ -176,7 +176,10 @@ struct UnionState {
   bool sorted4 = true;         // every entry is canonical
 };
 
-constexpr std::size_t kFirstCapacity = 1024;
+// A group's buffer starts small (a GROUP BY may hold millions of states) and
+// doubles; below kCollapseFloor entries it is never collapsed early.
+constexpr std::size_t kFirstCapacity = 8;
+constexpr std::size_t kCollapseFloor = 1024;
 
 MemoryContext aggContext(FunctionCallInfo fcinfo, const char* function) {
   MemoryContext context = nullptr;
@@ -216,7 +219,7 @@ void collapseOrRaise(UnionState& state) {
 // at least half the buffer.
 void reserve4(UnionState& state, MemoryContext context, std::size_t more) {
   if (state.n4 + more <= state.cap4) return;
-  if (!state.sorted4 && state.n4 >= 2 * state.canonical4 + kFirstCapacity) {
+  if (!state.sorted4 && state.n4 >= 2 * state.canonical4 + kCollapseFloor) {
     collapseOrRaise(state);
     if (state.n4 + more <= state.cap4 / 2) return;
   }

@@ -62,3 +62,17 @@ SELECT count(*) AS groups,
        bool_and(got.count = (SELECT sum(upper(r) - lower(r)) FROM unnest(model.union_) AS r))
          AS same_count
 FROM got JOIN model USING (grp) JOIN got_ranges USING (grp);
+
+-- Many small groups (a hash aggregate that spills to disk at this
+-- work_mem): every group has two addresses 100000 apart.
+SET work_mem = '1MB';
+SET enable_sort = off;
+EXPLAIN (COSTS OFF) SELECT cidr_collapse_agg('10.0.0.0'::inet + i)
+  FROM generate_series(0, 199999) AS i GROUP BY i % 100000;
+SELECT count(*) AS groups, sum(cardinality(blocks)) AS blocks,
+       bool_and(blocks[1] = '10.0.0.0'::cidr + g AND blocks[2] = '10.0.0.0'::cidr + g + 100000)
+         AS right_blocks
+FROM (SELECT i % 100000 AS g, cidr_collapse_agg('10.0.0.0'::inet + i) AS blocks
+      FROM generate_series(0, 199999) AS i GROUP BY i % 100000) AS t;
+RESET enable_sort;
+RESET work_mem;

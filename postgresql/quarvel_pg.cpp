@@ -19,6 +19,7 @@
 #include <new>
 #include <span>
 #include <string>
+#include <type_traits>
 
 #include "state_format.hpp"
 
@@ -365,7 +366,9 @@ std::pair<Prefix*, std::size_t> blocksOf(const quarvel::AddressSet& set) {
   return {blocks, n};
 }
 
-// SplitCall is what cidr_split keeps between the rows it returns.
+// SplitCall is what cidr_split keeps between the rows it returns. It and
+// RangeCall live in PostgreSQL's memory, which never runs a destructor:
+// both are trivially destructible.
 struct SplitCall {
   quarvel::PrefixRange range;
   std::uint64_t next = 0;
@@ -376,6 +379,9 @@ struct RangeCall {
   quarvel::PrefixList blocks;
   std::size_t next = 0;
 };
+static_assert(std::is_trivially_destructible_v<SplitCall> &&
+              std::is_trivially_destructible_v<RangeCall> &&
+              std::is_trivially_destructible_v<UnionState>);
 
 }  // namespace
 
@@ -484,8 +490,8 @@ Datum quarvel_cidr_split(PG_FUNCTION_ARGS) {
     const InetValue value = readInet(PG_GETARG_DATUM(0));
     if (value.ipv6) refuseIpv6("cidr_split");
     const int length = PG_GETARG_INT32(1);
-    auto* keep = static_cast<SplitCall*>(
-        MemoryContextAllocZero(call->multi_call_memory_ctx, sizeof(SplitCall)));
+    auto* keep =
+        new (MemoryContextAllocZero(call->multi_call_memory_ctx, sizeof(SplitCall))) SplitCall{};
     Fault fault;
     guarded(fault, [&] {
       keep->range = quarvel::subnets(Prefix::containing(ipv4Of(value), value.bits), length);
@@ -515,8 +521,8 @@ Datum quarvel_range_to_cidrs(PG_FUNCTION_ARGS) {
                              "families (IPv4 and IPv6)")));
     }
     if (first.ipv6) refuseIpv6("inet_range_to_cidrs");
-    auto* keep = static_cast<RangeCall*>(
-        MemoryContextAllocZero(call->multi_call_memory_ctx, sizeof(RangeCall)));
+    auto* keep =
+        new (MemoryContextAllocZero(call->multi_call_memory_ctx, sizeof(RangeCall))) RangeCall{};
     Fault fault;
     guarded(fault, [&] {
       const Ipv4 from = ipv4Of(first);

@@ -525,7 +525,10 @@ TEST(PrefixesOf, LargestBlockAgreesWithSearch) {
         break;
       }
     }
-    ASSERT_EQ(internal::largestBlockAt(start, last), want) << interval;
+    ASSERT_EQ(internal::largestBlockAt<Ipv4>(static_cast<std::uint32_t>(start),
+                                             static_cast<std::uint32_t>(last)),
+              want)
+        << interval;
   }
 }
 

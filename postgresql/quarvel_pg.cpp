@@ -8,6 +8,7 @@
 // allocators that return NULL instead of raising (MCXT_ALLOC_NO_OOM), and
 // PostgreSQL work (reading arguments, making datums, ereport) done while
 // no C++ object is alive.
+#include <quarvel/count.hpp>
 #include <quarvel/prefix.hpp>
 #include <quarvel/registry.hpp>
 #include <quarvel/set.hpp>
@@ -51,9 +52,14 @@ PG_MODULE_MAGIC;
 
 namespace {
 
-using Interval4 = quarvel::Interval;
+using quarvel::BasicInterval;
+using quarvel::BasicPrefix;
 using quarvel::Ipv4;
-using quarvel::Prefix;
+using quarvel::Ipv6;
+using Interval4 = quarvel::Interval;
+using Interval6 = quarvel::Interval6;
+using Prefix4 = quarvel::Prefix;
+using Prefix6 = quarvel::Prefix6;
 
 // Fault is a C++ failure carried out of a try block, to be raised with
 // ereport once the C++ objects are gone.
@@ -99,6 +105,17 @@ void* allocIn(MemoryContext context, std::size_t bytes) {
   return p;
 }
 
+// newIn constructs a T in memory from context, aligned for T: palloc aligns
+// to 8 bytes only, and a 128-bit number needs 16.
+template <class T>
+T* newIn(MemoryContext context) {
+  static_assert(std::is_trivially_destructible_v<T>);  // PostgreSQL never destroys it
+  void* raw = MemoryContextAllocZero(context, sizeof(T) + alignof(T));
+  const auto at = reinterpret_cast<std::uintptr_t>(raw);
+  const std::uintptr_t aligned = (at + alignof(T) - 1) & ~std::uintptr_t{alignof(T) - 1};
+  return new (reinterpret_cast<void*>(aligned)) T{};
+}
+
 // ---- inet and cidr values ----
 
 // An address of either family as read from an inet: the family's bytes in
@@ -123,36 +140,60 @@ InetValue readInet(Datum datum) {
                   errmsg("%s: IPv6 is not supported yet by this build of quarvel", function)));
 }
 
-Ipv4 ipv4Of(const InetValue& value) {
-  return Ipv4((std::uint32_t{value.bytes[0]} << 24U) | (std::uint32_t{value.bytes[1]} << 16U) |
-              (std::uint32_t{value.bytes[2]} << 8U) | value.bytes[3]);
+template <class A>
+A addressOf(const InetValue& value) {
+  if constexpr (std::is_same_v<A, Ipv4>) {
+    return Ipv4((std::uint32_t{value.bytes[0]} << 24U) | (std::uint32_t{value.bytes[1]} << 16U) |
+                (std::uint32_t{value.bytes[2]} << 8U) | value.bytes[3]);
+  } else {
+    return Ipv6::fromBytes(std::span<const std::uint8_t, 16>(value.bytes, 16));
+  }
 }
 
-// blockOf4 returns the block an IPv4 inet stands for: its network, so that
-// inet '10.1.2.3/24' is 10.1.2.0/24 and a host address is its /32.
-Interval4 blockOf4(const InetValue& value) {
-  return Prefix::containing(ipv4Of(value), value.bits).interval();
+// blockOf returns the block an inet stands for: its network, so that inet
+// '10.1.2.3/24' is 10.1.2.0/24 and a host address is its /32 (or /128).
+template <class A>
+BasicInterval<A> blockOf(const InetValue& value) {
+  return BasicPrefix<A>::containing(addressOf<A>(value), value.bits).interval();
 }
 
-Datum makeCidr4(Prefix block) {
+template <class A>
+Datum makeCidr(BasicPrefix<A> block) {
   auto* out = static_cast<inet*>(palloc0(sizeof(inet)));
-  ip_family(out) = PGSQL_AF_INET;
   ip_bits(out) = static_cast<unsigned char>(block.length());
-  const std::uint32_t v = block.network().value();
   unsigned char* addr = ip_addr(out);
-  addr[0] = static_cast<unsigned char>(v >> 24U);
-  addr[1] = static_cast<unsigned char>(v >> 16U);
-  addr[2] = static_cast<unsigned char>(v >> 8U);
-  addr[3] = static_cast<unsigned char>(v);
+  if constexpr (std::is_same_v<A, Ipv4>) {
+    ip_family(out) = PGSQL_AF_INET;
+    const std::uint32_t v = block.network().value();
+    addr[0] = static_cast<unsigned char>(v >> 24U);
+    addr[1] = static_cast<unsigned char>(v >> 16U);
+    addr[2] = static_cast<unsigned char>(v >> 8U);
+    addr[3] = static_cast<unsigned char>(v);
+  } else {
+    ip_family(out) = PGSQL_AF_INET6;
+    const std::array<std::uint8_t, 16> bytes = block.network().bytes();
+    std::memcpy(addr, bytes.data(), bytes.size());
+  }
   SET_INET_VARSIZE(out);
   return InetPGetDatum(out);
 }
 
-// makeCidrArray returns the blocks as a cidr[].
-Datum makeCidrArray(const Prefix* blocks, std::size_t n) {
+// Blocks is a list of blocks of both families in memory from a PostgreSQL
+// context, IPv4 first, as the functions returning cidr[] make it.
+struct Blocks {
+  Prefix4* v4 = nullptr;
+  std::size_t n4 = 0;
+  Prefix6* v6 = nullptr;
+  std::size_t n6 = 0;
+};
+
+// makeCidrArray returns the blocks as a cidr[], IPv4 first.
+Datum makeCidrArray(const Blocks& blocks) {
+  const std::size_t n = blocks.n4 + blocks.n6;
   auto* datums = static_cast<Datum*>(
       palloc_extended(sizeof(Datum) * std::max<std::size_t>(n, 1), MCXT_ALLOC_HUGE));
-  for (std::size_t i = 0; i < n; ++i) datums[i] = makeCidr4(blocks[i]);
+  for (std::size_t i = 0; i < blocks.n4; ++i) datums[i] = makeCidr(blocks.v4[i]);
+  for (std::size_t i = 0; i < blocks.n6; ++i) datums[blocks.n4 + i] = makeCidr(blocks.v6[i]);
   int16 typlen = 0;
   bool typbyval = false;
   char typalign = 0;
@@ -163,18 +204,25 @@ Datum makeCidrArray(const Prefix* blocks, std::size_t n) {
 
 // ---- the aggregate state ----
 
-// UnionState is the transition state of every aggregate here: the intervals
-// of the inputs so far, in a buffer that grows by appending and is
-// collapsed into a set's canonical intervals when it fills (and before it
-// is serialized or finished). Appending costs O(1); collapsing n entries
-// O(n log n), and happens only when the buffer has doubled since the last
-// collapse, so the whole aggregate is O(n log n).
+// Buffer is one family's intervals of the inputs so far, in a buffer that
+// grows by appending and is collapsed into a set's canonical intervals when
+// it fills (and before it is serialized or finished). Appending costs O(1);
+// collapsing n entries O(n log n), and happens only when the buffer has
+// doubled since the last collapse, so the whole aggregate is O(n log n).
+template <class A>
+struct Buffer {
+  BasicInterval<A>* v = nullptr;
+  std::size_t n = 0;
+  std::size_t cap = 0;
+  std::size_t canonical = 0;  // the entries after the last collapse
+  bool sorted = true;         // every entry is canonical
+};
+
+// UnionState is the transition state of every aggregate here: the union of
+// the inputs so far, one buffer per family.
 struct UnionState {
-  Interval4* v4 = nullptr;
-  std::size_t n4 = 0;
-  std::size_t cap4 = 0;
-  std::size_t canonical4 = 0;  // the first canonical4 entries are canonical, and nothing follows
-  bool sorted4 = true;         // every entry is canonical
+  Buffer<Ipv4> v4;
+  Buffer<Ipv6> v6;
 };
 
 // A group's buffer starts small (a GROUP BY may hold millions of states) and
@@ -191,74 +239,107 @@ MemoryContext aggContext(FunctionCallInfo fcinfo, const char* function) {
   return context;
 }
 
-UnionState* newState(MemoryContext context) {
-  return static_cast<UnionState*>(MemoryContextAllocZero(context, sizeof(UnionState)));
-}
+UnionState* newState(MemoryContext context) { return newIn<UnionState>(context); }
 
-// collapse4 replaces the buffer's entries by the canonical intervals of
+// collapse replaces the buffer's entries by the canonical intervals of
 // their union, in place (there are never more).
-void collapse4(UnionState& state) {
-  if (state.sorted4) return;
-  quarvel::AddressSet::Builder builder;
-  builder.reserve(state.n4);
-  for (std::size_t i = 0; i < state.n4; ++i) builder.add(state.v4[i]);
-  const quarvel::AddressSet set = builder.build();
-  const std::span<const Interval4> canonical = set.intervals();
-  std::copy(canonical.begin(), canonical.end(), state.v4);
-  state.n4 = canonical.size();
-  state.canonical4 = state.n4;
-  state.sorted4 = true;
+template <class A>
+void collapse(Buffer<A>& buffer) {
+  if (buffer.sorted) return;
+  typename quarvel::BasicAddressSet<A>::Builder builder;
+  builder.reserve(buffer.n);
+  for (std::size_t i = 0; i < buffer.n; ++i) builder.add(buffer.v[i]);
+  const quarvel::BasicAddressSet<A> set = builder.build();
+  const auto canonical = set.intervals();
+  std::copy(canonical.begin(), canonical.end(), buffer.v);
+  buffer.n = buffer.canonical = canonical.size();
+  buffer.sorted = true;
 }
 
 void collapseOrRaise(UnionState& state) {
   Fault fault;
-  guarded(fault, [&] { collapse4(state); });
+  guarded(fault, [&] {
+    collapse(state.v4);
+    collapse(state.v6);
+  });
   raiseIf(fault);
 }
 
-// reserve4 makes room for more entries, collapsing first when that frees
+// reserve makes room for more entries, collapsing first when that frees
 // at least half the buffer.
-void reserve4(UnionState& state, MemoryContext context, std::size_t more) {
-  if (state.n4 + more <= state.cap4) return;
-  if (!state.sorted4 && state.n4 >= 2 * state.canonical4 + kCollapseFloor) {
-    collapseOrRaise(state);
-    if (state.n4 + more <= state.cap4 / 2) return;
+template <class A>
+void reserve(Buffer<A>& buffer, MemoryContext context, std::size_t more) {
+  if (buffer.n + more <= buffer.cap) return;
+  if (!buffer.sorted && buffer.n >= 2 * buffer.canonical + kCollapseFloor) {
+    Fault fault;
+    guarded(fault, [&] { collapse(buffer); });
+    raiseIf(fault);
+    if (buffer.n + more <= buffer.cap / 2) return;
   }
-  std::size_t cap = std::max(state.cap4 * 2, kFirstCapacity);
-  while (cap < state.n4 + more) cap *= 2;
-  if (cap > MaxAllocHugeSize / sizeof(Interval4)) {
+  std::size_t cap = std::max(buffer.cap * 2, kFirstCapacity);
+  while (cap < buffer.n + more) cap *= 2;
+  if (cap > MaxAllocHugeSize / sizeof(BasicInterval<A>)) {
     ereport(ERROR, (errcode(ERRCODE_PROGRAM_LIMIT_EXCEEDED),
                     errmsg("quarvel aggregate state is too large")));
   }
-  state.v4 = static_cast<Interval4*>(state.v4 == nullptr
-                                         ? MemoryContextAllocHuge(context, cap * sizeof(Interval4))
-                                         : repalloc_huge(state.v4, cap * sizeof(Interval4)));
-  state.cap4 = cap;
+  const std::size_t bytes = cap * sizeof(BasicInterval<A>);
+  buffer.v =
+      static_cast<BasicInterval<A>*>(buffer.v == nullptr ? MemoryContextAllocHuge(context, bytes)
+                                                         : repalloc_huge(buffer.v, bytes));
+  buffer.cap = cap;
 }
 
-void append4(UnionState& state, MemoryContext context, Interval4 interval) {
-  reserve4(state, context, 1);
-  if (state.sorted4 && state.n4 > 0 &&
-      std::uint64_t{state.v4[state.n4 - 1].last.value()} + 1 >= interval.first.value()) {
-    state.sorted4 = false;  // not above the last entry with a gap: collapse later
+// above returns whether interval starts above last with a gap between.
+template <class A>
+bool above(BasicInterval<A> last, BasicInterval<A> interval) {
+  return last.last < interval.first && quarvel::nextAddress(last.last) != interval.first;
+}
+
+template <class A>
+void append(Buffer<A>& buffer, MemoryContext context, BasicInterval<A> interval) {
+  reserve(buffer, context, 1);
+  if (buffer.sorted && buffer.n > 0 && !above(buffer.v[buffer.n - 1], interval)) {
+    buffer.sorted = false;  // not above the last entry with a gap: collapse later
   }
-  state.v4[state.n4++] = interval;
-  if (state.sorted4) state.canonical4 = state.n4;
+  buffer.v[buffer.n++] = interval;
+  if (buffer.sorted) buffer.canonical = buffer.n;
+}
+
+// appendAll appends from's entries to into, in into's context.
+template <class A>
+void appendAll(Buffer<A>& into, MemoryContext context, const Buffer<A>& from) {
+  if (from.n == 0) return;
+  reserve(into, context, from.n);
+  const bool ordered = into.n == 0 || above(into.v[into.n - 1], from.v[0]);
+  std::copy(from.v, from.v + from.n, into.v + into.n);
+  into.n += from.n;
+  into.sorted = into.sorted && from.sorted && ordered;
+  if (into.sorted) into.canonical = into.n;
 }
 
 // ---- the state's bytea form ----
 
 bytea* serializeState(const UnionState& state) {
-  const std::size_t size = quarvel::pg::stateSize(state.n4, 0);
+  namespace format = quarvel::pg;
+  const std::size_t size = format::stateSize(state.v4.n, state.v6.n);
   auto* out = static_cast<bytea*>(palloc_extended(VARHDRSZ + size, MCXT_ALLOC_HUGE));
   SET_VARSIZE(out, VARHDRSZ + size);
   auto* at = reinterpret_cast<std::uint8_t*>(VARDATA(out));
-  at = quarvel::pg::writeHeader(at, state.n4 > 0 ? quarvel::pg::kHasIpv4 : 0);
-  if (state.n4 > 0) {
-    at = quarvel::pg::writeSection(at, quarvel::pg::kTagIpv4, static_cast<std::uint32_t>(state.n4));
-    for (std::size_t i = 0; i < state.n4; ++i) {
-      at = quarvel::pg::writeAddress4(at, state.v4[i].first.value());
-      at = quarvel::pg::writeAddress4(at, state.v4[i].last.value());
+  at = format::writeHeader(at, static_cast<std::uint8_t>((state.v4.n > 0 ? format::kHasIpv4 : 0) |
+                                                         (state.v6.n > 0 ? format::kHasIpv6 : 0)));
+  if (state.v4.n > 0) {
+    at = format::writeSection(at, format::kTagIpv4, static_cast<std::uint32_t>(state.v4.n));
+    for (std::size_t i = 0; i < state.v4.n; ++i) {
+      at = format::writeAddress4(at, state.v4.v[i].first.value());
+      at = format::writeAddress4(at, state.v4.v[i].last.value());
+    }
+  }
+  if (state.v6.n > 0) {
+    at = format::writeSection(at, format::kTagIpv6, static_cast<std::uint32_t>(state.v6.n));
+    for (std::size_t i = 0; i < state.v6.n; ++i) {
+      const Interval6 interval = state.v6.v[i];
+      at = format::writeAddress6(at, interval.first.high(), interval.first.low());
+      at = format::writeAddress6(at, interval.last.high(), interval.last.low());
     }
   }
   return out;
@@ -267,62 +348,90 @@ bytea* serializeState(const UnionState& state) {
 // deserializeState reads a state in context; a state that does not decode
 // is an SQL error naming the fault.
 UnionState* deserializeState(bytea* bytes, MemoryContext context) {
+  namespace format = quarvel::pg;
   const std::span<const std::uint8_t> data(
       reinterpret_cast<const std::uint8_t*>(VARDATA_ANY(bytes)), VARSIZE_ANY_EXHDR(bytes));
-  quarvel::pg::StateView view;
+  format::StateView view;
   Fault fault;
   guarded(fault, [&] {
-    const std::string why = quarvel::pg::decodeState(data, view);
+    const std::string why = format::decodeState(data, view);
     if (!why.empty()) {
       fault.set(ERRCODE_INVALID_BINARY_REPRESENTATION,
                 ("not a quarvel aggregate state: " + why).c_str());
     }
   });
   raiseIf(fault);
-  if (view.n6 > 0) refuseIpv6("the quarvel aggregate state");
   UnionState* state = newState(context);
   if (view.n4 > 0) {
-    state->v4 =
+    state->v4.v =
         static_cast<Interval4*>(MemoryContextAllocHuge(context, view.n4 * sizeof(Interval4)));
     for (std::size_t i = 0; i < view.n4; ++i) {
-      state->v4[i] = {Ipv4(quarvel::pg::readAddress4(view.ipv4 + 8 * i)),
-                      Ipv4(quarvel::pg::readAddress4(view.ipv4 + 8 * i + 4))};
+      state->v4.v[i] = {Ipv4(format::readAddress4(view.ipv4 + 8 * i)),
+                        Ipv4(format::readAddress4(view.ipv4 + 8 * i + 4))};
     }
   }
-  state->n4 = state->cap4 = state->canonical4 = view.n4;
-  state->sorted4 = true;
+  if (view.n6 > 0) {
+    state->v6.v =
+        static_cast<Interval6*>(MemoryContextAllocHuge(context, view.n6 * sizeof(Interval6)));
+    for (std::size_t i = 0; i < view.n6; ++i) {
+      const std::uint8_t* pair = view.ipv6 + 32 * i;
+      state->v6.v[i] = {Ipv6(format::readHigh6(pair), format::readLow6(pair)),
+                        Ipv6(format::readHigh6(pair + 16), format::readLow6(pair + 16))};
+    }
+  }
+  state->v4.n = state->v4.cap = state->v4.canonical = view.n4;
+  state->v6.n = state->v6.cap = state->v6.canonical = view.n6;
   return state;
 }
 
 // ---- the finished results ----
 
-// collapsedBlocks returns the fewest blocks of the state's union, in
-// memory from the current context.
-Datum collapsedBlocks(const UnionState& state) {
-  Prefix* blocks = nullptr;
+// prefixesInto counts (out == nullptr) or writes the fewest blocks of the
+// canonical intervals.
+template <class A>
+std::size_t prefixesInto(std::span<const BasicInterval<A>> intervals, BasicPrefix<A>* out) {
   std::size_t n = 0;
-  Fault fault;
-  guarded(fault, [&] {
-    const std::span<const Interval4> intervals(state.v4, state.n4);
-    for (const Interval4& interval : intervals) n += quarvel::prefixesOf(interval).size();
-    blocks = static_cast<Prefix*>(allocIn(CurrentMemoryContext, sizeof(Prefix) * (n + 1)));
-    std::size_t at = 0;
-    for (const Interval4& interval : intervals) {
-      for (const Prefix block : quarvel::prefixesOf(interval)) blocks[at++] = block;
+  for (const BasicInterval<A>& interval : intervals) {
+    for (const BasicPrefix<A> block : quarvel::prefixesOf(interval)) {
+      if (out != nullptr) out[n] = block;
+      ++n;
     }
-  });
+  }
+  return n;
+}
+
+// blocksOf returns the fewest blocks of each family's canonical intervals,
+// in memory from the current context. It runs inside guarded work.
+Blocks blocksOf(std::span<const Interval4> v4, std::span<const Interval6> v6) {
+  Blocks blocks;
+  blocks.n4 = prefixesInto<Ipv4>(v4, nullptr);
+  blocks.n6 = prefixesInto<Ipv6>(v6, nullptr);
+  blocks.v4 =
+      static_cast<Prefix4*>(allocIn(CurrentMemoryContext, sizeof(Prefix4) * (blocks.n4 + 1)));
+  blocks.v6 =
+      static_cast<Prefix6*>(allocIn(CurrentMemoryContext, sizeof(Prefix6) * (blocks.n6 + 1)));
+  prefixesInto<Ipv4>(v4, blocks.v4);
+  prefixesInto<Ipv6>(v6, blocks.v6);
+  return blocks;
+}
+
+// collapsedBlocks returns the fewest blocks of a collapsed state's union.
+Datum collapsedBlocks(const UnionState& state) {
+  Blocks blocks;
+  Fault fault;
+  guarded(fault, [&] { blocks = blocksOf({state.v4.v, state.v4.n}, {state.v6.v, state.v6.n}); });
   raiseIf(fault);
-  return makeCidrArray(blocks, n);
+  return makeCidrArray(blocks);
 }
 
 // CidrList is the blocks of a cidr[] as intervals, in the current context.
 struct CidrList {
-  Interval4* intervals = nullptr;
-  std::size_t n = 0;
+  Buffer<Ipv4> v4;
+  Buffer<Ipv6> v6;
 };
 
 // readCidrArray returns the blocks of a cidr[], skipping NULL elements.
-CidrList readCidrArray(ArrayType* array, const char* function) {
+CidrList readCidrArray(ArrayType* array) {
   Datum* elements = nullptr;
   bool* nulls = nullptr;
   int count = 0;
@@ -332,56 +441,76 @@ CidrList readCidrArray(ArrayType* array, const char* function) {
   get_typlenbyvalalign(CIDROID, &typlen, &typbyval, &typalign);
   deconstruct_array(array, CIDROID, typlen, typbyval, typalign, &elements, &nulls, &count);
   CidrList list;
-  list.intervals = static_cast<Interval4*>(
-      palloc_extended(sizeof(Interval4) * (static_cast<std::size_t>(count) + 1), MCXT_ALLOC_HUGE));
+  const auto room = static_cast<std::size_t>(count) + 1;
+  list.v4.v = static_cast<Interval4*>(palloc_extended(sizeof(Interval4) * room, MCXT_ALLOC_HUGE));
+  list.v6.v = static_cast<Interval6*>(palloc_extended(sizeof(Interval6) * room, MCXT_ALLOC_HUGE));
+  list.v4.cap = list.v6.cap = room;
   for (int i = 0; i < count; ++i) {
     if ((i & 0xffff) == 0) CHECK_FOR_INTERRUPTS();
     if (nulls[i]) continue;
     const InetValue value = readInet(elements[i]);
-    if (value.ipv6) refuseIpv6(function);
-    list.intervals[list.n++] = blockOf4(value);
+    if (value.ipv6) {
+      list.v6.v[list.v6.n++] = blockOf<Ipv6>(value);
+    } else {
+      list.v4.v[list.v4.n++] = blockOf<Ipv4>(value);
+    }
   }
+  list.v4.sorted = list.v4.n == 0;
+  list.v6.sorted = list.v6.n == 0;
   return list;
 }
 
-// setOf returns the union of the list's blocks.
-quarvel::AddressSet setOf(const CidrList& list) {
-  quarvel::AddressSet::Builder builder;
-  builder.reserve(list.n);
-  for (std::size_t i = 0; i < list.n; ++i) builder.add(list.intervals[i]);
+// setOf returns the union of the buffer's intervals.
+template <class A>
+quarvel::BasicAddressSet<A> setOf(const Buffer<A>& buffer) {
+  typename quarvel::BasicAddressSet<A>::Builder builder;
+  builder.reserve(buffer.n);
+  for (std::size_t i = 0; i < buffer.n; ++i) builder.add(buffer.v[i]);
   return builder.build();
-}
-
-// blocksOf writes the fewest blocks of the set to memory from the current
-// context and returns them and their number.
-std::pair<Prefix*, std::size_t> blocksOf(const quarvel::AddressSet& set) {
-  std::size_t n = 0;
-  for (const Prefix block : set.prefixes()) {
-    (void)block;
-    ++n;
-  }
-  auto* blocks = static_cast<Prefix*>(allocIn(CurrentMemoryContext, sizeof(Prefix) * (n + 1)));
-  std::size_t at = 0;
-  for (const Prefix block : set.prefixes()) blocks[at++] = block;
-  return {blocks, n};
 }
 
 // SplitCall is what cidr_split keeps between the rows it returns. It and
 // RangeCall live in PostgreSQL's memory, which never runs a destructor:
 // both are trivially destructible.
 struct SplitCall {
-  quarvel::PrefixRange range;
+  bool ipv6 = false;
+  quarvel::PrefixRange range4;
+  quarvel::PrefixRange6 range6;
   std::uint64_t next = 0;
 };
 
 // RangeCall is what inet_range_to_cidrs keeps between the rows it returns.
 struct RangeCall {
-  quarvel::PrefixList blocks;
+  bool ipv6 = false;
+  quarvel::PrefixList blocks4;
+  quarvel::PrefixList6 blocks6;
   std::size_t next = 0;
 };
+// The buffers of intervals are plain palloc'd arrays: palloc's alignment must do.
+static_assert(alignof(Interval4) <= MAXIMUM_ALIGNOF && alignof(Interval6) <= MAXIMUM_ALIGNOF &&
+              alignof(Prefix4) <= MAXIMUM_ALIGNOF && alignof(Prefix6) <= MAXIMUM_ALIGNOF);
 static_assert(std::is_trivially_destructible_v<SplitCall> &&
               std::is_trivially_destructible_v<RangeCall> &&
               std::is_trivially_destructible_v<UnionState>);
+
+// countNumeric returns the number of addresses of a collapsed state as numeric.
+Datum countNumeric(const UnionState& state) {
+  std::uint64_t count4 = 0;
+  for (std::size_t i = 0; i < state.v4.n; ++i) count4 += state.v4.v[i].size();
+  Datum total = NumericGetDatum(int64_to_numeric(static_cast<int64>(count4)));
+  if (state.v6.n == 0) return total;
+  char digits[64] = {};
+  Fault fault;
+  guarded(fault, [&] {
+    quarvel::AddressCount count6;
+    for (std::size_t i = 0; i < state.v6.n; ++i) count6 += state.v6.v[i].size();
+    strlcpy(digits, quarvel::toString(count6).c_str(), sizeof digits);
+  });
+  raiseIf(fault);
+  const Datum six = DirectFunctionCall3(numeric_in, CStringGetDatum(digits),
+                                        ObjectIdGetDatum(InvalidOid), Int32GetDatum(-1));
+  return DirectFunctionCall2(numeric_add, total, six);
+}
 
 }  // namespace
 
@@ -411,9 +540,12 @@ Datum quarvel_agg_trans(PG_FUNCTION_ARGS) {
     PG_RETURN_POINTER(state);
   }
   const InetValue value = readInet(PG_GETARG_DATUM(1));
-  if (value.ipv6) refuseIpv6("quarvel aggregates");
   if (state == nullptr) state = newState(context);
-  append4(*state, context, blockOf4(value));
+  if (value.ipv6) {
+    append(state->v6, context, blockOf<Ipv6>(value));
+  } else {
+    append(state->v4, context, blockOf<Ipv4>(value));
+  }
   PG_RETURN_POINTER(state);
 }
 
@@ -422,20 +554,15 @@ Datum quarvel_agg_combine(PG_FUNCTION_ARGS) {
   MemoryContext context = aggContext(fcinfo, "quarvel_agg_combine");
   auto* a = PG_ARGISNULL(0) ? nullptr : reinterpret_cast<UnionState*>(PG_GETARG_POINTER(0));
   auto* b = PG_ARGISNULL(1) ? nullptr : reinterpret_cast<UnionState*>(PG_GETARG_POINTER(1));
-  if (b == nullptr || b->n4 == 0) {
+  if (b == nullptr || (b->v4.n == 0 && b->v6.n == 0)) {
     if (a == nullptr) PG_RETURN_NULL();
     PG_RETURN_POINTER(a);
   }
   // b may live in a shorter-lived context (a deserialized state does), so a
   // state kept from it is always a copy in the aggregate's context.
   if (a == nullptr) a = newState(context);
-  reserve4(*a, context, b->n4);
-  const bool above =
-      a->n4 == 0 || std::uint64_t{a->v4[a->n4 - 1].last.value()} + 1 < b->v4[0].first.value();
-  std::copy(b->v4, b->v4 + b->n4, a->v4 + a->n4);
-  a->n4 += b->n4;
-  a->sorted4 = a->sorted4 && b->sorted4 && above;
-  if (a->sorted4) a->canonical4 = a->n4;
+  appendAll(a->v4, context, b->v4);
+  appendAll(a->v6, context, b->v6);
   PG_RETURN_POINTER(a);
 }
 
@@ -466,10 +593,22 @@ Datum quarvel_summary_final(PG_FUNCTION_ARGS) {
   if (PG_ARGISNULL(0)) PG_RETURN_NULL();
   auto* state = reinterpret_cast<UnionState*>(PG_GETARG_POINTER(0));
   collapseOrRaise(*state);
-  if (state->n4 == 0) PG_RETURN_NULL();
-  const Prefix first = Prefix::containing(state->v4[0].first, 32);
-  const Prefix last = Prefix::containing(state->v4[state->n4 - 1].last, 32);
-  PG_RETURN_DATUM(makeCidr4(quarvel::commonPrefix(first, last)));
+  if (state->v4.n > 0 && state->v6.n > 0) {
+    ereport(ERROR, (errcode(ERRCODE_INVALID_PARAMETER_VALUE),
+                    errmsg("cidr_summary_agg: the inputs mix IPv4 and IPv6; a summary route "
+                           "covers one family")));
+  }
+  if (state->v4.n > 0) {
+    PG_RETURN_DATUM(makeCidr(
+        quarvel::commonPrefix(Prefix4::containing(state->v4.v[0].first, 32),
+                              Prefix4::containing(state->v4.v[state->v4.n - 1].last, 32))));
+  }
+  if (state->v6.n > 0) {
+    PG_RETURN_DATUM(makeCidr(
+        quarvel::commonPrefix(Prefix6::containing(state->v6.v[0].first, 128),
+                              Prefix6::containing(state->v6.v[state->v6.n - 1].last, 128))));
+  }
+  PG_RETURN_NULL();
 }
 
 // quarvel_count_final(internal) returns the number of addresses of the union.
@@ -477,9 +616,7 @@ Datum quarvel_count_final(PG_FUNCTION_ARGS) {
   if (PG_ARGISNULL(0)) PG_RETURN_NULL();
   auto* state = reinterpret_cast<UnionState*>(PG_GETARG_POINTER(0));
   collapseOrRaise(*state);
-  std::uint64_t count = 0;
-  for (std::size_t i = 0; i < state->n4; ++i) count += state->v4[i].size();
-  PG_RETURN_NUMERIC(int64_to_numeric(static_cast<int64>(count)));
+  PG_RETURN_DATUM(countNumeric(*state));
 }
 
 // quarvel_cidr_split(cidr, integer) returns the blocks of the length
@@ -488,13 +625,18 @@ Datum quarvel_cidr_split(PG_FUNCTION_ARGS) {
   if (SRF_IS_FIRSTCALL()) {
     FuncCallContext* call = SRF_FIRSTCALL_INIT();
     const InetValue value = readInet(PG_GETARG_DATUM(0));
-    if (value.ipv6) refuseIpv6("cidr_split");
     const int length = PG_GETARG_INT32(1);
-    auto* keep =
-        new (MemoryContextAllocZero(call->multi_call_memory_ctx, sizeof(SplitCall))) SplitCall{};
+    auto* keep = newIn<SplitCall>(call->multi_call_memory_ctx);
+    keep->ipv6 = value.ipv6;
     Fault fault;
     guarded(fault, [&] {
-      keep->range = quarvel::subnets(Prefix::containing(ipv4Of(value), value.bits), length);
+      if (value.ipv6) {
+        keep->range6 =
+            quarvel::subnets(Prefix6::containing(addressOf<Ipv6>(value), value.bits), length);
+      } else {
+        keep->range4 =
+            quarvel::subnets(Prefix4::containing(addressOf<Ipv4>(value), value.bits), length);
+      }
     });
     raiseIf(fault);
     call->user_fctx = keep;
@@ -502,8 +644,11 @@ Datum quarvel_cidr_split(PG_FUNCTION_ARGS) {
   FuncCallContext* call = SRF_PERCALL_SETUP();
   auto* keep = static_cast<SplitCall*>(call->user_fctx);
   CHECK_FOR_INTERRUPTS();
-  if (keep->next < keep->range.size()) {
-    SRF_RETURN_NEXT(call, makeCidr4(keep->range[keep->next++]));
+  if (keep->ipv6 && keep->next < keep->range6.size()) {
+    SRF_RETURN_NEXT(call, makeCidr(keep->range6[keep->next++]));
+  }
+  if (!keep->ipv6 && keep->next < keep->range4.size()) {
+    SRF_RETURN_NEXT(call, makeCidr(keep->range4[keep->next++]));
   }
   SRF_RETURN_DONE(call);
 }
@@ -520,29 +665,36 @@ Datum quarvel_range_to_cidrs(PG_FUNCTION_ARGS) {
                       errmsg("inet_range_to_cidrs: the first and last addresses are of different "
                              "families (IPv4 and IPv6)")));
     }
-    if (first.ipv6) refuseIpv6("inet_range_to_cidrs");
-    auto* keep =
-        new (MemoryContextAllocZero(call->multi_call_memory_ctx, sizeof(RangeCall))) RangeCall{};
+    auto* keep = newIn<RangeCall>(call->multi_call_memory_ctx);
+    keep->ipv6 = first.ipv6;
     Fault fault;
     guarded(fault, [&] {
-      const Ipv4 from = ipv4Of(first);
-      const Ipv4 to = ipv4Of(last);
-      if (to < from) {
-        fault.set(ERRCODE_INVALID_PARAMETER_VALUE,
-                  ("inet_range_to_cidrs: the first address " + quarvel::toString(from) +
-                   " is above the last " + quarvel::toString(to))
-                      .c_str());
-        return;
+      const auto fill = [&](auto from, auto to, auto& blocks) {
+        if (to < from) {
+          fault.set(ERRCODE_INVALID_PARAMETER_VALUE,
+                    ("inet_range_to_cidrs: the first address " + quarvel::toString(from) +
+                     " is above the last " + quarvel::toString(to))
+                        .c_str());
+          return;
+        }
+        blocks = quarvel::prefixesOf(BasicInterval<decltype(from)>{from, to});
+      };
+      if (first.ipv6) {
+        fill(addressOf<Ipv6>(first), addressOf<Ipv6>(last), keep->blocks6);
+      } else {
+        fill(addressOf<Ipv4>(first), addressOf<Ipv4>(last), keep->blocks4);
       }
-      keep->blocks = quarvel::prefixesOf(Interval4{from, to});
     });
     raiseIf(fault);
     call->user_fctx = keep;
   }
   FuncCallContext* call = SRF_PERCALL_SETUP();
   auto* keep = static_cast<RangeCall*>(call->user_fctx);
-  if (keep->next < keep->blocks.size()) {
-    SRF_RETURN_NEXT(call, makeCidr4(keep->blocks[keep->next++]));
+  if (keep->ipv6 && keep->next < keep->blocks6.size()) {
+    SRF_RETURN_NEXT(call, makeCidr(keep->blocks6[keep->next++]));
+  }
+  if (!keep->ipv6 && keep->next < keep->blocks4.size()) {
+    SRF_RETURN_NEXT(call, makeCidr(keep->blocks4[keep->next++]));
   }
   SRF_RETURN_DONE(call);
 }
@@ -550,20 +702,24 @@ Datum quarvel_range_to_cidrs(PG_FUNCTION_ARGS) {
 // quarvel_cidr_array_except(cidr[], cidr[]) returns the fewest blocks
 // holding the addresses of the first array that are not in the second.
 Datum quarvel_cidr_array_except(PG_FUNCTION_ARGS) {
-  const CidrList from = readCidrArray(PG_GETARG_ARRAYTYPE_P(0), "cidr_array_except");
-  const CidrList without = readCidrArray(PG_GETARG_ARRAYTYPE_P(1), "cidr_array_except");
-  std::pair<Prefix*, std::size_t> blocks{nullptr, 0};
+  const CidrList from = readCidrArray(PG_GETARG_ARRAYTYPE_P(0));
+  const CidrList without = readCidrArray(PG_GETARG_ARRAYTYPE_P(1));
+  Blocks blocks;
   Fault fault;
-  guarded(fault, [&] { blocks = blocksOf(quarvel::subtract(setOf(from), setOf(without))); });
+  guarded(fault, [&] {
+    const quarvel::AddressSet left4 = quarvel::subtract(setOf(from.v4), setOf(without.v4));
+    const quarvel::AddressSet6 left6 = quarvel::subtract(setOf(from.v6), setOf(without.v6));
+    blocks = blocksOf(left4.intervals(), left6.intervals());
+  });
   raiseIf(fault);
-  PG_RETURN_DATUM(makeCidrArray(blocks.first, blocks.second));
+  PG_RETURN_DATUM(makeCidrArray(blocks));
 }
 
 // quarvel_address_space(inet) returns the registry's name for the address's space.
 Datum quarvel_address_space(PG_FUNCTION_ARGS) {
   const InetValue value = readInet(PG_GETARG_DATUM(0));
   if (value.ipv6) refuseIpv6("inet_address_space");
-  const std::string_view name = quarvel::addressSpace(ipv4Of(value)).name;
+  const std::string_view name = quarvel::addressSpace(addressOf<Ipv4>(value)).name;
   PG_RETURN_TEXT_P(cstring_to_text_with_len(name.data(), static_cast<int>(name.size())));
 }
 
@@ -571,17 +727,16 @@ Datum quarvel_address_space(PG_FUNCTION_ARGS) {
 Datum quarvel_is_global(PG_FUNCTION_ARGS) {
   const InetValue value = readInet(PG_GETARG_DATUM(0));
   if (value.ipv6) refuseIpv6("inet_is_global");
-  PG_RETURN_BOOL(quarvel::isGloballyReachable(ipv4Of(value)));
+  PG_RETURN_BOOL(quarvel::isGloballyReachable(addressOf<Ipv4>(value)));
 }
 
 // quarvel_agg_state(cidr[]) returns the serialized state of the aggregates
 // over the blocks: what a node of a distributed engine would send.
 Datum quarvel_agg_state(PG_FUNCTION_ARGS) {
-  const CidrList list = readCidrArray(PG_GETARG_ARRAYTYPE_P(0), "cidr_agg_state");
+  CidrList list = readCidrArray(PG_GETARG_ARRAYTYPE_P(0));
   UnionState state;
-  state.v4 = list.intervals;
-  state.n4 = state.cap4 = list.n;
-  state.sorted4 = list.n == 0;
+  state.v4 = list.v4;
+  state.v6 = list.v6;
   collapseOrRaise(state);
   PG_RETURN_BYTEA_P(serializeState(state));
 }

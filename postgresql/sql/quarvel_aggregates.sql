@@ -22,10 +22,20 @@ SELECT cidr_collapse_agg(block) IS NULL AS collapse_null, cidr_summary_agg(block
 FROM blocks WHERE grp = 3;
 -- cidr values are inet values too; the order of the inputs does not matter.
 SELECT cidr_collapse_agg(c ORDER BY c DESC) FROM (VALUES ('10.0.2.0/23'::cidr), ('10.0.0.0/23')) t(c);
--- IPv6 is refused with its own message until the library's IPv6 sets are in.
-SELECT cidr_collapse_agg(block) FROM (VALUES ('10.0.0.0/8'::inet), ('2001:db8::/32')) t(block);
-SELECT cidr_summary_agg(block) FROM (VALUES ('::/0'::inet)) t(block);
-SELECT address_count_agg(block) FROM (VALUES ('::1/128'::inet)) t(block);
+-- IPv6, and both families: IPv4 first; the summary route of one family only.
+INSERT INTO blocks VALUES
+  (10, '2001:db8::/33'), (10, '2001:db8:8000::/33'), (10, '2001:db8::1'), (10, NULL),
+  (11, '::/0'), (11, '::1'), (11, 'ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff'),
+  (12, '::'), (12, 'ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff'),
+  (13, '2001:db8::1:2:3/64'), (13, '2001:db8:0:1::/64'), (13, '::ffff:10.0.0.1'),
+  (14, '10.0.0.0/8'), (14, '2001:db8::/32'), (14, '0.0.0.0/0'), (14, '::/0'),
+  (15, '2001:db8::1'), (15, '2001:db8::6');
+SELECT grp, cidr_collapse_agg(block), address_count_agg(block)
+FROM blocks WHERE grp >= 10 GROUP BY grp ORDER BY grp;
+SELECT grp, cidr_summary_agg(block) FROM blocks WHERE grp BETWEEN 10 AND 13 OR grp = 15
+GROUP BY grp ORDER BY grp;
+SELECT cidr_summary_agg(block) FROM blocks WHERE grp = 14;
+SELECT cidr_summary_agg(block) FROM (VALUES ('10.0.0.1'::inet), ('::1')) AS t(block);
 
 -- Random blocks /16 to /32 and random addresses in a few groups, against
 -- the union as range_agg computes it over int8range.
@@ -36,9 +46,16 @@ CREATE TABLE random_blocks AS
   FROM generate_series(1, 20000);
 INSERT INTO random_blocks
   SELECT 8, '10.0.0.0'::inet + (random() * 5000)::int FROM generate_series(1, 3000);
+-- IPv6 blocks /96 to /128 inside 2001:db8::/64, where inet - inet fits a bigint.
+INSERT INTO random_blocks
+  SELECT 9 + (random() * 2)::int,
+         network(set_masklen('2001:db8::'::inet + (random() * 9e18)::bigint,
+                             96 + (random() * 32)::int))::inet
+  FROM generate_series(1, 10000);
 CREATE FUNCTION pg_temp.block_range(c inet) RETURNS int8range LANGUAGE sql IMMUTABLE AS $$
-  SELECT int8range(host(network(c))::inet - '0.0.0.0'::inet,
-                   host(broadcast(c))::inet - '0.0.0.0'::inet, '[]') $$;
+  SELECT int8range(host(network(c))::inet - CASE family(c) WHEN 4 THEN '0.0.0.0'::inet ELSE '2001:db8::' END,
+                   host(broadcast(c))::inet - CASE family(c) WHEN 4 THEN '0.0.0.0'::inet ELSE '2001:db8::' END,
+                   '[]') $$;
 WITH got AS (
   SELECT grp, cidr_collapse_agg(block) AS blocks, cidr_summary_agg(block) AS summary,
          address_count_agg(block) AS count

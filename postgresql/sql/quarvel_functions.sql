@@ -13,7 +13,13 @@ SELECT count(*) FROM cidr_split('10.0.0.0/8', NULL);
 SELECT cidr_split('10.0.0.0/24', 23);
 SELECT cidr_split('10.0.0.0/24', 33);
 SELECT cidr_split('10.0.0.0/24', -1);
-SELECT cidr_split('2001:db8::/32', 48);
+SELECT count(*), min(b), max(b) FROM cidr_split('2001:db8::/32', 48) AS b;
+SELECT cidr_split('2001:db8::/126', 128);
+SELECT cidr_split('::/0', 1);
+SELECT cidr_split('ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff/128', 128);
+SELECT cidr_split('2001:db8::/32', 129);
+SELECT cidr_split('2001:db8::/32', 31);
+SELECT cidr_split('::/0', 64);
 -- Every split of random blocks equals stepping the network by the block size.
 WITH cases AS (
   SELECT network(set_masklen('0.0.0.0'::inet + (random() * 4294967295)::bigint, len)) AS block,
@@ -29,6 +35,21 @@ WITH cases AS (
   GROUP BY block, sub
 )
 SELECT count(*) AS cases, bool_and(got = want) AS all_equal FROM split JOIN model USING (block, sub);
+-- The same for IPv6 blocks /96 to /128 (PostgreSQL's inet + bigint steps them).
+WITH cases AS (
+  SELECT network(set_masklen('2001:db8::'::inet + (random() * 9e18)::bigint, len)) AS block,
+         len + (random() * 8)::int AS sub
+  FROM (SELECT 96 + (random() * 32)::int AS len FROM generate_series(1, 300)) AS lens
+), split AS (
+  SELECT block, sub, array_agg(s ORDER BY s) AS got FROM cases, cidr_split(block, least(sub, 128)) AS s
+  GROUP BY block, sub
+), model AS (
+  SELECT block, sub, array_agg(set_masklen(block + i * (2::numeric ^ (128 - least(sub, 128)))::bigint,
+                                           least(sub, 128))::cidr ORDER BY i) AS want
+  FROM cases, generate_series(0::bigint, (2::numeric ^ (least(sub, 128) - masklen(block)))::bigint - 1) AS i
+  GROUP BY block, sub
+)
+SELECT count(*) AS cases, bool_and(got = want) AS all_equal FROM split JOIN model USING (block, sub);
 
 -- inet_range_to_cidrs: the fewest blocks of a range of addresses.
 SELECT inet_range_to_cidrs('10.0.0.1', '10.0.0.6');
@@ -40,6 +61,10 @@ SELECT count(*) FROM inet_range_to_cidrs(NULL, '10.0.0.1');
 SELECT inet_range_to_cidrs('10.0.0.9', '10.0.0.1');
 SELECT inet_range_to_cidrs('10.0.0.1', '::1');
 SELECT inet_range_to_cidrs('::1', '::2');
+SELECT inet_range_to_cidrs('::', 'ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff');
+SELECT inet_range_to_cidrs('2001:db8::1', '2001:db8::6');
+SELECT count(*), min(c), max(c) FROM inet_range_to_cidrs('::1', 'ffff:ffff:ffff:ffff:ffff:ffff:ffff:fffe') AS c;
+SELECT inet_range_to_cidrs('2001:db8::9', '2001:db8::1');
 -- For random ranges the blocks are disjoint, ascending, adjacent, cover the
 -- range exactly, and none could be doubled (its parent is not in the range):
 -- the fewest blocks.
@@ -51,7 +76,10 @@ WITH ranges AS (
         UNION ALL
         SELECT a, a + (random() * 1000)::bigint
         FROM (SELECT '0.0.0.0'::inet + (random() * 4294960000)::bigint AS a
-              FROM generate_series(1, 200)) AS near) AS pairs
+              FROM generate_series(1, 200)) AS near
+        UNION ALL
+        SELECT '2001:db8::'::inet + (random() * 9e18)::bigint, '2001:db8::'::inet + (random() * 9e18)::bigint
+        FROM generate_series(1, 200)) AS pairs
 ), blocks AS (
   SELECT first, last, c, lag(c) OVER (PARTITION BY first, last ORDER BY c) AS before,
          row_number() OVER (PARTITION BY first, last ORDER BY c) AS n,
@@ -75,6 +103,9 @@ SELECT cidr_array_except('{}', '{10.0.0.0/8}');
 SELECT cidr_array_except('{10.0.0.0/31, 10.0.0.2/31}', '{}');
 SELECT cidr_array_except(NULL, '{10.0.0.0/8}');
 SELECT cidr_array_except('{2001:db8::/32}', '{}');
+SELECT cidr_array_except('{2001:db8::/32, 10.0.0.0/8}', '{2001:db8::/33, 10.0.0.0/9, ::/0}');
+SELECT cardinality(e), e[1], e[2], e[128] FROM cidr_array_except('{::/0}', '{::1/128}') AS e;
+SELECT cidr_array_except('{::/0, 0.0.0.0/0}', '{::/0, 0.0.0.0/0}');
 -- Against enumerating the addresses of random small lists inside 10.0.0.0/22.
 WITH lists AS (
   SELECT k, (SELECT array_agg(network(set_masklen('10.0.0.0'::inet + (random() * 1023)::int,

@@ -9,6 +9,7 @@ SELECT cidr_agg_state('{0.0.0.0/0, NULL}');
 SELECT cidr_agg_state_blocks('\x515641530100');
 SELECT cidr_agg_state_blocks('\x51564153010104000000020a0000000a0001ffffffffffffffffff');
 SELECT cidr_agg_state('{2001:db8::/32}');
+SELECT cidr_agg_state('{::/0, 0.0.0.0/0, ::1/128}');
 
 -- Corrupt states, one fault each.
 SELECT cidr_agg_state_blocks('\x');
@@ -29,7 +30,8 @@ SELECT cidr_agg_state_blocks('\x51564153010104000000010a0000000a0000ff00');
 SELECT cidr_agg_state_blocks('\x51564153010004000000010a0000000a0000ff');
 SELECT cidr_agg_state_blocks('\x51564153010304000000010a0000000a0000ff');
 SELECT cidr_agg_state_blocks('\x51564153010206000000010000000000000000000000000000000200000000000000000000000000000001');
--- A valid state with an IPv6 section: refused until the library's IPv6 sets are in.
+-- Valid states with an IPv6 section.
+SELECT cidr_agg_state_blocks('\x51564153010206000000010000000000000000000000000000000100000000000000000000000000000002');
 SELECT cidr_agg_state_blocks('\x51564153010304000000010a0000000a0000ff06000000010000000000000000000000000000000100000000000000000000000000000001');
 
 -- Every truncation of a valid state is refused, and the whole state reads back.
@@ -65,7 +67,11 @@ BEGIN
       state := cidr_agg_state(ARRAY(
         SELECT network(set_masklen('0.0.0.0'::inet + (random() * 4294967295)::bigint,
                                    (random() * 32)::int))
-        FROM generate_series(1, (random() * 5)::int)));
+        FROM generate_series(1, (random() * 5)::int)
+        UNION ALL
+        SELECT network(set_masklen('2001:db8::'::inet + (random() * 9e18)::bigint,
+                                   64 + (random() * 64)::int))
+        FROM generate_series(1, (random() * 3)::int)));
       state := set_byte(state, (random() * (length(state) - 1))::int, (random() * 255)::int);
     ELSE
       state := '\x5156415301'::bytea || decode(substring(md5(random()::text) || md5(random()::text)
@@ -82,7 +88,7 @@ BEGIN
         RAISE NOTICE 'read but not itself: %', state;
       END IF;
     EXCEPTION
-      WHEN invalid_binary_representation OR feature_not_supported THEN refused := refused + 1;
+      WHEN invalid_binary_representation THEN refused := refused + 1;
     END;
   END LOOP;
   RAISE NOTICE 'states: % read back, % refused, % other', read_back > 0, refused > 0, other;

@@ -269,16 +269,25 @@ std::ostream& operator<<(std::ostream& out, Interval interval) {
   return out.write(text.data(), end - text.data());
 }
 
-Prefix parsePrefix(std::string_view text, Spelling spelling) {
-  const PrefixRead read = readPrefix(text, spelling, HostBits::refuse);
+Prefix parsePrefix(std::string_view text, Spelling spelling, HostBits hostBits) {
+  const PrefixRead read = readPrefix(text, spelling, hostBits);
   if (read.fault != PrefixFault::none) throwPrefixFault(text, spelling, read);
   return blockOf(read);
 }
 
-std::optional<Prefix> tryParsePrefix(std::string_view text, Spelling spelling) noexcept {
-  const PrefixRead read = readPrefix(text, spelling, HostBits::refuse);
+Prefix parsePrefix(std::string_view text, Spelling spelling) {
+  return parsePrefix(text, spelling, HostBits::refuse);
+}
+
+std::optional<Prefix> tryParsePrefix(std::string_view text, Spelling spelling,
+                                     HostBits hostBits) noexcept {
+  const PrefixRead read = readPrefix(text, spelling, hostBits);
   if (read.fault != PrefixFault::none) return std::nullopt;
   return blockOf(read);
+}
+
+std::optional<Prefix> tryParsePrefix(std::string_view text, Spelling spelling) noexcept {
+  return tryParsePrefix(text, spelling, HostBits::refuse);
 }
 
 Interval parseInterval(std::string_view text, Spelling spelling) {

@@ -13,6 +13,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "support/wide_set_model.hpp"
@@ -214,6 +215,74 @@ TYPED_TEST(FullWidth, AnIntervalIteratesItsAddressesUpToTheTop) {
 }
 
 Ipv6 v6(std::uint64_t high, std::uint64_t low) { return {high, low}; }
+
+// IpSet applies each operation to each family, as the model does apart;
+// its blocks list IPv4 first; a mapped IPv6 address never stands for IPv4.
+TEST(IpSet, EachFamilyAgreesWithTheModel) {
+  using Model4 = support::WideModel<Ipv4>;
+  using Model6 = support::WideModel<Ipv6>;
+  std::mt19937_64 random(24);
+  const auto either = [](bool x, bool y) { return x || y; };
+  const auto both = [](bool x, bool y) { return x && y; };
+  const auto only = [](bool x, bool y) { return x && !y; };
+  const auto one = [](bool x, bool y) { return x != y; };
+  const auto none = [](bool x, bool) { return !x; };
+  for (int round = 0; round < 1000; ++round) {
+    const auto a4 = randomIntervals<Ipv4>(random, random() % 5);
+    const auto a6 = randomIntervals<Ipv6>(random, random() % 5);
+    const auto b4 = randomIntervals<Ipv4>(random, random() % 5);
+    const auto b6 = randomIntervals<Ipv6>(random, random() % 5);
+    // Entries of every kind, mixed in one builder.
+    IpSet::Builder builder;
+    for (const ModelInterval interval : a6) builder.add(Model6::interval(interval));
+    for (const ModelInterval interval : a4) {
+      if (interval.first == interval.last) {
+        builder.add(IpAddress(Model4::address(interval.first)));
+      } else {
+        builder.add(Model4::interval(interval));
+      }
+    }
+    const IpSet a = builder.build();
+    const IpSet b(build<Ipv4>(b4), build<Ipv6>(b6));
+    struct Case {
+      const char* name;
+      IpSet got;
+      std::function<bool(bool, bool)> keep;
+    };
+    const Case cases[] = {
+        {"|", a | b, either},
+        {"&", a & b, both},
+        {"-", a - b, only},
+        {"^", a ^ b, one},
+        {"~", ~a, none},
+        {"unite", unite(a, b), either},
+        {"intersect", intersect(a, b), both},
+        {"subtract", subtract(a, b), only},
+    };
+    for (const Case& c : cases) {
+      ASSERT_EQ(Model4::of(c.got.ipv4()), Model4::combine(a4, b4, c.keep)) << c.name;
+      ASSERT_EQ(Model6::of(c.got.ipv6()), Model6::combine(a6, b6, c.keep)) << c.name;
+    }
+    // The blocks: every IPv4 one before the first IPv6 one, and exactly the set's.
+    IpSet::Builder again;
+    bool seenIpv6 = false;
+    for (const IpPrefix& block : a.prefixes()) {
+      seenIpv6 = seenIpv6 || std::holds_alternative<Prefix6>(block);
+      ASSERT_EQ(std::holds_alternative<Prefix6>(block), seenIpv6) << "IPv4 after IPv6";
+      again.add(block);
+    }
+    ASSERT_EQ(again.build(), a);
+    ASSERT_EQ(a.overlaps(b), !(a & b).empty());
+  }
+  const IpSet mapped = IpSet::Builder{}.add(Ipv6(0, 0xFFFF'0A00'0001ULL)).build();
+  EXPECT_TRUE(mapped.contains(IpAddress(Ipv6(0, 0xFFFF'0A00'0001ULL))));
+  EXPECT_FALSE(mapped.contains(IpAddress(Ipv4(10, 0, 0, 1))));
+  EXPECT_FALSE(mapped.contains(Ipv4(10, 0, 0, 1)));
+  EXPECT_EQ(IpSet(AddressSet::all()).size(), AddressCount(std::uint64_t{1} << 32U));
+  EXPECT_EQ(IpSet(AddressSet6::all()).size(), AddressCount::powerOfTwo(128));
+  EXPECT_THROW((void)IpSet::all().size(), std::overflow_error);
+  EXPECT_EQ(complement(IpSet::all()), IpSet());
+}
 
 TEST(Prefix6, BlocksOfTheFullWidth) {
   const Prefix6 doc = Prefix6::containing(v6(0x20010db8'1234'5678ULL, 0xFFFF), 32);

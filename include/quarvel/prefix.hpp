@@ -247,6 +247,12 @@ QUARVEL_API char* formatTo(Interval interval, char* out) noexcept;
 // operator<< writes the interval as toString does.
 QUARVEL_API std::ostream& operator<<(std::ostream& out, Interval interval);
 
+// HostBits says what an entry "a.b.c.d/len" with host bits set stands for.
+enum class HostBits {
+  refuse,  // it is an error, as parsePrefix says
+  allow,   // it stands for its whole block, as iprange and Python's strict=False read it
+};
+
 // parsePrefix returns the block "a.b.c.d/len" or "a.b.c.d/m.m.m.m" (a
 // contiguous mask) names; the address and a mask are read in the given
 // spelling. Throws Error: NotAPrefix for host bits set, as
@@ -263,6 +269,19 @@ QUARVEL_API std::ostream& operator<<(std::ostream& out, Interval interval);
 [[nodiscard]] QUARVEL_API std::optional<Prefix> tryParsePrefix(
     std::string_view text, Spelling spelling = Spelling::strict) noexcept;
 
+// parsePrefix with HostBits::allow reads a block whose address has host
+// bits set as the block that holds it (Python's strict=False); with
+// HostBits::refuse it is parsePrefix above. Throws as parsePrefix does
+// otherwise.
+// Example: parsePrefix("10.1.2.3/8", Spelling::strict, HostBits::allow) is 10.0.0.0/8.
+[[nodiscard]] QUARVEL_API Prefix parsePrefix(std::string_view text, Spelling spelling,
+                                             HostBits hostBits);
+// tryParsePrefix returns the block text names, or nullopt where parsePrefix
+// with the same arguments throws.
+[[nodiscard]] QUARVEL_API std::optional<Prefix> tryParsePrefix(std::string_view text,
+                                                               Spelling spelling,
+                                                               HostBits hostBits) noexcept;
+
 // parseInterval returns the interval "a.b.c.d-e.f.g.h" or "a.b.c.d - e.f.g.h"
 // names; spaces beside the dash are dropped. Throws Error (NotAnInterval)
 // naming the text and the fault for no dash or a first address above the
@@ -275,12 +294,6 @@ QUARVEL_API std::ostream& operator<<(std::ostream& out, Interval interval);
 // parseInterval throws.
 [[nodiscard]] QUARVEL_API std::optional<Interval> tryParseInterval(
     std::string_view text, Spelling spelling = Spelling::strict) noexcept;
-
-// HostBits says what an entry "a.b.c.d/len" with host bits set stands for.
-enum class HostBits {
-  refuse,  // it is an error, as parsePrefix says
-  allow,   // it stands for its whole block, as iprange and Python's strict=False read it
-};
 
 // EntryOptions tunes parseEntry.
 struct EntryOptions {

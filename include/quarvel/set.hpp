@@ -31,6 +31,7 @@
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace quarvel {
@@ -359,6 +360,187 @@ template <class A>
 BasicAddressSet<A>& operator^=(BasicAddressSet<A>& a, const BasicAddressSet<A>& b) {
   return a = a ^ b;
 }
+
+// IpPrefix is a block of either family, as IpSet::prefixes yields them.
+using IpPrefix = std::variant<Prefix, Prefix6>;
+
+// IpPrefixCover is the lazy range of the fewest blocks of an IpSet: those
+// of its IPv4 set, then those of its IPv6 set. It is valid while the set
+// lives and does not change.
+class IpPrefixCover {
+ public:
+  class iterator {
+   public:
+    using iterator_concept = std::forward_iterator_tag;
+    using iterator_category = std::input_iterator_tag;
+    using value_type = IpPrefix;
+    using difference_type = std::ptrdiff_t;
+    using reference = IpPrefix;
+
+    iterator() = default;
+    [[nodiscard]] IpPrefix operator*() const noexcept {
+      if (v4_ != v4End_) return *v4_;
+      return *v6_;
+    }
+    iterator& operator++() noexcept {
+      if (v4_ != v4End_) {
+        ++v4_;
+      } else {
+        ++v6_;
+      }
+      return *this;
+    }
+    iterator operator++(int) noexcept {
+      iterator old = *this;
+      ++*this;
+      return old;
+    }
+    friend bool operator==(const iterator&, const iterator&) noexcept = default;
+
+   private:
+    friend class IpPrefixCover;
+    iterator(PrefixCover::iterator v4, PrefixCover::iterator v4End,
+             PrefixCover6::iterator v6) noexcept
+        : v4_(v4), v4End_(v4End), v6_(v6) {}
+    PrefixCover::iterator v4_;
+    PrefixCover::iterator v4End_;
+    PrefixCover6::iterator v6_;
+  };
+  using const_iterator = iterator;
+  using value_type = IpPrefix;
+
+  IpPrefixCover(PrefixCover v4, PrefixCover6 v6) noexcept : v4_(v4), v6_(v6) {}
+  [[nodiscard]] iterator begin() const noexcept { return {v4_.begin(), v4_.end(), v6_.begin()}; }
+  [[nodiscard]] iterator end() const noexcept { return {v4_.end(), v4_.end(), v6_.end()}; }
+  [[nodiscard]] bool empty() const noexcept { return v4_.empty() && v6_.empty(); }
+
+ private:
+  PrefixCover v4_;
+  PrefixCover6 v6_;
+};
+
+// IpSet is a set of addresses of both families: an AddressSet and an
+// AddressSet6, with the same algebra applied to each. The families never
+// mix: ::ffff:10.0.0.1 is in the IPv6 set only.
+// Example: IpSet::Builder{}.add(Ipv4(10, 0, 0, 1)).add(Ipv6(0, 1)).build().prefixes()
+// yields 10.0.0.1/32, then ::1/128.
+class QUARVEL_API IpSet {
+ public:
+  // Builder collects entries of either family, in any order.
+  class Builder {
+   public:
+    Builder& add(Ipv4 address) { return v4(address); }
+    Builder& add(Ipv6 address) { return v6(address); }
+    Builder& add(IpAddress address) {
+      return address.isIpv4() ? v4(address.ipv4()) : v6(address.ipv6());
+    }
+    Builder& add(Prefix block) { return v4(block); }
+    Builder& add(Prefix6 block) { return v6(block); }
+    Builder& add(const IpPrefix& block) {
+      return std::visit([this](auto b) -> Builder& { return add(b); }, block);
+    }
+    Builder& add(Interval interval) { return v4(interval); }
+    Builder& add(Interval6 interval) { return v6(interval); }
+    Builder& add(const AddressSet& set) { return v4(set); }
+    Builder& add(const AddressSet6& set) { return v6(set); }
+    Builder& add(const IpSet& set) { return v4(set.v4_).v6(set.v6_); }
+    // addAll adds every entry of a range.
+    template <std::ranges::input_range R>
+    Builder& addAll(R&& entries) {
+      for (auto&& entry : entries) add(entry);
+      return *this;
+    }
+    // build returns the set of every address added and leaves the builder
+    // empty. Throws std::bad_alloc only.
+    [[nodiscard]] IpSet build() { return IpSet(v4_.build(), v6_.build()); }
+
+   private:
+    template <class E>
+    Builder& v4(const E& entry) {
+      v4_.add(entry);
+      return *this;
+    }
+    template <class E>
+    Builder& v6(const E& entry) {
+      v6_.add(entry);
+      return *this;
+    }
+    AddressSet::Builder v4_;
+    AddressSet6::Builder v6_;
+  };
+
+  // IpSet returns the empty set.
+  IpSet() = default;
+  // IpSet returns the set of both families' sets.
+  IpSet(AddressSet v4, AddressSet6 v6) noexcept : v4_(std::move(v4)), v6_(std::move(v6)) {}
+  // IpSet returns the set of one family's set.
+  explicit IpSet(AddressSet v4) noexcept : v4_(std::move(v4)) {}
+  explicit IpSet(AddressSet6 v6) noexcept : v6_(std::move(v6)) {}
+
+  // all returns every address of both families.
+  [[nodiscard]] static IpSet all() { return {AddressSet::all(), AddressSet6::all()}; }
+
+  // ipv4 and ipv6 return the set of each family.
+  [[nodiscard]] const AddressSet& ipv4() const& noexcept { return v4_; }
+  [[nodiscard]] const AddressSet6& ipv6() const& noexcept { return v6_; }
+  const AddressSet& ipv4() const&& = delete;
+  const AddressSet6& ipv6() const&& = delete;
+
+  [[nodiscard]] bool contains(Ipv4 address) const noexcept { return v4_.contains(address); }
+  [[nodiscard]] bool contains(Ipv6 address) const noexcept { return v6_.contains(address); }
+  [[nodiscard]] bool contains(IpAddress address) const noexcept {
+    return address.isIpv4() ? v4_.contains(address.ipv4()) : v6_.contains(address.ipv6());
+  }
+  [[nodiscard]] bool contains(Prefix block) const noexcept { return v4_.contains(block); }
+  [[nodiscard]] bool contains(Prefix6 block) const noexcept { return v6_.contains(block); }
+  [[nodiscard]] bool contains(Interval interval) const noexcept { return v4_.contains(interval); }
+  [[nodiscard]] bool contains(Interval6 interval) const noexcept { return v6_.contains(interval); }
+  // overlaps returns whether the sets share an address.
+  [[nodiscard]] bool overlaps(const IpSet& other) const noexcept {
+    return v4_.overlaps(other.v4_) || v6_.overlaps(other.v6_);
+  }
+  [[nodiscard]] bool empty() const noexcept { return v4_.empty() && v6_.empty(); }
+  // size returns the number of addresses of both families. Throws
+  // std::overflow_error when it is above 2^128, which only a set holding
+  // every IPv6 address and some IPv4 ones reaches.
+  [[nodiscard]] AddressCount size() const { return AddressCount(v4_.size()) + v6_.size(); }
+  // prefixes returns the fewest blocks of the set, IPv4 first.
+  [[nodiscard]] IpPrefixCover prefixes() const& noexcept {
+    return {v4_.prefixes(), v6_.prefixes()};
+  }
+  IpPrefixCover prefixes() const&& = delete;
+
+  friend bool operator==(const IpSet&, const IpSet&) = default;
+
+  // The algebra, family by family.
+  [[nodiscard]] friend IpSet unite(const IpSet& a, const IpSet& b) {
+    return {unite(a.v4_, b.v4_), unite(a.v6_, b.v6_)};
+  }
+  [[nodiscard]] friend IpSet intersect(const IpSet& a, const IpSet& b) {
+    return {intersect(a.v4_, b.v4_), intersect(a.v6_, b.v6_)};
+  }
+  [[nodiscard]] friend IpSet subtract(const IpSet& a, const IpSet& b) {
+    return {subtract(a.v4_, b.v4_), subtract(a.v6_, b.v6_)};
+  }
+  [[nodiscard]] friend IpSet complement(const IpSet& set) {
+    return {complement(set.v4_), complement(set.v6_)};
+  }
+  [[nodiscard]] friend IpSet operator|(const IpSet& a, const IpSet& b) { return unite(a, b); }
+  [[nodiscard]] friend IpSet operator&(const IpSet& a, const IpSet& b) { return intersect(a, b); }
+  [[nodiscard]] friend IpSet operator-(const IpSet& a, const IpSet& b) { return subtract(a, b); }
+  [[nodiscard]] friend IpSet operator^(const IpSet& a, const IpSet& b) {
+    return {a.v4_ ^ b.v4_, a.v6_ ^ b.v6_};
+  }
+  [[nodiscard]] friend IpSet operator~(const IpSet& set) { return complement(set); }
+  friend IpSet& operator|=(IpSet& a, const IpSet& b) { return a = a | b; }
+  friend IpSet& operator&=(IpSet& a, const IpSet& b) { return a = a & b; }
+  friend IpSet& operator-=(IpSet& a, const IpSet& b) { return a = a - b; }
+  friend IpSet& operator^=(IpSet& a, const IpSet& b) { return a = a ^ b; }
+
+ private:
+  AddressSet v4_;
+  AddressSet6 v6_;
+};
 
 // The sets are compiled once in the library, for both families.
 extern template class BasicPrefixCover<Ipv4>;

@@ -135,11 +135,6 @@ InetValue readInet(Datum datum) {
   return out;
 }
 
-[[noreturn]] void refuseIpv6(const char* function) {
-  ereport(ERROR, (errcode(ERRCODE_FEATURE_NOT_SUPPORTED),
-                  errmsg("%s: IPv6 is not supported yet by this build of quarvel", function)));
-}
-
 template <class A>
 A addressOf(const InetValue& value) {
   if constexpr (std::is_same_v<A, Ipv4>) {
@@ -718,16 +713,16 @@ Datum quarvel_cidr_array_except(PG_FUNCTION_ARGS) {
 // quarvel_address_space(inet) returns the registry's name for the address's space.
 Datum quarvel_address_space(PG_FUNCTION_ARGS) {
   const InetValue value = readInet(PG_GETARG_DATUM(0));
-  if (value.ipv6) refuseIpv6("inet_address_space");
-  const std::string_view name = quarvel::addressSpace(addressOf<Ipv4>(value)).name;
+  const std::string_view name = value.ipv6 ? quarvel::addressSpace(addressOf<Ipv6>(value)).name
+                                           : quarvel::addressSpace(addressOf<Ipv4>(value)).name;
   PG_RETURN_TEXT_P(cstring_to_text_with_len(name.data(), static_cast<int>(name.size())));
 }
 
 // quarvel_is_global(inet) returns whether the address is globally reachable.
 Datum quarvel_is_global(PG_FUNCTION_ARGS) {
   const InetValue value = readInet(PG_GETARG_DATUM(0));
-  if (value.ipv6) refuseIpv6("inet_is_global");
-  PG_RETURN_BOOL(quarvel::isGloballyReachable(addressOf<Ipv4>(value)));
+  PG_RETURN_BOOL(value.ipv6 ? quarvel::isGloballyReachable(addressOf<Ipv6>(value))
+                            : quarvel::isGloballyReachable(addressOf<Ipv4>(value)));
 }
 
 // quarvel_agg_state(cidr[]) returns the serialized state of the aggregates

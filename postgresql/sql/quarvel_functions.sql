@@ -140,5 +140,7 @@ FROM (VALUES ('0.0.0.0'::inet), ('10.1.2.3'), ('100.64.1.1'), ('127.0.0.1'), ('1
              ('224.0.0.1'), ('240.0.0.1'), ('255.255.255.255'), ('8.8.8.8'),
              ('10.0.0.0/8')) AS t(a);
 SELECT inet_address_space(NULL), inet_is_global(NULL);
-SELECT inet_address_space('::1');
-SELECT inet_is_global('::1');
+SELECT a, inet_address_space(a), inet_is_global(a)
+FROM (VALUES ('::'::inet), ('::1'), ('::ffff:192.0.2.1'), ('64:ff9b::1'), ('100::1'), ('2001::1'),
+             ('2001:db8::1'), ('2002::1'), ('fd00::1'), ('fe80::1'), ('ff02::1'),
+             ('2606:4700::1'), ('2001:db8::/32')) AS t(a);

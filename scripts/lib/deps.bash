@@ -55,3 +55,25 @@ quarvel_ensure_deps() {
     exit 1
   fi
 }
+
+# quarvel_ensure_postgresql makes sure PostgreSQL 15's server and server-dev
+# files are there for the extension's tests (postgresql/): installed with
+# apt-get when running as root, otherwise one line says that those tests
+# will be skipped. It never fails: the extension is optional.
+quarvel_ensure_postgresql() {
+  local missing=() package
+  for package in postgresql-15 postgresql-server-dev-15; do
+    dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -q '^install ok installed$' ||
+      missing+=("$package")
+  done
+  [ "${#missing[@]}" -gt 0 ] || return 0
+  if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
+    echo "quarvel: installing ${missing[*]} (for the PostgreSQL extension's tests)" >&2
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq >&2
+    apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+  elif ! command -v pg_config >/dev/null 2>&1; then
+    echo "quarvel: the PostgreSQL extension's tests will be skipped (to run them:" \
+      "sudo apt-get install -y ${missing[*]})" >&2
+  fi
+}

@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# Benchmarks cidr_collapse_agg on a scratch cluster (see scratch_cluster.bash)
+# over random IPv4 blocks /16 to /32, against the best pure-SQL way to get
+# the same blocks on stock PostgreSQL, and serial against 4 workers. Prints
+# the times and their ratios, all measured in this one run; checks first
+# that every method gives the same blocks.
+#
+#   postgresql/bench/collapse.sh [ROWS]     (default 2000000)
+#
+# The pure-SQL ways (the faster one is the baseline):
+#   range_agg:  range_agg over int8range, then each range of the multirange
+#               split into its fewest blocks by a recursive CTE;
+#   islands:    the ranges sorted once, merged by a running max(last) window
+#               (gaps and islands), then split into blocks the same way.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+root="$(cd "$here/.." && pwd)"
+rows="${1:-2000000}"
+repeats="${QUARVEL_BENCH_REPEATS:-3}"
+# shellcheck source=../scratch_cluster.bash
+source "$here/scratch_cluster.bash"
+
+psql=("$bindir/psql" -X -q -v ON_ERROR_STOP=1 -d postgres -At)
+echo "== $rows random rows"
+"${psql[@]}" <<SQL
+CREATE EXTENSION quarvel;
+SELECT setseed(0.5);
+CREATE TABLE random_blocks AS
+  SELECT network(set_masklen('0.0.0.0'::inet + (random() * 4294967295)::bigint,
+                             16 + (random() * 16)::int))::inet AS block
+  FROM generate_series(1, $rows);
+ALTER TABLE random_blocks SET (parallel_workers = 4);
+VACUUM ANALYZE random_blocks;
+-- ranges_to_cidrs: the fewest blocks of each [lo, hi] range, in SQL.
+CREATE FUNCTION ranges_to_cidrs(ranges int8multirange) RETURNS SETOF cidr
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS \$\$
+  WITH RECURSIVE steps(lo, hi, k) AS (
+    SELECT lo, hi, (SELECT max(k) FROM generate_series(0, 32) AS k
+                    WHERE lo % (1::bigint << k) = 0 AND lo + (1::bigint << k) - 1 <= hi)
+    FROM (SELECT lower(r) AS lo, upper(r) - 1 AS hi FROM unnest(ranges) AS r) AS rs
+    UNION ALL
+    SELECT lo + (1::bigint << k), hi,
+           (SELECT max(j) FROM generate_series(0, 32) AS j
+            WHERE (lo + (1::bigint << k)) % (1::bigint << j) = 0
+              AND lo + (1::bigint << k) + (1::bigint << j) - 1 <= hi)
+    FROM steps WHERE lo + (1::bigint << k) <= hi)
+  SELECT set_masklen('0.0.0.0'::inet + lo, 32 - k)::cidr FROM steps ORDER BY 1
+\$\$;
+CREATE FUNCTION block_range(c inet) RETURNS int8range LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+  \$\$ SELECT int8range(c - '0.0.0.0'::inet, broadcast(c) - '0.0.0.0'::inet, '[]') \$\$;
+SQL
+
+extension="SELECT md5(array_to_string(cidr_collapse_agg(block), ',')) FROM random_blocks"
+range_agg="SELECT md5(string_agg(c::text, ',')) FROM ranges_to_cidrs(
+  (SELECT range_agg(block_range(block)) FROM random_blocks)) AS c"
+islands="WITH r AS (
+  SELECT block - '0.0.0.0'::inet AS lo, broadcast(block) - '0.0.0.0'::inet AS hi FROM random_blocks
+), marked AS (
+  SELECT lo, hi, CASE WHEN lo <= max(hi) OVER (ORDER BY lo, hi ROWS BETWEEN UNBOUNDED PRECEDING
+                                                AND 1 PRECEDING) + 1 THEN 0 ELSE 1 END AS starts
+  FROM r
+), numbered AS (
+  SELECT lo, hi, sum(starts) OVER (ORDER BY lo, hi) AS island FROM marked
+), merged AS (
+  SELECT int8range(min(lo), max(hi), '[]') AS range FROM numbered GROUP BY island
+)
+SELECT md5(string_agg(c::text, ',')) FROM ranges_to_cidrs(
+  (SELECT range_agg(range) FROM merged)) AS c"
+
+# best_ms WORKERS QUERY: prints the best of $repeats runs' time in ms, and
+# checks that every run gives the same blocks as the extension's serial run.
+want="$("${psql[@]}" -c "SET max_parallel_workers_per_gather = 0" -c "$extension")"
+best_ms() {
+  local best="" ms answer out
+  for _ in $(seq 1 "$repeats"); do
+    out="$("${psql[@]}" <<SQL
+SET max_parallel_workers_per_gather = $1;
+SET parallel_setup_cost = 0;
+SET parallel_tuple_cost = 0;
+SET min_parallel_table_scan_size = 0;
+SET work_mem = '1GB';
+\\timing on
+$2;
+SQL
+)"
+    [ -z "${QUARVEL_BENCH_DEBUG:-}" ] || printf "%s\n" "$out" >&2
+    answer="$(head -n 1 <<<"$out")"
+    ms="$(sed -n 's/^Time: \([0-9.]*\) ms.*/\1/p' <<<"$out" | tail -n 1)"
+    [ "$answer" = "$want" ] || { echo "different blocks: $answer, want $want" >&2; exit 1; }
+    if [ -z "$best" ] || awk -v a="$ms" -v b="$best" 'BEGIN { exit !(a < b) }'; then best="$ms"; fi
+  done
+  echo "$best"
+}
+
+cores="$(nproc)"
+load="$(cut -d ' ' -f 1 /proc/loadavg)"
+echo "== $cores cores, load average $load before the run (about $(awk -v c="$cores" -v l="$load" \
+  'BEGIN { f = c - l; if (f < 0) f = 0; printf "%d", f }') free)"
+serial="$(best_ms 0 "$extension")"
+parallel="$(best_ms 4 "$extension")"
+range_agg_ms="$(best_ms 0 "$range_agg")"
+islands_ms="$(best_ms 0 "$islands")"
+baseline="$range_agg_ms" baseline_name="range_agg"
+if awk -v a="$islands_ms" -v b="$range_agg_ms" 'BEGIN { exit !(a < b) }'; then
+  baseline="$islands_ms" baseline_name="islands"
+fi
+echo "== the plans"
+"${psql[@]}" -c "SET max_parallel_workers_per_gather = 4; SET parallel_setup_cost = 0;
+  SET parallel_tuple_cost = 0; SET min_parallel_table_scan_size = 0; EXPLAIN (COSTS OFF) SELECT cidr_collapse_agg(block) FROM random_blocks"
+"${psql[@]}" -c "SET max_parallel_workers_per_gather = 0;
+  EXPLAIN (COSTS OFF) SELECT range_agg(block_range(block)) FROM random_blocks"
+echo "== best of $repeats, $rows rows ($(head -c 32 <<<"$want") ... the same blocks every way)"
+printf '| %-48s | %10s | %14s |\n' "method" "ms" "ratio"
+printf '|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..50})" "$(printf -- '-%.0s' {1..12})" \
+  "$(printf -- '-%.0s' {1..16})"
+row() { printf '| %-48s | %10.1f | %14s |\n' "$1" "$2" "$3"; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+row "pure SQL: range_agg + recursive split (serial)" "$range_agg_ms" \
+  "$(ratio "$range_agg_ms" "$baseline") x base"
+row "pure SQL: islands + recursive split (serial)" "$islands_ms" \
+  "$(ratio "$islands_ms" "$baseline") x base"
+row "cidr_collapse_agg, serial" "$serial" "$(ratio "$serial" "$baseline") x base"
+row "cidr_collapse_agg, 4 workers" "$parallel" "$(ratio "$parallel" "$baseline") x base"
+echo "baseline: $baseline_name; 4 workers are $(ratio "$serial" "$parallel") x faster than serial"

@@ -1,0 +1,137 @@
+// The aggregate state's reader and writer; the layout is in state_format.hpp.
+#include "state_format.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace quarvel::pg {
+
+namespace {
+
+std::uint64_t readBig(const std::uint8_t* in, std::size_t bytes) noexcept {
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < bytes; ++i) value = (value << 8U) | in[i];
+  return value;
+}
+
+std::uint8_t* writeBig(std::uint8_t* out, std::uint64_t value, std::size_t bytes) noexcept {
+  for (std::size_t i = 0; i < bytes; ++i) {
+    out[i] = static_cast<std::uint8_t>(value >> (8U * (bytes - 1 - i)));
+  }
+  return out + bytes;
+}
+
+const char* familyName(std::uint8_t tag) noexcept { return tag == kTagIpv4 ? "IPv4" : "IPv6"; }
+
+// canonicalFault checks that n pairs of width-byte addresses are ascending,
+// each first <= last, and at least one address apart, comparing the raw
+// big-endian bytes (memcmp order is numeric order). It returns the index of
+// the first pair that breaks this, or n.
+std::uint32_t canonicalFault(const std::uint8_t* pairs, std::uint32_t n,
+                             std::size_t width) noexcept {
+  const std::uint8_t* previousLast = nullptr;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const std::uint8_t* first = pairs + std::size_t{i} * 2 * width;
+    const std::uint8_t* last = first + width;
+    if (std::memcmp(first, last, width) > 0) return i;
+    if (previousLast != nullptr) {
+      // first must exceed previousLast + 1: compare first - 1 with previousLast.
+      if (std::all_of(first, first + width, [](std::uint8_t b) { return b == 0; })) return i;
+      std::array<std::uint8_t, 16> below{};
+      std::memcpy(below.data(), first, width);
+      for (std::size_t k = width; k-- > 0;) {
+        if (below[k]-- != 0) break;
+      }
+      if (std::memcmp(below.data(), previousLast, width) <= 0) return i;
+    }
+    previousLast = last;
+  }
+  return n;
+}
+
+}  // namespace
+
+std::uint8_t* writeHeader(std::uint8_t* out, std::uint8_t families) noexcept {
+  out = std::copy(kStateMagic.begin(), kStateMagic.end(), out);
+  *out++ = kStateVersion;
+  *out++ = families;
+  return out;
+}
+
+std::uint8_t* writeSection(std::uint8_t* out, std::uint8_t tag, std::uint32_t n) noexcept {
+  *out++ = tag;
+  return writeBig(out, n, 4);
+}
+
+std::uint8_t* writeAddress4(std::uint8_t* out, std::uint32_t value) noexcept {
+  return writeBig(out, value, 4);
+}
+
+std::uint8_t* writeAddress6(std::uint8_t* out, std::uint64_t high, std::uint64_t low) noexcept {
+  return writeBig(writeBig(out, high, 8), low, 8);
+}
+
+std::uint32_t readAddress4(const std::uint8_t* in) noexcept {
+  return static_cast<std::uint32_t>(readBig(in, 4));
+}
+std::uint64_t readHigh6(const std::uint8_t* in) noexcept { return readBig(in, 8); }
+std::uint64_t readLow6(const std::uint8_t* in) noexcept { return readBig(in + 8, 8); }
+
+std::string decodeState(std::span<const std::uint8_t> bytes, StateView& view) {
+  view = {};
+  StateView found;  // given to view only once every section has been read
+  if (bytes.size() < kStateHeader) {
+    return "truncated: " + std::to_string(bytes.size()) + " bytes, the header alone takes 6";
+  }
+  if (!std::equal(kStateMagic.begin(), kStateMagic.end(), bytes.begin())) {
+    return "it does not start with \"QVAS\"";
+  }
+  if (bytes[4] != kStateVersion) {
+    return "version " + std::to_string(bytes[4]) + " (this build reads version 1)";
+  }
+  const std::uint8_t families = bytes[5];
+  if ((families & ~(kHasIpv4 | kHasIpv6)) != 0) {
+    return "unknown families " + std::to_string(families) + " in byte 5";
+  }
+  std::size_t at = kStateHeader;
+  for (const std::uint8_t expected : {kTagIpv4, kTagIpv6}) {
+    if ((families & (expected == kTagIpv4 ? kHasIpv4 : kHasIpv6)) == 0) continue;
+    if (at == bytes.size()) {
+      return std::string("truncated: the ") + familyName(expected) + " section is missing";
+    }
+    const std::uint8_t tag = bytes[at];
+    if (tag != expected) {
+      return std::string("the ") + familyName(expected) + " section's tag is " +
+             std::to_string(tag) + " at byte " + std::to_string(at);
+    }
+    if (bytes.size() - at < kSectionHeader) {
+      return std::string("truncated: the ") + familyName(tag) + " section header at byte " +
+             std::to_string(at) + " needs 5 bytes";
+    }
+    const auto n = static_cast<std::uint32_t>(readBig(bytes.data() + at + 1, 4));
+    at += kSectionHeader;
+    if (n == 0) return std::string("an empty ") + familyName(tag) + " section";
+    const std::size_t width = tag == kTagIpv4 ? 4 : 16;
+    const std::size_t need = std::size_t{n} * 2 * width;
+    if (bytes.size() - at < need) {
+      return "truncated: " + std::to_string(n) + " " + familyName(tag) + " intervals need " +
+             std::to_string(need) + " bytes, " + std::to_string(bytes.size() - at) + " are left";
+    }
+    const std::uint8_t* pairs = bytes.data() + at;
+    if (const std::uint32_t bad = canonicalFault(pairs, n, width); bad != n) {
+      return std::string(familyName(tag)) + " interval " + std::to_string(bad + 1) +
+             " is not above the one before it, or its first address is above its last";
+    }
+    (tag == kTagIpv4 ? found.ipv4 : found.ipv6) = pairs;
+    (tag == kTagIpv4 ? found.n4 : found.n6) = n;
+    at += need;
+  }
+  if (at != bytes.size()) {
+    return std::to_string(bytes.size() - at) + " bytes after the last section, at byte " +
+           std::to_string(at);
+  }
+  view = found;
+  return {};
+}
+
+}  // namespace quarvel::pg

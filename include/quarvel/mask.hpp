@@ -31,7 +31,8 @@ inline constexpr int kIpv6Bits = 128;
 
 // parseNetmaskResult returns the contiguous netmask that text spells (the
 // address read in spelling), or the fault: the address's own, or that its
-// ones are not contiguous. Kind NotAMask. Allocates only for a fault.
+// ones are not contiguous (a fault of the whole text: position 0). Kind
+// NotAMask. Allocates only for a fault.
 // Example: parseNetmaskResult("255.0.255.0").error().message ==
 //   R"(not a netmask: "255.0.255.0" (its ones are not contiguous))".
 [[nodiscard]] QUARVEL_API ParseResult<Ipv4> parseNetmaskResult(

@@ -112,8 +112,12 @@ TEST(ParseNetmask, ResultsMessagesAndPositions) {
       EXPECT_EQ(e.message(), c.message);
     }
   }
-  // The spelling of the address is the caller's.
+  // The spelling of the address is the caller's, and so is the shape.
   EXPECT_EQ(parseNetmask("0xff.255.255.0", Spelling::lenient), Ipv4(255, 255, 255, 0));
+  EXPECT_EQ(parseNetmask("255.0.255.0", Spelling::strict, MaskShape::any), Ipv4(255, 0, 255, 0));
+  EXPECT_EQ(
+      parseNetmaskResult("255.0.255.256", Spelling::strict, MaskShape::any).error(),
+      (ParseError{Kind::NotAMask, R"(not a netmask: "255.0.255.256" (part 4 is above 255))", 10}));
 }
 
 struct LengthCase {

@@ -101,7 +101,7 @@ std::optional<int> prefixLength(Ipv4 mask) noexcept {
   return std::popcount(mask.value());
 }
 
-ParseResult<Ipv4> parseNetmaskResult(std::string_view text, Spelling spelling) {
+ParseResult<Ipv4> parseNetmaskResult(std::string_view text, Spelling spelling, MaskShape shape) {
   const std::optional<Ipv4> mask = tryParseIpv4(text, spelling);
   if (!mask) {
     // The address's own fault, from the general reader of its spelling.
@@ -109,15 +109,15 @@ ParseResult<Ipv4> parseNetmaskResult(std::string_view text, Spelling spelling) {
     return internal::parseError(Error::Kind::NotAMask, internal::kNotANetmask, text,
                                 internal::describeFault(reading), reading.position);
   }
-  if (!prefixLength(*mask)) {
+  if (shape == MaskShape::contiguous && !prefixLength(*mask)) {
     return internal::parseError(Error::Kind::NotAMask, internal::kNotANetmask, text,
                                 internal::kNotContiguousFault, 0);
   }
   return *mask;
 }
 
-Ipv4 parseNetmask(std::string_view text, Spelling spelling) {
-  return parseNetmaskResult(text, spelling).value();
+Ipv4 parseNetmask(std::string_view text, Spelling spelling, MaskShape shape) {
+  return parseNetmaskResult(text, spelling, shape).value();
 }
 
 ParseResult<int> parsePrefixLengthResult(std::string_view text, int maxLength) {

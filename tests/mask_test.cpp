@@ -1,15 +1,19 @@
 // Netmasks and prefix lengths: the conversions against a bit-by-bit model,
-// and the two readers' results, messages, kinds and positions.
+// and the two readers' results, messages, kinds and positions. This test
+// also counts allocations (support/replaced_new.cpp): the Result forms of
+// the readers allocate nothing when they read the text.
 #include <quarvel/mask.hpp>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "support/alloc_failure.hpp"
 #include "support/print_kind.hpp"
 
 namespace quarvel {
@@ -108,8 +112,12 @@ TEST(ParseNetmask, ResultsMessagesAndPositions) {
       EXPECT_EQ(e.message(), c.message);
     }
   }
-  // The spelling of the address is the caller's.
+  // The spelling of the address is the caller's, and so is the shape.
   EXPECT_EQ(parseNetmask("0xff.255.255.0", Spelling::lenient), Ipv4(255, 255, 255, 0));
+  EXPECT_EQ(parseNetmask("255.0.255.0", Spelling::strict, MaskShape::any), Ipv4(255, 0, 255, 0));
+  EXPECT_EQ(
+      parseNetmaskResult("255.0.255.256", Spelling::strict, MaskShape::any).error(),
+      (ParseError{Kind::NotAMask, R"(not a netmask: "255.0.255.256" (part 4 is above 255))", 10}));
 }
 
 struct LengthCase {
@@ -184,6 +192,45 @@ TEST(ParsePrefixLength, AgreesWithTheModelOnEveryShortNumber) {
       }
     }
   }
+}
+
+TEST(ParseResult, AllocatesNothingWhenTheTextReads) {
+  QUARVEL_SKIP_UNLESS_REPLACED();
+  struct Reader {
+    const char* name;
+    std::function<bool()> read;
+  };
+  const std::vector<Reader> readers = {
+      {"parseIpv4Result strict", [] { return parseIpv4Result("192.168.1.1").has_value(); }},
+      {"parseIpv4Result lenient",
+       [] { return parseIpv4Result(" 0x0A.(1).0o7.-0", Spelling::lenient).has_value(); }},
+      {"parseIpv4Result inetAton",
+       [] { return parseIpv4Result("0x7f.1", Spelling::inetAton).has_value(); }},
+      {"parseIpv4Result url, escaped and mapped",
+       [] {
+         return parseIpv4Result(
+                    "%31%32%37.\xef\xbc\x90.0x0\xe3\x80\x82"
+                    "1",
+                    Spelling::url)
+             .has_value();
+       }},
+      {"parseNetmaskResult", [] { return parseNetmaskResult("255.255.240.0").has_value(); }},
+      {"parsePrefixLengthResult",
+       [] { return parsePrefixLengthResult("64", kIpv6Bits).has_value(); }},
+  };
+  for (const Reader& reader : readers) {
+    support::arm(0);
+    const bool read = reader.read();
+    support::injector.armed = false;
+    EXPECT_TRUE(read) << reader.name;
+    EXPECT_EQ(support::injector.count, 0U) << reader.name;
+  }
+  // The count is real: a refusal builds its message.
+  support::arm(0);
+  const bool refused = !parseIpv4Result("1.2.3.256").has_value();
+  support::injector.armed = false;
+  EXPECT_TRUE(refused);
+  EXPECT_GT(support::injector.count, 0U);
 }
 
 }  // namespace

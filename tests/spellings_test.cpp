@@ -2,7 +2,9 @@
 // in-process, and Node's URL parser through one node process over a file of
 // texts. The texts are generated: every shape of one to five parts in
 // decimal, octal and hex, at and past the limit of every part width, with
-// blanks, junk and empty parts, and every short text over small alphabets.
+// blanks, junk and empty parts, and every short text over small alphabets;
+// for URLs also the same texts with characters written as percent escapes,
+// fullwidth forms, other full stops and digits, or beside invisible ones.
 #include <quarvel/ipv4.hpp>
 
 #include <arpa/inet.h>

@@ -76,7 +76,9 @@ enum class Spelling {
   // inetAton forms without blanks, one trailing dot allowed, "0x" alone read
   // as 0. Bytes no URL host holds (control bytes, space, "#%/:<>?@[\]^|"
   // once decoded), other characters above ASCII, and a text whose last part
-  // is not a number (a domain name to a URL) are refused.
+  // is not a number (a domain name to a URL) are refused. (A URL parser
+  // drops tabs and newlines from the whole URL before it reads the host;
+  // this reader is handed the host and refuses them.)
   url,
 };
 

@@ -29,17 +29,25 @@ inline constexpr int kIpv6Bits = 128;
 // Example: prefixLength(Ipv4(255, 255, 0, 0)) == 16; prefixLength(Ipv4(255, 0, 255, 0)) is empty.
 [[nodiscard]] QUARVEL_API std::optional<int> prefixLength(Ipv4 mask) noexcept;
 
-// parseNetmaskResult returns the contiguous netmask that text spells (the
-// address read in spelling), or the fault: the address's own, or that its
-// ones are not contiguous. Kind NotAMask. Allocates only for a fault.
+// MaskShape says which netmasks a reader takes: only contiguous ones (ones,
+// then zeros), or any 32 bits, for a tool that reports an odd mask rather
+// than refusing it.
+enum class MaskShape { contiguous, any };
+
+// parseNetmaskResult returns the netmask that text spells (the address read
+// in spelling), or the fault: the address's own, or, for
+// MaskShape::contiguous, that its ones are not contiguous (a fault of the
+// whole text: position 0). Kind NotAMask. Allocates only for a fault.
 // Example: parseNetmaskResult("255.0.255.0").error().message ==
 //   R"(not a netmask: "255.0.255.0" (its ones are not contiguous))".
 [[nodiscard]] QUARVEL_API ParseResult<Ipv4> parseNetmaskResult(
-    std::string_view text, Spelling spelling = Spelling::strict);
+    std::string_view text, Spelling spelling = Spelling::strict,
+    MaskShape shape = MaskShape::contiguous);
 // parseNetmask is parseNetmaskResult that throws the fault as an Error.
 // Example: parseNetmask("255.255.255.0") == Ipv4(255, 255, 255, 0).
 [[nodiscard]] QUARVEL_API Ipv4 parseNetmask(std::string_view text,
-                                            Spelling spelling = Spelling::strict);
+                                            Spelling spelling = Spelling::strict,
+                                            MaskShape shape = MaskShape::contiguous);
 
 // parsePrefixLengthResult returns the prefix length text spells: decimal
 // digits, no leading zero ("0" alone is fine), no sign, no blanks, 0 to

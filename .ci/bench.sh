@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 # The release preset leaves the benchmarks off, so the test command needs no
 # Google Benchmark; they are switched on here.
 cmake --preset release -DQUARVEL_BUILD_BENCHMARKS=ON
-cmake --build --preset release --target quarvel_bench spellings_bench registry_bench
+cmake --build --preset release --target quarvel_bench spellings_bench registry_bench ipv6_bench
 
 bench=build/release/bench/quarvel_bench
 # CI installs libboost-dev, so a binary without the Asio column is a failure here.
@@ -28,3 +28,6 @@ fi
 build/release/bench/spellings_bench --benchmark_min_time=0.01
 # The registry's lookup, checked against the walk over its rows first.
 build/release/bench/registry_bench --benchmark_min_time=0.01
+# The IPv6 reader and writer beside glibc (and Go's netip where go is on
+# PATH); it checks every answer against glibc's first.
+build/release/bench/ipv6_bench --benchmark_min_time=0.01

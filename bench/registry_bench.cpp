@@ -90,6 +90,10 @@ void latency(benchmark::State& state, Op op) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// The IPv4 overloads: the predicates also take an Ipv6 and an IpAddress.
+constexpr bool (*kIsGloballyReachable)(Ipv4) noexcept = isGloballyReachable;
+constexpr AddressSpace (*kAddressSpace)(Ipv4) noexcept = addressSpace;
+
 void registerAll() {
   for (const bool special : {false, true}) {
     const std::string set = special ? "special" : "random";
@@ -101,7 +105,7 @@ void registerAll() {
         [special](benchmark::State& s) { throughput(s, special, internal::literalSegmentOf); });
     benchmark::RegisterBenchmark(
         ("isGloballyReachable/" + set + "/segments").c_str(),
-        [special](benchmark::State& s) { throughput(s, special, isGloballyReachable); });
+        [special](benchmark::State& s) { throughput(s, special, kIsGloballyReachable); });
     benchmark::RegisterBenchmark(
         ("isPrivateUse/" + set + "/segments").c_str(),
         [special](benchmark::State& s) { throughput(s, special, isPrivateUse); });
@@ -110,7 +114,7 @@ void registerAll() {
         [special](benchmark::State& s) { throughput(s, special, handWrittenPrivateUse); });
     benchmark::RegisterBenchmark(
         ("addressSpace/" + set + "/segments").c_str(),
-        [special](benchmark::State& s) { throughput(s, special, addressSpace); });
+        [special](benchmark::State& s) { throughput(s, special, kAddressSpace); });
   }
   benchmark::RegisterBenchmark("classify/latency/segments",
                                [](benchmark::State& s) { latency(s, internal::segmentOf); });

@@ -60,16 +60,12 @@ consteval SpecialPurposeRow6 row6(std::uint64_t high, std::uint64_t low, int len
                                   int allocatedMonth, int terminatedYear, int terminatedMonth,
                                   Flag source, Flag destination, Flag forwardable,
                                   Flag globallyReachable, Flag reservedByProtocol) {
-  if (length < 0 || length > 128) throw "bad registry block length";
-  const std::uint64_t highHost = length >= 64 ? 0 : ~std::uint64_t{0} >> length;
-  const std::uint64_t lowHost =
-      length <= 64 ? ~std::uint64_t{0} : (length == 128 ? 0 : ~std::uint64_t{0} >> (length - 64));
-  if ((high & highHost) != 0 || (low & lowHost) != 0) throw "host bits set in a registry block";
+  const Prefix6 block = Prefix6::containing(Ipv6(high, low), length);
+  if (block.network() != Ipv6(high, low)) throw "host bits set in a registry block";
   if (allocatedMonth < 1 || allocatedMonth > 12) throw "bad allocation month";
   std::optional<RegistryDate> terminated;
   if (terminatedYear != 0) terminated = RegistryDate{terminatedYear, terminatedMonth};
-  return {Ipv6(high, low),
-          length,
+  return {block,
           name,
           rfc,
           RegistryDate{allocatedYear, allocatedMonth},
@@ -89,7 +85,7 @@ constexpr std::array kRows6 = {
 // from the rows' names, so an updated registry moves them with it.
 [[nodiscard]] bool inRowNamed6(Ipv6 address, std::string_view name) noexcept {
   return std::any_of(kRows6.begin(), kRows6.end(), [&](const SpecialPurposeRow6& r) {
-    return r.name == name && r.contains(address);
+    return r.name == name && r.block.contains(address);
   });
 }
 
@@ -363,18 +359,21 @@ std::span<const SpecialPurposeRow6> specialPurposeRows6() noexcept { return kRow
 std::vector<SpecialPurposeRow6> rowsHolding(Ipv6 address) {
   std::vector<SpecialPurposeRow6> found;
   for (const SpecialPurposeRow6& r : kRows6) {
-    if (r.contains(address)) found.push_back(r);
+    if (r.block.contains(address)) found.push_back(r);
   }
-  std::stable_sort(
-      found.begin(), found.end(),
-      [](const SpecialPurposeRow6& a, const SpecialPurposeRow6& b) { return a.length > b.length; });
+  std::stable_sort(found.begin(), found.end(),
+                   [](const SpecialPurposeRow6& a, const SpecialPurposeRow6& b) {
+                     return a.block.length() > b.block.length();
+                   });
   return found;
 }
 
 const SpecialPurposeRow6* mostSpecificRow(Ipv6 address) noexcept {
   const SpecialPurposeRow6* best = nullptr;
   for (const SpecialPurposeRow6& r : kRows6) {
-    if (r.contains(address) && (best == nullptr || r.length > best->length)) best = &r;
+    if (r.block.contains(address) && (best == nullptr || r.block.length() > best->block.length())) {
+      best = &r;
+    }
   }
   return best;
 }
@@ -383,8 +382,9 @@ Flag globalReachability(Ipv6 address) noexcept {
   int decidingLength = -1;
   Flag reachable = Flag::yes;
   for (const SpecialPurposeRow6& r : kRows6) {
-    if (r.globallyReachable != Flag::absent && r.length > decidingLength && r.contains(address)) {
-      decidingLength = r.length;
+    if (r.globallyReachable != Flag::absent && r.block.length() > decidingLength &&
+        r.block.contains(address)) {
+      decidingLength = r.block.length();
       reachable = r.globallyReachable;
     }
   }

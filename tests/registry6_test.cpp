@@ -44,8 +44,8 @@ TEST(Registry6, TheTableIsTheCsv) {
     const std::size_t slash = cells[0].find('/');
     const auto groups = support::modelParseIpv6(cells[0].substr(0, slash));
     ASSERT_TRUE(groups.has_value());
-    EXPECT_EQ(row.network, Ipv6::fromGroups(*groups));
-    EXPECT_EQ(row.length, std::stoi(cells[0].substr(slash + 1)));
+    EXPECT_EQ(row.block.network(), Ipv6::fromGroups(*groups));
+    EXPECT_EQ(row.block.length(), std::stoi(cells[0].substr(slash + 1)));
     EXPECT_EQ(row.name, cells[1]);
     EXPECT_EQ(row.rfc, cells[2]);
     EXPECT_EQ(toString(row.allocated), cells[3]);
@@ -127,7 +127,7 @@ TEST(Registry6, Predicates) {
   EXPECT_TRUE(isUnspecified(parseIpAddress("0.0.0.0")));
   EXPECT_FALSE(isGloballyReachable(parseIpAddress("10.0.0.1")));
   ASSERT_EQ(rowsHolding(parseIpv6("2001:1::1")).size(), 2U);
-  EXPECT_EQ(rowsHolding(parseIpv6("2001:1::1"))[0].length, 128);
+  EXPECT_EQ(rowsHolding(parseIpv6("2001:1::1"))[0].block.length(), 128);
   EXPECT_EQ(mostSpecificRow(parseIpv6("2606:4700::1")), nullptr);
 }
 
@@ -140,10 +140,8 @@ enum class Rule { none, newerRow, insideIetfBlock, sixToFourNotApplicable, mappe
   const auto in = [&](const char* block) {
     const std::string text(block);
     const std::size_t slash = text.find('/');
-    SpecialPurposeRow6 row;
-    row.network = parseIpv6(text.substr(0, slash));
-    row.length = std::stoi(text.substr(slash + 1));
-    return row.contains(address);
+    return Prefix6::containing(parseIpv6(text.substr(0, slash)), std::stoi(text.substr(slash + 1)))
+        .contains(address);
   };
   // Rows Python 3.11 does not have: RFC 8215 (2017), RFC 9780 (2025),
   // RFC 9637 (2024), RFC 9602 (2024). Python says global, the registry not.
@@ -164,15 +162,6 @@ enum class Rule { none, newerRow, insideIetfBlock, sixToFourNotApplicable, mappe
   return Rule::none;
 }
 
-// hostBits returns the two halves of the host part of a row's block.
-[[nodiscard]] Ipv6 hostBits(const SpecialPurposeRow6& row) {
-  const std::uint64_t high = row.length >= 64 ? 0 : ~std::uint64_t{0} >> row.length;
-  const std::uint64_t low = row.length <= 64    ? ~std::uint64_t{0}
-                            : row.length == 128 ? 0
-                                                : ~std::uint64_t{0} >> (row.length - 64);
-  return {high, low};
-}
-
 [[nodiscard]] std::string text(const std::optional<Ipv4>& address) {
   return address ? toString(*address) : "-";
 }
@@ -182,9 +171,8 @@ TEST(Registry6, EqualsPythonIpaddressButForTheNamedRules) {
   std::vector<Ipv6> addresses;
   // Each row's edges and their neighbours.
   for (const SpecialPurposeRow6& row : specialPurposeRows6()) {
-    const Ipv6 host = hostBits(row);
-    const Ipv6 first = row.network;
-    const Ipv6 last(first.high() | host.high(), first.low() | host.low());
+    const Ipv6 first = row.block.network();
+    const Ipv6 last = row.block.last();
     addresses.push_back(first);
     addresses.push_back(last);
     addresses.emplace_back(first.low() == 0 ? first.high() - 1 : first.high(), first.low() - 1);
@@ -198,9 +186,11 @@ TEST(Registry6, EqualsPythonIpaddressButForTheNamedRules) {
     Ipv6 address(random(), random());
     if (i % 2 == 0) {
       const SpecialPurposeRow6& row = rows[random() % rows.size()];
-      const Ipv6 host = hostBits(row);
-      address = Ipv6(row.network.high() | (address.high() & host.high()),
-                     row.network.low() | (address.low() & host.low()));
+      // The row's network with random host bits.
+      const Ipv6 first = row.block.network();
+      const Ipv6 last = row.block.last();
+      address = Ipv6(first.high() | (address.high() & (first.high() ^ last.high())),
+                     first.low() | (address.low() & (first.low() ^ last.low())));
     }
     addresses.push_back(address);
   }

@@ -154,12 +154,10 @@ QUARVEL_API std::ostream& operator<<(std::ostream& out, const AddressSpace& spac
 
 // ---- The IPv6 registry -----------------------------------------------------
 
-// SpecialPurposeRow6 is one row of the IPv6 registry. Its block is held as
-// its network address and length (host bits zero, checked when the table is
-// built); its texts point into the library's static table.
+// SpecialPurposeRow6 is one row of the IPv6 registry. Its texts point into
+// the library's static table and stay valid for the life of the program.
 struct SpecialPurposeRow6 {
-  Ipv6 network;
-  int length = 0;         // 0 to 128
+  Prefix6 block;
   std::string_view name;  // e.g. "Unique-Local"
   std::string_view rfc;   // e.g. "RFC 4193; RFC 8190"
   RegistryDate allocated;
@@ -170,16 +168,6 @@ struct SpecialPurposeRow6 {
   Flag globallyReachable = Flag::absent;
   Flag reservedByProtocol = Flag::absent;
 
-  // contains tells whether the row's block holds address.
-  [[nodiscard]] constexpr bool contains(Ipv6 address) const noexcept {
-    if (length == 0) return true;
-    if (length <= 64) {
-      const std::uint64_t mask = ~std::uint64_t{0} << (64 - length);
-      return ((address.high() ^ network.high()) & mask) == 0;
-    }
-    const std::uint64_t mask = ~std::uint64_t{0} << (128 - length);
-    return address.high() == network.high() && ((address.low() ^ network.low()) & mask) == 0;
-  }
   friend constexpr bool operator==(const SpecialPurposeRow6&,
                                    const SpecialPurposeRow6&) noexcept = default;
 };

@@ -68,12 +68,15 @@ enum class Spelling {
   // is 1.2.3.4), as is everything from a NUL byte on.
   inetAton,
   // url: what a URL's host parser (browsers, Node's URL) reads as an IPv4
-  // host: the inetAton forms without blanks, one trailing dot allowed, "0x"
-  // alone read as 0. The text is the host as that parser hands it to its
-  // IPv4 step, after percent-decoding and the IDNA mapping: "%31.1" or
-  // "１.1" are not decoded here. Bytes no URL host holds (control bytes,
-  // space, "#%/:<>?@[\]^|") are refused, and so is a text whose last part is
-  // not a number: a domain name to a URL.
+  // host. The text is the host as written in a URL: it is percent-decoded
+  // ("%31%32%37.1" is 127.0.0.1), then mapped as IDNA maps the characters an
+  // address may hold (ASCII case, fullwidth digits, letters and dots, the
+  // ideographic full stops, superscript, subscript, circled and mathematical
+  // digits; invisible characters such as U+00AD dropped), then read in the
+  // inetAton forms without blanks, one trailing dot allowed, "0x" alone read
+  // as 0. Bytes no URL host holds (control bytes, space, "#%/:<>?@[\]^|"
+  // once decoded), other characters above ASCII, and a text whose last part
+  // is not a number (a domain name to a URL) are refused.
   url,
 };
 
@@ -90,6 +93,12 @@ inline constexpr std::array<Spelling, 4> kSpellings = {Spelling::strict, Spellin
 // Example: parseIpv4("192.168.1.1") == Ipv4(192, 168, 1, 1).
 [[nodiscard]] QUARVEL_API Ipv4 parseIpv4(std::string_view text,
                                          Spelling spelling = Spelling::strict);
+// parseIpv4Result returns the address text spells, or the ParseError that
+// parseIpv4 throws as an Error: kind NotAnAddress, the message, and the byte
+// offset of the fault. Allocates only for a refusal.
+// Example: parseIpv4Result("1.2.3.256").error().position == 6.
+[[nodiscard]] QUARVEL_API ParseResult<Ipv4> parseIpv4Result(std::string_view text,
+                                                            Spelling spelling = Spelling::strict);
 // tryParseIpv4 returns the address text spells, or nullopt where parseIpv4
 // throws.
 // Example: tryParseIpv4("010.1.1.1") == std::nullopt.

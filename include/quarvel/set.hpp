@@ -456,7 +456,7 @@ class QUARVEL_API IpSet {
     }
     // build returns the set of every address added and leaves the builder
     // empty. Throws std::bad_alloc only.
-    [[nodiscard]] IpSet build() { return IpSet(v4_.build(), v6_.build()); }
+    [[nodiscard]] IpSet build() { return {v4_.build(), v6_.build()}; }
 
    private:
     template <class E>

@@ -12,7 +12,8 @@
 // intervals (hence canonical), its exact size, membership of points of the
 // model's boundaries through the set and its index, its prefixes() (which
 // must rebuild the set, IPv4 first) and, for IPv6, the text of each interval
-// read back by parseEntry6.
+// read back by parseEntry6; the registers left at the end also through an
+// index of each family.
 #include <quarvel/quarvel.hpp>
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -20,6 +21,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -100,7 +102,8 @@ std::string text(const std::vector<ModelInterval>& model) {
 
 // check holds a register's set to its model.
 template <class Model, class Set>
-void checkFamily(const Set& set, const std::vector<ModelInterval>& model, const char* family) {
+void checkFamily(const Set& set, const std::vector<ModelInterval>& model, const char* family,
+                 bool withIndex) {
   FUZZ_REQUIRE(Model::of(set) == model, family,
                "set " + text(Model::of(set)) + "model " + text(model));
   FUZZ_REQUIRE(quarvel::support::canonical(set), "not canonical", family);
@@ -112,13 +115,16 @@ void checkFamily(const Set& set, const std::vector<ModelInterval>& model, const 
     }
   }();
   FUZZ_REQUIRE(size == Model::size(model), "size differs", std::string(family) + " " + size);
-  const typename quarvel::BasicAddressSetIndex<typename Set::Address> index(set);
+  // An index costs 2^16 steps to build: only the registers left at the end get one.
+  std::optional<quarvel::BasicAddressSetIndex<typename Set::Address>> index;
+  if (withIndex) index.emplace(set);
   for (const ModelInterval interval : model) {
     for (const U128 p : {interval.first - 1, interval.first, interval.last, interval.last + 1}) {
       const U128 at = p & Model::kTop;
       const bool want = Model::holds(model, at);
       FUZZ_REQUIRE(set.contains(Model::address(at)) == want, "contains differs", family);
-      FUZZ_REQUIRE(index.contains(Model::address(at)) == want, "the index differs", family);
+      FUZZ_REQUIRE(!index || index->contains(Model::address(at)) == want, "the index differs",
+                   family);
     }
     FUZZ_REQUIRE(set.contains(Model::interval(interval)), "a model interval is not contained",
                  family);
@@ -130,9 +136,9 @@ void checkFamily(const Set& set, const std::vector<ModelInterval>& model, const 
   }
 }
 
-void check(const Register& r) {
-  checkFamily<Model4>(r.set.ipv4(), r.v4, "IPv4");
-  checkFamily<Model6>(r.set.ipv6(), r.v6, "IPv6");
+void check(const Register& r, bool withIndex) {
+  checkFamily<Model4>(r.set.ipv4(), r.v4, "IPv4", withIndex);
+  checkFamily<Model6>(r.set.ipv6(), r.v6, "IPv6", withIndex);
   IpSet::Builder again;
   bool seenIpv6 = false;
   for (const quarvel::IpPrefix& block : r.set.prefixes()) {
@@ -217,8 +223,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       }
     }
-    check(next);
+    check(next, false);
     out = std::move(next);
   }
+  for (const Register& r : registers) check(r, true);
   return 0;
 }

@@ -332,6 +332,85 @@ void memory(benchmark::State& state) {
 
 // ---- checks before timing ------------------------------------------------
 
+// ---- IPv6 sets ----------------------------------------------------------
+//
+// The same shapes at 128 bits: a build from 10^6 random blocks (/32 to /64
+// inside 2000::/3, as routing tables hold them) and lookups in a set of 10^6
+// intervals, beside the IPv4 rows above.
+
+struct Inputs6 {
+  std::vector<Prefix6> blocks;
+  AddressSet6 set;
+  std::vector<Ipv6> lookups;
+};
+
+const Inputs6& inputs6() {
+  static const Inputs6 built = [] {
+    Inputs6 in;
+    std::mt19937_64 random(20261222);
+    const auto global = [&] {
+      return Ipv6((random() & 0x1FFFFFFFFFFFFFFFULL) | 0x2000000000000000ULL, random());
+    };
+    for (std::size_t i = 0; i < kEntries; ++i) {
+      in.blocks.push_back(Prefix6::containing(global(), 32 + static_cast<int>(random() % 33)));
+    }
+    AddressSet6::Builder builder;
+    while (builder.size() < kEntries) {
+      const Ipv6 first = global();
+      builder.add(Interval6{first, Ipv6(first.high(), first.low() | 0xFFFFU)});
+    }
+    in.set = builder.build();
+    for (std::size_t i = 0; i < kLookups; ++i) {
+      // Half the lookups land in an interval's /64, where the search goes deepest.
+      const Interval6 near = in.set.intervals()[random() % in.set.intervals().size()];
+      in.lookups.push_back(i % 2 == 0 ? Ipv6(near.first.high(), random()) : global());
+    }
+    return in;
+  }();
+  return built;
+}
+
+void build6(benchmark::State& state) {
+  const Inputs6& in = inputs6();
+  for (auto _ : state) {
+    AddressSet6::Builder builder;
+    builder.reserve(kEntries);
+    for (const Prefix6 block : in.blocks) builder.add(block);
+    AddressSet6 set = builder.build();
+    benchmark::DoNotOptimize(set);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kEntries));
+}
+
+void contains6(benchmark::State& state) {
+  const Inputs6& in = inputs6();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(in.set.contains(in.lookups[i]));
+    i = (i + 1) & (kLookups - 1);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void contains6Index(benchmark::State& state) {
+  const Inputs6& in = inputs6();
+  const AddressSetIndex6 index(in.set);
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(index.contains(in.lookups[i]));
+    i = (i + 1) & (kLookups - 1);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void verify6() {
+  const Inputs6& in = inputs6();
+  const AddressSetIndex6 index(in.set);
+  for (const Ipv6 x : in.lookups) {
+    if (index.contains(x) != in.set.contains(x)) fail("IPv6 contains");
+  }
+}
+
 void verify() {
   const Inputs& in = inputs();
   for (std::size_t i = 0; i < kTexts; ++i) {
@@ -383,6 +462,7 @@ int main(int argc, char** argv) {
   using namespace quarvel::bench;
   benchmark::Initialize(&argc, argv);
   verify();
+  verify6();
   benchmark::RegisterBenchmark("parseIpv4/quarvel", parseQuarvel);
   benchmark::RegisterBenchmark("parseIpv4/inet_pton", parsePton);
   benchmark::RegisterBenchmark("formatTo/quarvel", formatQuarvel);
@@ -404,6 +484,9 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("complement/quarvel", complementQuarvel)
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("memory/quarvel", memory)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("build6/quarvel", build6)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("contains6/quarvel", contains6);
+  benchmark::RegisterBenchmark("contains6/index/quarvel", contains6Index);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -16,10 +16,8 @@
 namespace quarvel {
 namespace internal {
 
-void throwBadLength(int length, int width) {
-  throw Error(Error::Kind::NotAPrefix, "not a prefix length: " + std::to_string(length) +
-                                           " (0 to " + std::to_string(width) + ")");
-}
+// The same message as maskOf's, for one fault in one vocabulary.
+void throwBadLength(int length, int width) { throw internal::lengthError(length, width); }
 
 }  // namespace internal
 
@@ -222,51 +220,72 @@ struct IntervalRead {
 template <class A>
 [[noreturn]] void throwSubnetLength(std::string_view what, BasicPrefix<A> block, int length,
                                     int low, int high) {
-  std::string holder = "the block";
-  if constexpr (std::same_as<A, Ipv4>) holder = toString(block);
-  throw Error(Error::Kind::NotAPrefix, std::string(what) + ": " + std::to_string(length) + " (" +
-                                           holder + " has them from /" + std::to_string(low) +
-                                           " to /" + std::to_string(high) + ")");
+  throw Error(Error::Kind::NotAPrefix,
+              std::string(what) + ": " + std::to_string(length) + " (" + toString(block) +
+                  " has them from /" + std::to_string(low) + " to /" + std::to_string(high) + ")");
 }
 
 }  // namespace
 
-char* formatTo(Prefix block, char* out) noexcept {
+namespace {
+
+// The writers of both families: one shape, the address writer of each.
+template <class A>
+char* formatBlock(BasicPrefix<A> block, char* out) noexcept {
   out = formatTo(block.network(), out);
   *out++ = '/';
   const int length = block.length();
-  if (length >= 10) *out++ = static_cast<char>('0' + length / 10);
+  if (length >= 100) *out++ = static_cast<char>('0' + length / 100);
+  if (length >= 10) *out++ = static_cast<char>('0' + length / 10 % 10);
   *out++ = static_cast<char>('0' + length % 10);
   return out;
 }
 
-std::string toString(Prefix block) {
-  std::array<char, kMaxPrefixText> text{};
-  return {text.data(), formatTo(block, text.data())};
-}
-
-std::ostream& operator<<(std::ostream& out, Prefix block) {
-  std::array<char, kMaxPrefixText> text{};
-  const char* end = formatTo(block, text.data());
-  return out.write(text.data(), end - text.data());
-}
-
-char* formatTo(Interval interval, char* out) noexcept {
+template <class A>
+char* formatInterval(BasicInterval<A> interval, char* out) noexcept {
   out = formatTo(interval.first, out);
   if (interval.last == interval.first) return out;
   *out++ = '-';
   return formatTo(interval.last, out);
 }
 
-std::string toString(Interval interval) {
-  std::array<char, kMaxIntervalText> text{};
-  return {text.data(), formatTo(interval, text.data())};
+template <std::size_t kRoom, class T>
+[[nodiscard]] std::string textOf(T value) {
+  std::array<char, kRoom> text{};
+  return {text.data(), formatTo(value, text.data())};
 }
 
-std::ostream& operator<<(std::ostream& out, Interval interval) {
-  std::array<char, kMaxIntervalText> text{};
-  const char* end = formatTo(interval, text.data());
+template <std::size_t kRoom, class T>
+std::ostream& writeText(std::ostream& out, T value) {
+  std::array<char, kRoom> text{};
+  const char* end = formatTo(value, text.data());
   return out.write(text.data(), end - text.data());
+}
+
+}  // namespace
+
+char* formatTo(Prefix block, char* out) noexcept { return formatBlock(block, out); }
+std::string toString(Prefix block) { return textOf<kMaxPrefixText>(block); }
+std::ostream& operator<<(std::ostream& out, Prefix block) {
+  return writeText<kMaxPrefixText>(out, block);
+}
+
+char* formatTo(Interval interval, char* out) noexcept { return formatInterval(interval, out); }
+std::string toString(Interval interval) { return textOf<kMaxIntervalText>(interval); }
+std::ostream& operator<<(std::ostream& out, Interval interval) {
+  return writeText<kMaxIntervalText>(out, interval);
+}
+
+char* formatTo(Prefix6 block, char* out) noexcept { return formatBlock(block, out); }
+std::string toString(Prefix6 block) { return textOf<kMaxPrefix6Text>(block); }
+std::ostream& operator<<(std::ostream& out, Prefix6 block) {
+  return writeText<kMaxPrefix6Text>(out, block);
+}
+
+char* formatTo(Interval6 interval, char* out) noexcept { return formatInterval(interval, out); }
+std::string toString(Interval6 interval) { return textOf<kMaxInterval6Text>(interval); }
+std::ostream& operator<<(std::ostream& out, Interval6 interval) {
+  return writeText<kMaxInterval6Text>(out, interval);
 }
 
 Prefix parsePrefix(std::string_view text, Spelling spelling, HostBits hostBits) {
@@ -352,6 +371,186 @@ Interval parseEntry(std::string_view text, Spelling spelling, EntryOptions optio
   }
   (void)parseIpv4(text, spelling);
   throw internal::addressError(text, "not an address");  // parseIpv4 and tryParseIpv4 disagree
+}
+
+// ---- The IPv6 text forms --------------------------------------------------
+
+namespace {
+
+struct Prefix6Read {
+  PrefixFault fault = PrefixFault::none;
+  Ipv6 address;  // as written, host bits and all
+  int length = 0;
+};
+
+// readLength6 reads the digits after the "/": one to three decimal digits,
+// no leading zero, 0 to 128.
+[[nodiscard]] std::optional<int> readLength6(std::string_view digits) noexcept {
+  if (digits.empty() || digits.size() > 3 || (digits.size() > 1 && digits[0] == '0')) {
+    return std::nullopt;
+  }
+  int length = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    length = length * 10 + (c - '0');
+  }
+  if (length > 128) return std::nullopt;
+  return length;
+}
+
+[[nodiscard]] Prefix6Read readPrefix6(std::string_view text, HostBits hostBits) noexcept {
+  Prefix6Read read;
+  const std::size_t slash = text.find('/');
+  if (slash == std::string_view::npos) return {PrefixFault::noSlash, {}, 0};
+  const std::optional<Ipv6> address = tryParseIpv6(text.substr(0, slash));
+  if (!address) return {PrefixFault::badAddress, {}, 0};
+  read.address = *address;
+  const std::optional<int> length = readLength6(text.substr(slash + 1));
+  if (!length) return {PrefixFault::badLength, {}, 0};
+  read.length = *length;
+  if (hostBits == HostBits::refuse &&
+      Prefix6::containing(read.address, read.length).network() != read.address) {
+    read.fault = PrefixFault::hostBits;
+  }
+  return read;
+}
+
+[[noreturn]] void throwPrefix6Fault(std::string_view text, const Prefix6Read& read) {
+  const std::size_t slash = text.find('/');
+  switch (read.fault) {
+    case PrefixFault::noSlash:
+      throw internal::valueError(Error::Kind::NotAPrefix, "not a CIDR block", text,
+                                 "no \"/\" and length after the address");
+    case PrefixFault::badAddress:
+      (void)parseIpv6(text.substr(0, slash));
+      break;
+    case PrefixFault::badLength: {
+      const std::string_view rest = text.substr(slash + 1);
+      // A length that reads once its leading zeros go is refused for them alone.
+      const std::size_t digits = rest.find_first_not_of('0');
+      const bool leadingZero =
+          rest.size() > 1 && rest[0] == '0' &&
+          readLength6(digits == std::string_view::npos ? rest.substr(rest.size() - 1)
+                                                       : rest.substr(digits));
+      throw internal::valueError(Error::Kind::NotAPrefix, "not a prefix length", text.substr(slash),
+                                 leadingZero ? "has a leading zero" : "0 to 128");
+    }
+    case PrefixFault::hostBits:
+      throw internal::valueError(Error::Kind::NotAPrefix, "not a CIDR block", text,
+                                 "host bits set; the block is " +
+                                     toString(Prefix6::containing(read.address, read.length)));
+    default:
+      break;
+  }
+  throw internal::valueError(Error::Kind::NotAPrefix, "not a CIDR block", text, "not a block");
+}
+
+struct Interval6Read {
+  IntervalFault fault = IntervalFault::none;
+  Interval6 interval;
+  std::size_t dash = std::string_view::npos;
+};
+
+// readInterval6 splits at the first dash: an IPv6 address holds none, so
+// there is no other place to try, and the read is linear in the text.
+[[nodiscard]] Interval6Read readInterval6(std::string_view text) noexcept {
+  Interval6Read read;
+  read.dash = text.find('-');
+  if (read.dash == std::string_view::npos) {
+    read.fault = IntervalFault::noDash;
+    return read;
+  }
+  const std::optional<Ipv6> first = tryParseIpv6(trimRight(text.substr(0, read.dash)));
+  if (!first) {
+    read.fault = IntervalFault::badFirst;
+    return read;
+  }
+  const std::optional<Ipv6> last = tryParseIpv6(trimLeft(text.substr(read.dash + 1)));
+  if (!last) {
+    read.fault = IntervalFault::badLast;
+    return read;
+  }
+  read.interval = {*first, *last};
+  if (*last < *first) read.fault = IntervalFault::reversed;
+  return read;
+}
+
+[[noreturn]] void throwInterval6Fault(std::string_view text, const Interval6Read& read) {
+  switch (read.fault) {
+    case IntervalFault::noDash:
+      throw internal::valueError(Error::Kind::NotAnInterval, "not an address interval", text,
+                                 "no \"-\" between two addresses");
+    case IntervalFault::badFirst:
+      (void)parseIpv6(trimRight(text.substr(0, read.dash)));
+      break;
+    case IntervalFault::badLast:
+      (void)parseIpv6(trimLeft(text.substr(read.dash + 1)));
+      break;
+    case IntervalFault::reversed:
+      throw internal::valueError(
+          Error::Kind::NotAnInterval, "not an address interval", text,
+          toString(read.interval.first) + " is above " + toString(read.interval.last));
+    case IntervalFault::none:
+      break;
+  }
+  throw internal::valueError(Error::Kind::NotAnInterval, "not an address interval", text,
+                             "not an interval");
+}
+
+}  // namespace
+
+Prefix6 parsePrefix6(std::string_view text, HostBits hostBits) {
+  const Prefix6Read read = readPrefix6(text, hostBits);
+  if (read.fault != PrefixFault::none) throwPrefix6Fault(text, read);
+  return Prefix6::containing(read.address, read.length);
+}
+
+std::optional<Prefix6> tryParsePrefix6(std::string_view text, HostBits hostBits) noexcept {
+  const Prefix6Read read = readPrefix6(text, hostBits);
+  if (read.fault != PrefixFault::none) return std::nullopt;
+  return Prefix6::containing(read.address, read.length);
+}
+
+Interval6 parseInterval6(std::string_view text) {
+  const Interval6Read read = readInterval6(text);
+  if (read.fault != IntervalFault::none) throwInterval6Fault(text, read);
+  return read.interval;
+}
+
+std::optional<Interval6> tryParseInterval6(std::string_view text) noexcept {
+  const Interval6Read read = readInterval6(text);
+  if (read.fault != IntervalFault::none) return std::nullopt;
+  return read.interval;
+}
+
+std::optional<Interval6> tryParseEntry6(std::string_view text, EntryOptions options) noexcept {
+  switch (formOf(text)) {
+    case EntryForm::block:
+      if (const std::optional<Prefix6> block = tryParsePrefix6(text, options.hostBits)) {
+        return block->interval();
+      }
+      return std::nullopt;
+    case EntryForm::interval:
+      return tryParseInterval6(text);
+    case EntryForm::address:
+      break;
+  }
+  const std::optional<Ipv6> address = tryParseIpv6(text);
+  if (!address) return std::nullopt;
+  return Interval6{*address, *address};
+}
+
+Interval6 parseEntry6(std::string_view text, EntryOptions options) {
+  switch (formOf(text)) {
+    case EntryForm::block:
+      return parsePrefix6(text, options.hostBits).interval();
+    case EntryForm::interval:
+      return parseInterval6(text);
+    case EntryForm::address:
+      break;
+  }
+  const Ipv6 address = parseIpv6(text);
+  return {address, address};
 }
 
 template <class A>

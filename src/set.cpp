@@ -486,10 +486,13 @@ bool BasicAddressSetIndex<A>::contains(A address) const noexcept {
   return holder != candidates.data() + candidates.size() && holder->first <= address;
 }
 
-std::string toString(const AddressSet& set) {
+namespace {
+
+template <class A, std::size_t kRoom>
+[[nodiscard]] std::string setText(const BasicAddressSet<A>& set) {
   std::string text = "{";
-  std::array<char, kMaxIntervalText> buffer{};
-  for (const Interval interval : set.intervals()) {
+  std::array<char, kRoom> buffer{};
+  for (const BasicInterval<A> interval : set.intervals()) {
     if (text.size() > 1) text += ", ";
     text.append(buffer.data(), formatTo(interval, buffer.data()));
   }
@@ -497,6 +500,11 @@ std::string toString(const AddressSet& set) {
   return text;
 }
 
+}  // namespace
+
+std::string toString(const AddressSet& set) { return setText<Ipv4, kMaxIntervalText>(set); }
+std::string toString(const AddressSet6& set) { return setText<Ipv6, kMaxInterval6Text>(set); }
+std::ostream& operator<<(std::ostream& out, const AddressSet6& set) { return out << toString(set); }
 std::ostream& operator<<(std::ostream& out, const AddressSet& set) { return out << toString(set); }
 
 template <class A>

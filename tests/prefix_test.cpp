@@ -319,9 +319,9 @@ TEST(Prefix, ContainingClearsHostBitsAndChecksTheLength) {
   EXPECT_EQ(Prefix().last(), Ipv4(0xFFFFFFFFU));
   EXPECT_EQ(Prefix::containing(Ipv4(0xFFFFFFFFU), 0), Prefix());
   expectError([] { (void)Prefix::containing(Ipv4(), 33); }, Kind::NotAPrefix,
-              "not a prefix length: 33 (0 to 32)");
+              "not a prefix length: 33 (is above 32)");
   expectError([] { (void)Prefix::containing(Ipv4(), -1); }, Kind::NotAPrefix,
-              "not a prefix length: -1 (0 to 32)");
+              "not a prefix length: -1 (is below 0)");
 }
 
 TEST(Prefix, UsableHostsFollowRfc3021) {

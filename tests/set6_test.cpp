@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -315,15 +316,15 @@ TEST(Prefix6, LengthsOffTheirRangeAreRefused) {
   };
   const Prefix6 doc = Prefix6::containing(v6(0x20010db8'0000'0000ULL, 0), 32);
   const Case cases[] = {
-      {[] { (void)Prefix6::containing(Ipv6(), 129); }, "not a prefix length: 129 (0 to 128)"},
-      {[] { (void)Prefix6::containing(Ipv6(), -1); }, "not a prefix length: -1 (0 to 128)"},
-      {[] { (void)Prefix::containing(Ipv4(), 33); }, "not a prefix length: 33 (0 to 32)"},
+      {[] { (void)Prefix6::containing(Ipv6(), 129); }, "not a prefix length: 129 (is above 128)"},
+      {[] { (void)Prefix6::containing(Ipv6(), -1); }, "not a prefix length: -1 (is below 0)"},
+      {[] { (void)Prefix::containing(Ipv4(), 33); }, "not a prefix length: 33 (is above 32)"},
       {[&] { (void)subnets(doc, 31); },
-       "not a subnet length: 31 (the block has them from /32 to /94)"},
+       "not a subnet length: 31 (2001:db8::/32 has them from /32 to /94)"},
       {[&] { (void)subnets(doc, 95); },
-       "not a subnet length: 95 (the block has them from /32 to /94)"},
+       "not a subnet length: 95 (2001:db8::/32 has them from /32 to /94)"},
       {[&] { (void)supernet(doc, 33); },
-       "not a supernet length: 33 (the block has them from /0 to /32)"},
+       "not a supernet length: 33 (2001:db8::/32 has them from /0 to /32)"},
   };
   for (const Case& c : cases) {
     try {
@@ -333,6 +334,95 @@ TEST(Prefix6, LengthsOffTheirRangeAreRefused) {
       EXPECT_EQ(error.kind(), Error::Kind::NotAPrefix);
       EXPECT_EQ(error.message(), c.message);
     }
+  }
+}
+
+// The IPv6 text forms: every form, and each fault with its kind and message.
+TEST(Text6, EveryFormAndItsMessages) {
+  struct Case {
+    std::string text;
+    HostBits hostBits;
+    std::optional<Interval6> want;
+    Error::Kind kind = Error::Kind::NotAnAddress;
+    std::string message{};
+  };
+  const HostBits refuse = HostBits::refuse;
+  const HostBits allow = HostBits::allow;
+  const Ipv6 doc = v6(0x20010db8'0000'0000ULL, 0);
+  const Ipv6 docLast = v6(0x20010db8'FFFF'FFFFULL, ~std::uint64_t{0});
+  const std::vector<Case> cases = {
+      {"2001:db8::/32", refuse, Interval6{doc, docLast}},
+      {"2001:DB8::/32", refuse, Interval6{doc, docLast}},
+      {"::/0", refuse, Interval6{v6(0, 0), v6(~std::uint64_t{0}, ~std::uint64_t{0})}},
+      {"::1/128", refuse, Interval6{v6(0, 1), v6(0, 1)}},
+      {"2001:db8::1/32", allow, Interval6{doc, docLast}},
+      {"::1", refuse, Interval6{v6(0, 1), v6(0, 1)}},
+      {"::1-::9", refuse, Interval6{v6(0, 1), v6(0, 9)}},
+      {"::1 - ::ffff:10.0.0.1", refuse, Interval6{v6(0, 1), v6(0, 0xFFFF'0A00'0001ULL)}},
+      {"2001:db8::1/32", refuse, std::nullopt, Error::Kind::NotAPrefix,
+       R"(not a CIDR block: "2001:db8::1/32" (host bits set; the block is 2001:db8::/32))"},
+      {"::/129", allow, std::nullopt, Error::Kind::NotAPrefix,
+       R"(not a prefix length: "/129" (0 to 128))"},
+      {"::/", refuse, std::nullopt, Error::Kind::NotAPrefix,
+       R"(not a prefix length: "/" (0 to 128))"},
+      {"::/064", refuse, std::nullopt, Error::Kind::NotAPrefix,
+       R"(not a prefix length: "/064" (has a leading zero))"},
+      {"::/ffff::", refuse, std::nullopt, Error::Kind::NotAPrefix,
+       R"(not a prefix length: "/ffff::" (0 to 128))"},
+      {"::9-::1", refuse, std::nullopt, Error::Kind::NotAnInterval,
+       R"(not an address interval: "::9-::1" (::9 is above ::1))"},
+      {"2001:db8::12345", refuse, std::nullopt, Error::Kind::NotAnAddress,
+       R"(not an IPv6 address: "2001:db8::12345" (group 3 has 5 digits))"},
+      {"2001:db8::12345/64", refuse, std::nullopt, Error::Kind::NotAnAddress,
+       R"(not an IPv6 address: "2001:db8::12345" (group 3 has 5 digits))"},
+      {"::1 - 2001:db8::12345", refuse, std::nullopt, Error::Kind::NotAnAddress,
+       R"(not an IPv6 address: "2001:db8::12345" (group 3 has 5 digits))"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(tryParseEntry6(c.text, {c.hostBits}), c.want);
+    if (c.want) {
+      EXPECT_EQ(parseEntry6(c.text, {c.hostBits}), *c.want);
+      continue;
+    }
+    try {
+      (void)parseEntry6(c.text, {c.hostBits});
+      ADD_FAILURE() << "no error";
+    } catch (const Error& error) {
+      EXPECT_EQ(error.kind(), c.kind);
+      EXPECT_EQ(error.message(), c.message);
+    }
+  }
+  EXPECT_EQ(parsePrefix6("2001:db8::/32"), Prefix6::containing(doc, 32));
+  EXPECT_EQ(tryParsePrefix6("::1-::2"), std::nullopt);
+  EXPECT_EQ(tryParseInterval6("::1/128"), std::nullopt);
+  EXPECT_EQ(toString(Prefix6::containing(doc, 32)), "2001:db8::/32");
+  EXPECT_EQ(toString(Prefix6()), "::/0");
+  EXPECT_EQ(toString(Interval6{v6(0, 1), v6(0, 9)}), "::1-::9");
+  EXPECT_EQ(toString(Interval6{v6(0, 1), v6(0, 1)}), "::1");
+  EXPECT_EQ(toString(AddressSet6{Interval6{v6(0, 1), v6(0, 9)}, Interval6{doc, doc}}),
+            "{::1-::9, 2001:db8::}");
+}
+
+// What formatTo writes, the readers read back: blocks and intervals of
+// every length, anywhere in the space.
+TEST(Text6, WrittenFormsReadBack) {
+  std::mt19937_64 random(26);
+  for (int i = 0; i < 20000; ++i) {
+    const U128 a = support::randomPoint<Ipv6>(random, (U128{random()} << 64U) | random());
+    const U128 b = support::randomPoint<Ipv6>(random, a);
+    const Prefix6 block =
+        Prefix6::containing(support::WideModel<Ipv6>::address(a), static_cast<int>(random() % 129));
+    ASSERT_EQ(parsePrefix6(toString(block)), block) << toString(block);
+    const Interval6 interval = support::WideModel<Ipv6>::interval({std::min(a, b), std::max(a, b)});
+    ASSERT_EQ(parseInterval6(toString(interval) + (interval.first == interval.last
+                                                       ? "-" + toString(interval.last)
+                                                       : std::string())),
+              interval);
+    ASSERT_EQ(parseEntry6(toString(interval)), interval);
+    std::array<char, kMaxInterval6Text> room{};
+    ASSERT_LE(static_cast<std::size_t>(formatTo(interval, room.data()) - room.data()),
+              kMaxInterval6Text);
   }
 }
 

@@ -316,6 +316,66 @@ struct EntryOptions {
     std::string_view text, Spelling spelling = Spelling::strict,
     EntryOptions options = {}) noexcept;
 
+// The IPv6 text forms: the address as parseIpv6 reads it and formatTo
+// writes it (RFC 5952), a "/" and a decimal length 0 to 128 without leading
+// zeros; an IPv6 block has no mask form.
+
+// kMaxPrefix6Text is the longest text formatTo writes for an IPv6 block.
+inline constexpr std::size_t kMaxPrefix6Text = kMaxIpv6Text + 4;
+// formatTo writes "address/len" at out, which must have room for
+// kMaxPrefix6Text, and returns the end of what it wrote.
+QUARVEL_API char* formatTo(Prefix6 block, char* out) noexcept;
+// toString returns the block as "address/len".
+// Example: toString(parsePrefix6("2001:DB8::/32")) == "2001:db8::/32".
+[[nodiscard]] QUARVEL_API std::string toString(Prefix6 block);
+// operator<< writes the block as toString does.
+QUARVEL_API std::ostream& operator<<(std::ostream& out, Prefix6 block);
+
+// kMaxInterval6Text is the longest text formatTo writes for an IPv6 interval.
+inline constexpr std::size_t kMaxInterval6Text = 2 * kMaxIpv6Text + 1;
+// formatTo writes "first-last" at out (just "first" for one address), which
+// must have room for kMaxInterval6Text, and returns the end of what it wrote.
+QUARVEL_API char* formatTo(Interval6 interval, char* out) noexcept;
+// toString returns the interval as "first-last", or "first" for one address.
+// Example: toString(Interval6{Ipv6(0, 1), Ipv6(0, 9)}) == "::1-::9".
+[[nodiscard]] QUARVEL_API std::string toString(Interval6 interval);
+// operator<< writes the interval as toString does.
+QUARVEL_API std::ostream& operator<<(std::ostream& out, Interval6 interval);
+
+// parsePrefix6 returns the block "address/len" names. Throws Error:
+// NotAPrefix for host bits set (unless hostBits allows them, and then the
+// block holding the address), as `not a CIDR block: "2001:db8::1/32" (host
+// bits set; the block is 2001:db8::/32)`, for a bad length, as `not a prefix
+// length: "/129" (0 to 128)`, and for a missing "/"; NotAnAddress, as
+// parseIpv6 throws it, for a bad address before the "/".
+// Example: parsePrefix6("2001:db8::/32").size() == AddressCount::powerOfTwo(96).
+[[nodiscard]] QUARVEL_API Prefix6 parsePrefix6(std::string_view text,
+                                               HostBits hostBits = HostBits::refuse);
+// tryParsePrefix6 returns the block text names, or nullopt where
+// parsePrefix6 throws.
+[[nodiscard]] QUARVEL_API std::optional<Prefix6> tryParsePrefix6(
+    std::string_view text, HostBits hostBits = HostBits::refuse) noexcept;
+// parseInterval6 returns the interval "first-last" or "first - last" names.
+// Throws Error (NotAnInterval) for no dash or a first address above the
+// last, as `not an address interval: "::9-::1" (::9 is above ::1)`;
+// NotAnAddress, as parseIpv6 throws it, for a bad address.
+// Example: parseInterval6("::1 - ::9").size() == AddressCount(9).
+[[nodiscard]] QUARVEL_API Interval6 parseInterval6(std::string_view text);
+// tryParseInterval6 returns the interval text names, or nullopt where
+// parseInterval6 throws.
+[[nodiscard]] QUARVEL_API std::optional<Interval6> tryParseInterval6(
+    std::string_view text) noexcept;
+// parseEntry6 reads one IPv6 entry of an address list: an address, a block
+// or an interval, and returns its addresses; a "/" makes it a block, else a
+// "-" an interval. Allocates nothing unless it throws, and throws as
+// parseIpv6, parsePrefix6 or parseInterval6 does for the form the text has.
+// Example: parseEntry6("2001:db8::1/32", {HostBits::allow}).first == parseIpv6("2001:db8::").
+[[nodiscard]] QUARVEL_API Interval6 parseEntry6(std::string_view text, EntryOptions options = {});
+// tryParseEntry6 returns the addresses of the entry, or nullopt where
+// parseEntry6 throws.
+[[nodiscard]] QUARVEL_API std::optional<Interval6> tryParseEntry6(
+    std::string_view text, EntryOptions options = {}) noexcept;
+
 // BasicPrefixRange is a lazy, sized, random-access view of consecutive
 // blocks of one length, as subnets returns them. It holds three numbers,
 // never the blocks: the /32s of 0.0.0.0/0 cost no memory.

@@ -316,6 +316,10 @@ using AddressSetIndex6 = BasicAddressSetIndex<Ipv6>;
 [[nodiscard]] QUARVEL_API std::string toString(const AddressSet& set);
 // operator<< writes the set as toString does.
 QUARVEL_API std::ostream& operator<<(std::ostream& out, const AddressSet& set);
+// toString returns the IPv6 set's intervals as "{a-b, c}".
+[[nodiscard]] QUARVEL_API std::string toString(const AddressSet6& set);
+// operator<< writes the set as toString does.
+QUARVEL_API std::ostream& operator<<(std::ostream& out, const AddressSet6& set);
 
 // The set operators: | unites, & intersects, - subtracts, ^ keeps the
 // addresses in exactly one set, ~ complements; each has its compound form.
@@ -452,7 +456,7 @@ class QUARVEL_API IpSet {
     }
     // build returns the set of every address added and leaves the builder
     // empty. Throws std::bad_alloc only.
-    [[nodiscard]] IpSet build() { return IpSet(v4_.build(), v6_.build()); }
+    [[nodiscard]] IpSet build() { return {v4_.build(), v6_.build()}; }
 
    private:
     template <class E>

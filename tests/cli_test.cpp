@@ -310,7 +310,11 @@ TEST(CliErrors, MessagesNameTheTextAndTheFault) {
       {{"summarize", "-"},
        "0.0.0.0\n128.0.0.0\nx.1.1.1\n",
        "stdin:3: " + addressMessage("x.1.1.1")},
-      {{"summarize", "-"}, "10.0.0.1\n\n", "stdin:2: " + addressMessage("")},
+      // Standard input follows the list-file rules: blanks, blank lines and
+      // comments are skipped, so input with no address is refused as such.
+      {{"summarize", "-"}, "  10.0.0.1 # a\n10.0.0.x\n", "stdin:2: " + addressMessage("10.0.0.x")},
+      {{"summarize", "-"}, "", "stdin: no address was read"},
+      {{"summarize", "-"}, "\n# nothing\n  \n", "stdin: no address was read"},
   };
   for (const Refusal& row : table) {
     const Outcome run = runCli(row.args, row.input);
@@ -587,11 +591,15 @@ TEST(CliSummarize, ReadsStandardInputLineByLine) {
   EXPECT_EQ(runCli({"--text-api", "summarize", "-"}, "0.0.0.0\n128.0.0.0\nx.1.1.1\n").out,
             "Netmask:       0.0.0.0 = /0\n"
             "Network:       0.0.0.0/0\n");
+  EXPECT_EQ(runCli({"summarize", "-"},
+                   "\xEF\xBB\xBF"
+                   "10.1.1.1\n\n# two\n\t10.1.1.2  \n")
+                .out,
+            "Netmask:       255.255.255.252 = /30\n"
+            "Network:       10.1.1.0/30\n");
   const Outcome none = runCli({"summarize", "--json", "-"}, "");
-  EXPECT_EQ(none.status, 0);
-  EXPECT_EQ(
-      json::parse(none.out),
-      json({{"netmask", "0.0.0.0"}, {"prefix", 0}, {"network", nullptr}, {"summary", nullptr}}));
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.out, "");
 }
 
 TEST(CliSummarize, AMillionLinesOfInput) {

@@ -30,6 +30,11 @@ int run(int argc, const char* const* argv) {
     return answer.status;
   } catch (const ReaderGone&) {
     return 0;
+  } catch (...) {
+    // A document cut short is worse than none: what has not gone out yet
+    // is dropped (grep finishes a document it has begun to write out).
+    if (invocation.json) out.discard();
+    throw;
   }
   try {
     out.flush();

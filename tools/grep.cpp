@@ -9,6 +9,9 @@
 #include <quarvel/quarvel.hpp>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -97,6 +100,17 @@ class GrepRun {
     }
   }
 
+  // finishOutOfMemory ends a JSON document that has begun to go out, when
+  // memory has run out: it writes to the output's own buffer alone.
+  void finishOutOfMemory() {
+    std::array<char, 24> digits{};
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), selected_).ptr;
+    out_->write(invocation_->count ? "{\n" : "\n  ],\n");
+    out_->write("  \"count\": ");
+    out_->write({digits.data(), static_cast<std::size_t>(end - digits.data())});
+    out_->write(",\n  \"error\": \"out of memory\"\n}\n");
+  }
+
   [[nodiscard]] std::uint64_t selected() const noexcept { return selected_; }
 
  private:
@@ -132,7 +146,10 @@ int runGrep(const Invocation& invocation, Output& out) {
   } catch (const ReaderGone&) {
     throw AnswerGiven{run.selected() > 0 ? 0 : 1};
   } catch (const Refusal& e) {
-    if (invocation.json) run.finish(e.what());
+    if (invocation.json && out.wroteAny()) run.finish(e.what());
+    throw;
+  } catch (const std::bad_alloc&) {
+    if (invocation.json && out.wroteAny()) run.finishOutOfMemory();
     throw;
   }
   const int status = run.selected() > 0 ? 0 : 1;

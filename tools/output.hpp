@@ -63,11 +63,16 @@ class Output {
   void advance(std::size_t n) noexcept { size_ += n; }
   // flush writes out everything collected so far; throws as write does.
   void flush();
+  // discard drops what is collected and not yet written out.
+  void discard() noexcept { size_ = 0; }
+  // wroteAny returns whether any byte has gone out to the descriptor.
+  [[nodiscard]] bool wroteAny() const noexcept { return wroteAny_; }
 
  private:
   int fd_;
   std::unique_ptr<char[]> buffer_;
   std::size_t size_ = 0;
+  bool wroteAny_ = false;
 };
 
 // ignoreBrokenPipe makes a closed pipe show up as the EPIPE error of write()

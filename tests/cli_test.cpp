@@ -302,7 +302,7 @@ TEST(CliErrors, MessagesNameTheTextAndTheFault) {
       {{"1.2.3.4", "255.255.255.256"}, "", maskMessage("255.255.255.256")},
       {{"1.2.3.4/255.255.255"}, "", maskMessage("255.255.255")},
       {{"1.2.3.4/33"}, "", "not a prefix length: \"33\" (0 to 32)"},
-      {{"1.2.3.4", "024"}, "", "not a prefix length: \"024\" (0 to 32)"},
+      {{"1.2.3.4", "024"}, "", "not a prefix length: \"024\" (a leading zero; 0 to 32)"},
       {{"hosts", "1.2.3.4", "255.255.255.256"}, "", maskMessage("255.255.255.256")},
       {{"summarize", "256.1.1.1", "1.1.1.1"}, "", addressMessage("256.1.1.1")},
       {{"summarize", "1.2.3.4", "1.2.3.256"}, "", addressMessage("1.2.3.256")},

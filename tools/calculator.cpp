@@ -33,7 +33,7 @@ int run(int argc, const char* const* argv) {
   } catch (...) {
     // A document cut short is worse than none: what has not gone out yet
     // is dropped (grep finishes a document it has begun to write out).
-    if (invocation.json) out.discard();
+    if (invocation.json && !out.wroteAny()) out.discard();
     throw;
   }
   try {

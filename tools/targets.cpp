@@ -24,20 +24,42 @@ constexpr std::string_view kAddressWhat = "not an IPv4 address";
   return count >= 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << static_cast<unsigned>(count)) - 1;
 }
 
+// looksLikeLength returns whether text is a try at a prefix length: digits
+// with a sign or blanks around them.
+[[nodiscard]] bool looksLikeLength(std::string_view text) noexcept {
+  const std::size_t first = text.find_first_not_of(" \t+-");
+  if (first == std::string_view::npos) return false;
+  const std::size_t last = text.find_last_not_of(" \t");
+  return allDigits(text.substr(first, last - first + 1));
+}
+
 }  // namespace
 
 Ipv4 addressOperand(std::string_view text) { return parseIpv4(text); }
 
 int prefixOperand(std::string_view text) {
-  if (allDigits(text) && text.size() <= 2) {
+  if (allDigits(text) && text.size() <= 2 && !(text.size() == 2 && text[0] == '0')) {
     const int length = text.size() == 1 ? text[0] - '0' : (text[0] - '0') * 10 + (text[1] - '0');
     if (length <= 32) return length;
   }
-  throw Error(Error::Kind::NotAPrefix, "not a prefix length: " + quoted(text) + " (0 to 32)");
+  // Name the fault: what a reader of lengths trips over first.
+  std::string_view fault = "(0 to 32)";
+  const std::size_t digit = text.find_first_of("0123456789");
+  if (text.empty()) {
+    fault = "(the text is empty; 0 to 32)";
+  } else if (text.find_first_of(" \t") != std::string_view::npos && looksLikeLength(text)) {
+    fault = "(a blank in it; 0 to 32)";
+  } else if (digit != std::string_view::npos && digit > 0 && looksLikeLength(text)) {
+    fault = "(a sign before it; 0 to 32)";
+  } else if (allDigits(text) && text.size() > 1 && text[0] == '0') {
+    fault = "(a leading zero; 0 to 32)";
+  }
+  throw Error(Error::Kind::NotAPrefix,
+              "not a prefix length: " + quoted(text) + " " + std::string(fault));
 }
 
 Ipv4 maskOperand(std::string_view text) {
-  if (allDigits(text)) {
+  if (allDigits(text) || looksLikeLength(text)) {
     const int length = prefixOperand(text);
     return Ipv4(~lowOnes(32 - length));
   }
@@ -66,13 +88,30 @@ Network networkOf(std::string_view first, std::optional<std::string_view> second
   return {addressOperand(first.substr(0, slash)), maskOperand(first.substr(slash + 1))};
 }
 
+void refuseMaskAsNetwork(std::string_view text) {
+  if (text.find('/') != std::string_view::npos) return;
+  const std::optional<Ipv4> address = tryParseIpv4(text);
+  // A mask of 8 to 31 leading ones is no host anyone lists; all ones is
+  // the limited broadcast, and shorter ones are ordinary addresses.
+  if (!address || !isContiguous(*address)) return;
+  const int length = prefixLengthOf(*address);
+  if (length < 8 || length > 31) return;
+  throw Refusal(quoted(text) + " is a netmask where a network is needed: write ADDRESS/" +
+                std::string(text) + ", ADDRESS/" + std::to_string(length) + " or ADDRESS " +
+                std::string(text));
+}
+
 std::vector<Network> networksOf(const std::vector<std::string>& operands) {
   if (operands.size() == 2 && operands[0].find('/') == std::string::npos) {
+    refuseMaskAsNetwork(operands[0]);
     return {networkOf(operands[0], operands[1])};
   }
   std::vector<Network> networks;
   networks.reserve(operands.size());
-  for (const std::string& operand : operands) networks.push_back(networkOf(operand));
+  for (const std::string& operand : operands) {
+    refuseMaskAsNetwork(operand);
+    networks.push_back(networkOf(operand));
+  }
   return networks;
 }
 

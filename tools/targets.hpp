@@ -42,8 +42,13 @@ struct Network {
 [[nodiscard]] Network networkOf(std::string_view first,
                                 std::optional<std::string_view> second = std::nullopt);
 
+// refuseMaskAsNetwork throws Refusal when an operand without '/' reads as a
+// netmask (8 to 31 leading ones), where a network is needed.
+void refuseMaskAsNetwork(std::string_view text);
+
 // networksOf reads the operands of hosts and all: two operands of which the
-// first has no '/' are ADDRESS MASK; otherwise each operand is a network.
+// first has no '/' are ADDRESS MASK; otherwise each operand is a network,
+// and one that reads as a netmask is refused.
 [[nodiscard]] std::vector<Network> networksOf(const std::vector<std::string>& operands);
 
 // targetsOf is networksOf for the text API: each network as the texts the

@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 
 seconds=${FUZZ_SECONDS:-60}
 targets=(fuzz_read fuzz_show fuzz_network fuzz_spellings fuzz_entry fuzz_diff32 fuzz_bits
-  fuzz_calculator_scan fuzz_sets fuzz_entries)
+  fuzz_calculator_scan fuzz_sets fuzz_entries fuzz_cli)
 parallel=${FUZZ_PARALLEL:-2}
 
 cmake --preset fuzz

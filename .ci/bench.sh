@@ -10,8 +10,25 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # The release preset leaves the benchmarks off, so the test command needs no
-# Google Benchmark; they are switched on here.
-cmake --preset release -DQUARVEL_BUILD_BENCHMARKS=ON
+# Google Benchmark; they are switched on here, and build/release's cache is
+# put back as it was when the script ends, however it ends (the entries the
+# benchmarks' find_package calls add included), so the next `scripts/test`
+# or `cmake --build --preset release` builds what it built before. A build
+# directory without a cache first gets the one `cmake --preset release`
+# makes. An existing one is reconfigured in place, not through the preset,
+# so that no other entry of it changes.
+build=build/release
+cache=$build/CMakeCache.txt
+[ -f "$cache" ] || cmake --preset release
+saved=$(mktemp)
+cp "$cache" "$saved"
+restoreCache() {
+  cp "$saved" "$cache"
+  rm -f "$saved"
+  cmake "$build" >/dev/null
+}
+trap restoreCache EXIT
+cmake -DQUARVEL_BUILD_BENCHMARKS=ON "$build"
 cmake --build --preset release --target quarvel_bench spellings_bench registry_bench
 
 bench=build/release/bench/quarvel_bench

@@ -5,16 +5,26 @@
 # the repository's corpus is never written. FUZZ_PARALLEL targets (default
 # 2, one per core of the CI machine) run at once. A crash, a leak, a timeout or a
 # broken invariant fails the run; the input that did it is printed and kept
-# under build/fuzz/artifacts/.
+# under build/fuzz/artifacts/. The targets are those of fuzz/CMakeLists.txt,
+# the one list of them, or the ones named as arguments
+# (`bash .ci/fuzz.sh fuzz_read fuzz_sets`).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${FUZZ_SECONDS:-60}
-targets=(fuzz_read fuzz_show fuzz_network fuzz_spellings fuzz_entry fuzz_diff32 fuzz_bits
-  fuzz_calculator_scan fuzz_sets fuzz_entries fuzz_cli)
 parallel=${FUZZ_PARALLEL:-2}
 
 cmake --preset fuzz
+# Configure writes the list of the targets it built from fuzz/CMakeLists.txt.
+if [ $# -gt 0 ]; then
+  targets=("$@")
+else
+  mapfile -t targets <build/fuzz/fuzz/targets.txt
+fi
+if [ ${#targets[@]} -eq 0 ]; then
+  echo "no fuzz targets in build/fuzz/fuzz/targets.txt" >&2
+  exit 1
+fi
 cmake --build --preset fuzz --target "${targets[@]}"
 
 scratch=$(mktemp -d)

@@ -1,5 +1,5 @@
 // explain and the words of its readings. A reading's refusal is the very
-// message parseIpv4 throws, so that the two never drift apart.
+// message parseIpv4 throws: both come from parseIpv4Result.
 #include <quarvel/ipv4.hpp>
 
 #include <algorithm>
@@ -13,13 +13,9 @@ namespace quarvel {
 namespace {
 
 [[nodiscard]] Reading readAs(std::string_view text, Spelling spelling) {
-  if (const std::optional<Ipv4> address = tryParseIpv4(text, spelling)) return {address, {}};
-  try {
-    (void)parseIpv4(text, spelling);
-  } catch (const Error& e) {
-    return {std::nullopt, e.message()};
-  }
-  return {tryParseIpv4(text, spelling), {}};  // the two parsers disagree: kept for safety
+  ParseResult<Ipv4> read = parseIpv4Result(text, spelling);
+  if (read) return {*read, {}};
+  return {std::nullopt, read.error().message};
 }
 
 // readerName names the software that reads a text a spelling's way, for the

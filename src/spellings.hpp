@@ -1,9 +1,12 @@
-// The general readers of the spellings that other software reads: glibc's
-// inet_aton and the IPv4 host parser of URLs. Each reads a text in one pass
-// and says either the value or the first fault from the left, from which the
-// message is made. parseIpv4 tries the shared ordinary-quad reader first and
-// comes here only for the texts it leaves.
+// The general readers of every spelling: strict, lenient, glibc's inet_aton
+// and the IPv4 host parser of URLs. Each reads a text in one pass and says
+// either the value or the first fault from the left and where it is, from
+// which the message is made. parseIpv4 tries the shared dotted-quad kernels
+// first and comes here only for the texts they leave: the readers here take
+// exactly what the kernels take, with the same value.
 #pragma once
+
+#include <quarvel/ipv4.hpp>
 
 #include <cstddef>
 #include <cstdint>
@@ -16,28 +19,43 @@ namespace quarvel::internal {
 // otherwise what is wrong and where.
 struct SpelledQuad {
   enum class Fault : std::uint8_t {
-    kNone,
-    kEmptyText,
-    kEmptyPart,          // part
-    kNoDigit,            // part starts with something other than a digit
-    kNoHexDigits,        // part is "0x" and nothing more
-    kBadDigit,           // part holds `bad`, not a digit of `radix`
-    kTooManyParts,       // parts, or 0 for "more than 4"
-    kAboveLimit,         // part is above limit
-    kNotEndingInNumber,  // a URL takes the text for a domain name
-    kNotInHost,          // the text holds `bad`, which no URL host may hold
+    none,
+    emptyText,
+    emptyPart,          // part
+    noDigit,            // part starts with something other than a digit
+    noHexDigits,        // part is "0x" and nothing more
+    badDigit,           // part holds `bad`, not a digit of `radix`
+    tooManyParts,       // parts, or 0 for "more than 4"
+    aboveLimit,         // part is above limit
+    notEndingInNumber,  // a URL takes the text for a domain name
+    notInHost,          // the text holds `bad`, which no URL host may hold
+    partCount,          // parts, where 4 are needed
+    notDecimal,         // part holds something other than decimal digits
+    leadingZero,        // part has a leading zero
+    notAnInteger,       // part is not an integer of the text API's rule
+    negative,           // part is below zero
+    hostTooLong,        // the host is over kMaxDecodedHost bytes once decoded
   };
 
   std::uint32_t value = 0;
-  Fault fault = Fault::kNone;
+  Fault fault = Fault::none;
   std::size_t part = 0;  // 0-based index of the faulty part
   std::size_t parts = 0;
   std::uint32_t limit = 0;
   int radix = 10;
   char bad = '\0';
+  std::size_t position = 0;  // byte offset of the fault in the text
 
-  [[nodiscard]] bool ok() const noexcept { return fault == Fault::kNone; }
+  [[nodiscard]] bool ok() const noexcept { return fault == Fault::none; }
 };
+
+// readStrictQuad reads four parts of one to three decimal digits, each 0 to
+// 255, without a leading zero (a lone "0" is fine): the strict spelling.
+[[nodiscard]] SpelledQuad readStrictQuad(std::string_view text) noexcept;
+
+// readLenientQuad reads four parts, each an integer of the text API's rule
+// from 0 to 255: the lenient spelling.
+[[nodiscard]] SpelledQuad readLenientQuad(std::string_view text) noexcept;
 
 // readInetAton reads text as glibc's inet_aton does in the C locale: one to
 // four parts, each decimal, 0x/0X hex or (leading 0) octal, the last filling
@@ -46,13 +64,23 @@ struct SpelledQuad {
 // its first NUL byte, as it would for a C caller.
 [[nodiscard]] SpelledQuad readInetAton(std::string_view text) noexcept;
 
-// readUrlHost reads text as a URL's host parser reads a host that has been
-// percent-decoded and mapped to ASCII: one trailing dot dropped, then one to
-// four parts, each decimal, 0x/0X hex (no digits reads 0) or octal, the last
-// filling the bytes left. A text with a byte that no host may hold (control
-// bytes, space, "#%/:<>?@[\]^|") is refused first; a text whose last part
-// is not a number is a domain name to a URL, and a fault here.
+// kMaxDecodedHost is the longest host, once percent-decoded and mapped,
+// that readUrlHost decodes; a host without escapes or non-ASCII bytes is
+// read in place, whatever its length.
+inline constexpr std::size_t kMaxDecodedHost = 1024;
+
+// readUrlHost reads text as a URL's host parser reads a host: percent-decoded,
+// then the IDNA mapping's ASCII cases (see mapHostCharacter), then one
+// trailing dot dropped, then one to four parts, each decimal, 0x/0X hex (no
+// digits reads 0) or octal, the last filling the bytes left. A host with a
+// byte that no host may hold (control bytes, space, "#%/:<>?@[\]^|"), or a
+// code point the mapping here does not take to ASCII, is refused first; a
+// host whose last part is not a number is a domain name to a URL, and a
+// fault here.
 [[nodiscard]] SpelledQuad readUrlHost(std::string_view text) noexcept;
+
+// readSpelled is the general reader of spelling.
+[[nodiscard]] SpelledQuad readSpelled(std::string_view text, Spelling spelling) noexcept;
 
 // describeFault returns the fault of a refused reading, in the words of the
 // messages: "part 2 is above 255", "more than 4 parts".

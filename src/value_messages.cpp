@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "characters.hpp"
+
 namespace quarvel::internal {
 namespace {
 
@@ -13,37 +15,6 @@ void appendHexByte(std::string& out, unsigned char byte) {
   out += "\\x";
   out += kHexDigits[byte >> 4U];
   out += kHexDigits[byte & 0xFU];
-}
-
-// utf8SequenceLength returns the length of the well-formed UTF-8 sequence at
-// the start of text, or 0 when it does not start with one (a stray
-// continuation byte, an overlong form, a surrogate, a code point above
-// U+10FFFF, or a truncated sequence).
-[[nodiscard]] std::size_t utf8SequenceLength(std::string_view text) noexcept {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(0);
-  std::size_t length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (text.size() < length) return 0;
-  if (byte(1) < low || byte(1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
-  }
-  return length;
 }
 
 }  // namespace
@@ -57,7 +28,8 @@ std::string quoteText(std::string_view text) {
   while (at < shown) {
     const auto byte = static_cast<unsigned char>(text[at]);
     if (byte >= 0x80) {
-      const std::size_t length = utf8SequenceLength(text.substr(at));
+      const Utf8Character character = decodeUtf8(text, at);
+      const std::size_t length = character.wellFormed ? character.length : 0;
       if (length != 0 && at + length <= shown) {
         out.append(text.substr(at, length));
         at += length;
@@ -91,19 +63,38 @@ std::string quoteText(std::string_view text) {
   return out;
 }
 
+std::string aboveFault(long long limit) { return "is above " + std::to_string(limit); }
+
+std::string message(std::string_view what, std::string_view text, std::string_view fault) {
+  std::string out(what);
+  out += ": ";
+  out += quoteText(text);
+  out += " (";
+  out += fault;
+  out += ')';
+  return out;
+}
+
+ParseError parseError(Error::Kind kind, std::string_view what, std::string_view text,
+                      std::string_view fault, std::size_t position) {
+  return {kind, message(what, text, fault), position};
+}
+
+Error lengthError(int length, int limit) {
+  std::string out(kNotAPrefixLength);
+  out += ": ";
+  out += std::to_string(length);
+  out += length < 0 ? " (is below 0)" : " (" + aboveFault(limit) + ")";
+  return {Error::Kind::NotAPrefix, std::move(out)};
+}
+
 Error valueError(Error::Kind kind, std::string_view what, std::string_view text,
                  std::string_view fault) {
-  std::string message(what);
-  message += ": ";
-  message += quoteText(text);
-  message += " (";
-  message += fault;
-  message += ')';
-  return {kind, std::move(message)};
+  return {kind, message(what, text, fault)};
 }
 
 Error addressError(std::string_view text, std::string_view fault) {
-  return valueError(Error::Kind::NotAnAddress, "not an IPv4 address", text, fault);
+  return valueError(Error::Kind::NotAnAddress, kNotAnIpv4Address, text, fault);
 }
 
 }  // namespace quarvel::internal

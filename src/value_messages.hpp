@@ -4,9 +4,10 @@
 // long text is cut so that a message stays a line.
 #pragma once
 
-#include <quarvel/binary.hpp>
+#include <quarvel/error.hpp>
 #include <quarvel/ipv4.hpp>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,33 @@ namespace quarvel::internal {
 // says how long it was: "1.2.3.4444..." (5000 bytes).
 inline constexpr std::size_t kQuotedBytes = 100;
 [[nodiscard]] std::string quoteText(std::string_view text);
+
+// What each refusal says a text is not, one wording each.
+inline constexpr std::string_view kNotAnIpv4Address = "not an IPv4 address";
+inline constexpr std::string_view kNotANetmask = "not a netmask";
+inline constexpr std::string_view kNotAPrefixLength = "not a prefix length";
+inline constexpr std::string_view kNotACidrBlock = "not a CIDR block";
+inline constexpr std::string_view kNotAnInterval = "not an address interval";
+
+// Faults that more than one reader finds.
+inline constexpr std::string_view kEmptyTextFault = "the text is empty";
+inline constexpr std::string_view kNotContiguousFault = "its ones are not contiguous";
+// aboveFault returns "is above <limit>".
+[[nodiscard]] std::string aboveFault(long long limit);
+
+// message returns `<what>: <quoted text> (<fault>)`, the shape of every
+// value-API message.
+[[nodiscard]] std::string message(std::string_view what, std::string_view text,
+                                  std::string_view fault);
+
+// parseError returns the ParseError of kind whose message is message(what,
+// text, fault), found at byte position of text.
+[[nodiscard]] ParseError parseError(Error::Kind kind, std::string_view what, std::string_view text,
+                                    std::string_view fault, std::size_t position);
+
+// lengthError returns the Error (NotAPrefix) for a prefix length off 0..limit
+// given as a number: `not a prefix length: 33 (is above 32)`.
+[[nodiscard]] Error lengthError(int length, int limit);
 
 // valueError returns the Error `<what>: <quoted text> (<fault>)`.
 [[nodiscard]] Error valueError(Error::Kind kind, std::string_view what, std::string_view text,

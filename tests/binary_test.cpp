@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/outcome.hpp"
 #include "support/print_integer.hpp"
 #include "support/print_kind.hpp"
 
@@ -32,8 +33,8 @@ namespace {
 
 using Kind = Error::Kind;
 
-constexpr std::string_view kInvalidBits = "qasldkfasdf";
-constexpr std::string_view kOutOfRange = "qwer";
+using support::kInvalidBits;
+using support::kOutOfRange;
 constexpr std::uint64_t kMax64 = std::numeric_limits<std::uint64_t>::max();
 
 Binary bits(std::string text) { return mkBinary(std::move(text)); }
@@ -49,16 +50,17 @@ Integer pow2(unsigned long exponent) { return Integer(1) << exponent; }
 Integer exact(std::uint64_t value) { return Integer(std::to_string(value)); }
 
 // expectError runs f and checks that it throws the library's error with
-// exactly this kind and message.
+// exactly this kind and message (what() too).
 template <class F>
 void expectError(F&& f, Kind kind, std::string_view message) {
-  try {
-    f();
-    ADD_FAILURE() << "expected Error \"" << message << "\", got a result";
-  } catch (const Error& e) {
-    EXPECT_EQ(e.kind(), kind);
-    EXPECT_EQ(std::string(e.what()), message);
-  }
+  const support::Outcome<std::string> got = support::attempt(
+      [&] {
+        std::invoke(f);
+        return std::string("no error");
+      },
+      [](const Error& e) { EXPECT_EQ(std::string(e.what()), e.message()); });
+  const support::Failure want{kind, std::string(message)};
+  EXPECT_EQ(got, want);
 }
 
 template <class F>
@@ -141,11 +143,8 @@ std::optional<std::string> addOne(const std::string& b) { return addInt(1, b); }
 // or "qwer" from both.
 template <class F>
 void expectModel(const std::optional<std::string>& want, F&& got) {
-  if (want) {
-    EXPECT_EQ(got().getBinary(), *want);
-  } else {
-    expectOutOfRange(std::forward<F>(got));
-  }
+  EXPECT_EQ(support::textOf(std::forward<F>(got)),
+            want ? support::Outcome<std::string>(*want) : support::qwer());
 }
 
 // Random inputs with a fixed seed, biased towards the edges that matter:

@@ -1,20 +1,16 @@
-// Tests of the address module: dotted text, the integer-text rule, LogIp and
-// SubnetMask. Fast paths are held equal to the general path and to slow,
-// literal models written here from the rules themselves.
+// Tests of the text API's address unit (src/ip.cpp): splitting and joining
+// dotted text, readOctets and showOctets, LogIp and SubnetMask, addOneLogIp,
+// their order and hashes. Fast paths are held equal to the general path and
+// to slow, literal models written here from the rules themselves.
 #include <quarvel/ip.hpp>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <array>
 #include <compare>
 #include <cstdint>
 #include <functional>
-#include <limits>
 #include <optional>
-#include <random>
 #include <set>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -22,34 +18,20 @@
 #include <utility>
 #include <vector>
 
-#include "integer_text.hpp"
 #include "ip_internal.hpp"
 #include "support/outcome.hpp"
+#include "support/speller.hpp"
 #include "support/text_model.hpp"
 
 namespace quarvel {
-namespace internal {
-// PrintTo lets failed expectations show the scanner's result.
-void PrintTo(const IntegerText& read, std::ostream* out) {
-  *out << (read.negative ? "-" : "+");
-  if (read.magnitude) {
-    *out << *read.magnitude;
-  } else {
-    *out << "(2^64 or more)";
-  }
-}
-}  // namespace internal
-
 namespace {
 
 using Kind = Error::Kind;
-using internal::IntegerText;
 using support::bits32;
 using support::canonicalModel;
 using support::Failure;
 using support::integerTextModel;
-using support::kWhiteSpaces;
-using support::repeat;
+using support::Speller;
 
 // Outcome is what a call gave: the text of its value, or the error it raised.
 using Outcome = support::Outcome<std::string>;
@@ -79,17 +61,6 @@ Outcome failure(Kind kind) {
   throw std::logic_error("this failure needs its text");
 }
 
-// asIntegerText brings a big integer into the scanner's shape.
-IntegerText asIntegerText(const Integer& value) {
-  const Integer magnitude = abs(value);
-  IntegerText out;
-  out.negative = sgn(value) < 0;
-  if (mpz_sizeinbase(magnitude.get_mpz_t(), 2) <= 64) {
-    out.magnitude = fromBinary<std::uint64_t>(toBinary(magnitude));
-  }
-  return out;
-}
-
 // readOctetsModel is readOctets step by step: split, read each part by the
 // model, convert with toBinary, append.
 Outcome readOctetsModel(std::string_view text) {
@@ -103,106 +74,6 @@ Outcome readOctetsModel(std::string_view text) {
     return mkBinary(bits);
   });
 }
-
-// ordinaryQuadModel: four parts, each one to three ASCII digits, at most 255.
-std::optional<std::uint32_t> ordinaryQuadModel(std::string_view text) {
-  const std::vector<std::string> parts = readIp(text);
-  if (parts.size() != 4) return std::nullopt;
-  std::uint32_t value = 0;
-  for (const std::string& part : parts) {
-    if (part.empty() || part.size() > 3 || !support::allOf(part, "0123456789")) return std::nullopt;
-    const int number = std::stoi(part);
-    if (number > 255) return std::nullopt;
-    value = value << 8 | static_cast<std::uint32_t>(number);
-  }
-  return value;
-}
-
-// ---------------------------------------------------------------------------
-// Random spellings
-// ---------------------------------------------------------------------------
-
-class Speller {
- public:
-  explicit Speller(std::uint64_t seed) : rng_(seed) {}
-
-  std::uint64_t below(std::uint64_t n) {
-    return std::uniform_int_distribution<std::uint64_t>(0, n - 1)(rng_);
-  }
-  bool chance(int percent) { return below(100) < static_cast<std::uint64_t>(percent); }
-  std::uint32_t word() { return static_cast<std::uint32_t>(rng_()); }
-
-  std::string blanks() {
-    std::string out;
-    for (std::uint64_t n = below(3); n > 0; --n) out += kWhiteSpaces[below(kWhiteSpaces.size())];
-    return out;
-  }
-
-  std::string digitsOf(std::uint64_t value, int base, bool upper) {
-    if (value == 0) return "0";
-    std::string out;
-    const char* alphabet = upper ? "0123456789ABCDEF" : "0123456789abcdef";
-    const auto radix = static_cast<std::uint64_t>(base);
-    for (; value != 0; value /= radix) out.insert(out.begin(), alphabet[value % radix]);
-    return out;
-  }
-
-  // number spells value in a random notation, with leading zeros sometimes.
-  std::string number(std::uint64_t value) {
-    const std::string zeros(chance(30) ? below(4) : 0, '0');
-    switch (below(5)) {
-      case 0:
-        return std::string(chance(50) ? "0x" : "0X") + zeros + digitsOf(value, 16, chance(50));
-      case 1:
-        return std::string(chance(50) ? "0o" : "0O") + zeros + digitsOf(value, 8, false);
-      default:
-        return zeros + digitsOf(value, 10, false);
-    }
-  }
-
-  // oddPart spells a random value in a random way, sometimes wrongly.
-  std::string oddPart() {
-    static const std::array<std::string_view, 14> garbage = {
-        "", " ", "x", "+1", "1e3", "(1", "1)", "-(1)", "()", "0x", "0o9", "1 2", "٣", "--1"};
-    if (chance(8)) return std::string(garbage[below(garbage.size())]);
-    std::uint64_t value = below(256);
-    if (chance(10)) value = 256 + below(70000);
-    if (chance(3)) value = std::numeric_limits<std::uint64_t>::max() - below(2);
-    std::string core = number(value);
-    if (chance(10)) core = "-" + blanks() + core;
-    if (value >= std::numeric_limits<std::uint64_t>::max() - 1 && chance(30))
-      core += "0";  // 2^64 and more
-    for (std::uint64_t depth = chance(25) ? below(4) : 0; depth > 0; --depth) {
-      std::string wrapped = "(";
-      wrapped += blanks();
-      wrapped += core;
-      wrapped += blanks();
-      wrapped += ')';
-      core = std::move(wrapped);
-    }
-    std::string out = chance(25) ? blanks() : "";
-    out += core;
-    if (chance(25)) out += blanks();
-    return out;
-  }
-
-  std::string canonicalQuad() { return canonicalModel(word()); }
-
-  // oddText is a dotted text of mostly four parts, each spelt oddly.
-  std::string oddText() {
-    if (chance(20)) return canonicalQuad();
-    const std::uint64_t parts = chance(85) ? 4 : (chance(50) ? 3 : 5);
-    std::string out;
-    for (std::uint64_t i = 0; i < parts; ++i) {
-      if (i != 0) out += '.';
-      out += chance(30) ? std::to_string(below(300)) : oddPart();
-    }
-    return out;
-  }
-
- private:
-  std::mt19937_64 rng_;
-};
 
 // ---------------------------------------------------------------------------
 // readIp, showIp
@@ -246,189 +117,6 @@ TEST(ShowIp, UndoesReadIpOnRandomTexts) {
     EXPECT_EQ(parts.size(),
               static_cast<std::size_t>(std::count(text.begin(), text.end(), '.')) + 1);
     EXPECT_EQ(showIp(parts), text);
-  }
-}
-
-// ---------------------------------------------------------------------------
-// The integer-text rule
-// ---------------------------------------------------------------------------
-
-TEST(IntegerText, AcceptedParts) {
-  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
-  struct Case {
-    std::string part;
-    bool negative;
-    std::uint64_t magnitude;
-  };
-  const std::vector<Case> cases = {
-      {"7", false, 7},
-      {"007", false, 7},
-      {"0", false, 0},
-      {"0000", false, 0},
-      {" 7 ", false, 7},
-      {"\t\n\v\f\r 7\r\n", false, 7},
-      {"(7)", false, 7},
-      {"( (7) )", false, 7},
-      {"(( 7 ))", false, 7},
-      {" ( \t( 7\n) ) ", false, 7},
-      {"-0", false, 0},
-      {"-000", false, 0},
-      {"(-0x0)", false, 0},
-      {"-7", true, 7},
-      {"(-7)", true, 7},
-      {"- 7", true, 7},
-      {"-\u00A07", true, 7},
-      {"(- 7)", true, 7},
-      {"( -  7 )", true, 7},
-      {"0x1F", false, 31},
-      {"0X1f", false, 31},
-      {"0xaBcD", false, 0xABCD},
-      {"0x00ff", false, 255},
-      {"-0x10", true, 16},
-      {"0o17", false, 15},
-      {"0O17", false, 15},
-      {"0o0", false, 0},
-      {"0o777", false, 511},
-      {"\u00A07\u3000", false, 7},
-      {"\u1680\u2000\u2005\u200A\u202F\u205F7", false, 7},
-      {"18446744073709551615", false, kMax},
-      {"000018446744073709551615", false, kMax},
-      {"0xFFFFFFFFFFFFFFFF", false, kMax},
-      {"0x0000FFFFFFFFFFFFFFFF", false, kMax},
-      {"0o1777777777777777777777", false, kMax},
-      {"-18446744073709551615", true, kMax},
-      {"18446744073709551614", false, kMax - 1},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(internal::readIntegerText(c.part), (IntegerText{c.negative, c.magnitude})) << c.part;
-  }
-}
-
-TEST(IntegerText, EveryWhiteSpaceCharacterCountsOnEveryLayer) {
-  for (const std::string_view space : kWhiteSpaces) {
-    const std::string ws(space);
-    const std::string part = ws + "(" + ws + "-" + ws + "9" + ws + ")" + ws;
-    EXPECT_EQ(internal::readIntegerText(part), (IntegerText{true, 9})) << part;
-  }
-}
-
-TEST(IntegerText, MagnitudesOf2To64AndMoreAreFlaggedNotBuilt) {
-  const std::vector<std::string> tooLarge = {
-      "18446744073709551616",      // 2^64
-      "99999999999999999999",      // twenty digits above 2^64
-      "0x10000000000000000",       // 2^64
-      "0o2000000000000000000000",  // 2^64
-      " 0x00010000000000000000 ",  // leading zeros and blanks do not hide it
-      std::string(100'000, '9'),   // a hundred thousand digits
-  };
-  for (const std::string& part : tooLarge) {
-    EXPECT_EQ(internal::readIntegerText(part), (IntegerText{false, std::nullopt}))
-        << part.substr(0, 40);
-    EXPECT_EQ(internal::readIntegerText("-" + part), (IntegerText{true, std::nullopt}))
-        << part.substr(0, 40);
-  }
-  EXPECT_EQ(internal::readIntegerText(std::string(100'000, '0')), (IntegerText{false, 0}));
-  EXPECT_EQ(internal::readIntegerText("-" + std::string(100'000, '0')), (IntegerText{false, 0}));
-}
-
-TEST(IntegerText, RefusedParts) {
-  struct Case {
-    std::string part;
-    const char* why;
-  };
-  const std::vector<Case> cases = {
-      {"", "no digits at all"},
-      {"   ", "white space only"},
-      {"()", "parentheses around nothing"},
-      {"( )", "parentheses around white space"},
-      {"((7)", "one more opening than closing parenthesis"},
-      {"(7))", "one more closing than opening parenthesis"},
-      {"(7", "opening parenthesis never closed"},
-      {"7)", "closing parenthesis never opened"},
-      {")7(", "parentheses the wrong way round"},
-      {"(7)(", "a parenthesis after the closing one"},
-      {"(7)7", "digits after the closing parenthesis"},
-      {"+7", "plus sign"},
-      {"-(7)", "minus sign outside the parentheses"},
-      {"- (7)", "minus sign and blank outside the parentheses"},
-      {"--7", "two minus signs"},
-      {"-", "minus sign without digits"},
-      {"(-)", "minus sign without digits, in parentheses"},
-      {"7-", "minus sign after the digits"},
-      {"1e3", "exponent"},
-      {"1.5", "fraction (a part never holds a dot, but the rule refuses it anyway)"},
-      {"1,000", "digit separator"},
-      {"1_000", "digit separator"},
-      {"1 000", "blank between digits"},
-      {"7a", "letter after decimal digits"},
-      {"0x", "hex prefix without digits"},
-      {"0X", "hex prefix without digits"},
-      {"0o", "octal prefix without digits"},
-      {"0xg", "not a hex digit"},
-      {"0x1F.", "dot after hex digits"},
-      {"0o8", "not an octal digit"},
-      {"0o17 8", "blank inside octal digits"},
-      {"0b101", "binary notation"},
-      {"00x1F", "hex prefix after a leading zero"},
-      {"x1F", "hex digits without the 0"},
-      {"0x-1", "sign inside the notation"},
-      {"0 x1F", "blank inside the hex prefix"},
-      {"\u0663", "digit of another script (Arabic-Indic three)"},
-      {"\uFF17", "fullwidth digit seven"},
-      {"\u00857", "next line U+0085 is not a space separator"},
-      {"\u20287", "line separator U+2028 is not a space separator"},
-      {"\u200B7", "zero-width space U+200B is not a space separator"},
-      {"\xC2", "a lone lead byte of the no-break space"},
-      {"\xE2\x80 7", "a truncated U+2000"},
-      {"7\xC2\xA1", "inverted exclamation mark, close to a no-break space in UTF-8"},
-      {std::string("7\0", 2), "a NUL after the digits"},
-      {"99999999999999999999999x", "too large, but first of all not an integer"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(internal::readIntegerText(c.part), std::nullopt) << c.part << ": " << c.why;
-  }
-}
-
-TEST(IntegerText, UnboundedNestingIsReadInOnePass) {
-  constexpr std::size_t kDepth = 200'000;
-  const std::string open(kDepth, '(');
-  const std::string close(kDepth, ')');
-  EXPECT_EQ(internal::readIntegerText(open + "7" + close), (IntegerText{false, 7}));
-  EXPECT_EQ(internal::readIntegerText(repeat("( ", kDepth) + "-7" + repeat(" )", kDepth)),
-            (IntegerText{true, 7}));
-  EXPECT_EQ(internal::readIntegerText(open + "(7" + close), std::nullopt);
-  EXPECT_EQ(internal::readIntegerText(open + "7)" + close), std::nullopt);
-  EXPECT_EQ(readOctets(open + "7" + close).getBinary(), "00000111");
-}
-
-TEST(IntegerText, AgreesWithTheLayeredModelOnRandomParts) {
-  static const std::array<std::string_view, 24> tokens = {
-      "(", ")", "(", ")", "-", "+", " ", "\t", "\u00A0", "\u3000", "0",    "0",
-      "1", "7", "9", "x", "X", "o", "O", "a",  "F",      "g",      "\xC2", "\x80"};
-  Speller speller(2024);
-  for (int i = 0; i < 40'000; ++i) {
-    std::string part;
-    if (speller.chance(50)) {
-      for (std::uint64_t n = speller.below(10); n > 0; --n)
-        part += tokens[speller.below(tokens.size())];
-    } else {
-      // A well-formed part, then maybe one random token inserted or one byte removed.
-      part = speller.oddPart();
-      if (!part.empty() && speller.chance(40)) {
-        const std::size_t at = speller.below(part.size());
-        if (speller.chance(50)) {
-          part.erase(at, 1);
-        } else {
-          part.insert(at, tokens[speller.below(tokens.size())]);
-        }
-      }
-    }
-    const std::optional<Integer> model = integerTextModel(part);
-    const std::optional<IntegerText> scanned = internal::readIntegerText(part);
-    ASSERT_EQ(scanned.has_value(), model.has_value()) << '[' << part << ']';
-    if (model) {
-      EXPECT_EQ(*scanned, asIntegerText(*model)) << '[' << part << ']';
-    }
   }
 }
 
@@ -511,91 +199,6 @@ TEST(ReadOctets, FastAndGeneralPathsAgreeWithTheModel) {
   }
 }
 
-TEST(ParseOrdinaryQuad, AcceptsExactlyTheOrdinaryQuads) {
-  struct Case {
-    std::string text;
-    std::optional<std::uint32_t> value;
-  };
-  const std::vector<Case> cases = {
-      {"192.168.1.1", 0xC0A80101},
-      {"0.0.0.0", 0},
-      {"255.255.255.255", 0xFFFFFFFF},
-      {"001.002.003.004", 0x01020304},
-      {"1.2.3.256", std::nullopt},   // above 255
-      {"1.2.3.0255", std::nullopt},  // four digits
-      {"1.2.3", std::nullopt},       // three parts
-      {"1.2.3.4.5", std::nullopt},   // five parts
-      {"1.2.3.", std::nullopt},      // empty last part
-      {" 1.2.3.4", std::nullopt},    // white space is for the general path
-      {"1.2.3.0x4", std::nullopt},   // hex is for the general path
-      {"1.2.3.-0", std::nullopt},    // signs are for the general path
-      {"1.2.3.45", 0x0102032D},      // eight bytes: the second load overlaps the first fully
-      {"1.2.3.4x", std::nullopt},    // eight bytes, the last no digit
-      {"1.2.3.4", 0x01020304},       // seven bytes: the shortest quad
-      {"1.2.34", std::nullopt},      // too short for four parts
-      {std::string("1.2.3.4\0", 8), std::nullopt},  // a zero byte inside the text is no digit
-      {"1.2.3.\xC4\xB5", std::nullopt},             // non-ASCII bytes
-      {"255.255.255.2555", std::nullopt},           // sixteen bytes
-      {"1.22.333.4", std::nullopt},                 // 333 is above 255
-      {"1.2..34.5", std::nullopt},                  // an empty part among four dots
-  };
-  for (const Case& c : cases) EXPECT_EQ(internal::parseOrdinaryQuad(c.text), c.value) << c.text;
-
-  Speller speller(99);
-  for (int i = 0; i < 20'000; ++i) {
-    const std::string text = speller.oddText();
-    const std::optional<std::uint32_t> fast = internal::parseOrdinaryQuad(text);
-    EXPECT_EQ(fast, ordinaryQuadModel(text)) << text;
-    if (fast) {
-      EXPECT_EQ(internal::readOctetsGeneral(text).getBinary(), bits32(*fast)) << text;
-    }
-  }
-}
-
-// packedModel is ordinaryQuadModel in parseOrdinaryQuadPacked's word, with
-// the flag for a part of two or three digits that starts with '0'.
-std::uint64_t packedModel(std::string_view text) {
-  const std::optional<std::uint32_t> value = ordinaryQuadModel(text);
-  if (!value) return 0;
-  const std::vector<std::string> parts = readIp(text);
-  const bool leadingZero = std::any_of(parts.begin(), parts.end(), [](const std::string& part) {
-    return part.size() > 1 && part.front() == '0';
-  });
-  return internal::kOrdinary | (leadingZero ? internal::kLeadingZero : 0) | *value;
-}
-
-TEST(ParseOrdinaryQuad, BothKernelsAgreeWithTheModel) {
-  // Odd spellings, near misses built from digits and dots (lengths 5 to 17,
-  // sometimes a stray byte), and canonical quads with one byte changed.
-  constexpr std::uint64_t kSeed = 4242;
-  Speller speller(kSeed);
-  std::mt19937_64 rng(kSeed);
-  const std::string_view alphabet = "0123456789...255";
-  const std::string_view strays = std::string_view("x /\0\x80\xFF-", 7);
-  std::vector<std::string> texts;
-  for (int i = 0; i < 20'000; ++i) texts.push_back(speller.oddText());
-  for (int i = 0; i < 50'000; ++i) {
-    std::string text(5 + rng() % 13, '0');
-    for (char& c : text) c = alphabet[rng() % alphabet.size()];
-    if (rng() % 8 == 0) text[rng() % text.size()] = strays[rng() % strays.size()];
-    texts.push_back(text);
-  }
-  for (int i = 0; i < 20'000; ++i) {
-    std::string text = speller.canonicalQuad();
-    text[rng() % text.size()] = alphabet[rng() % alphabet.size()];
-    texts.push_back(text);
-  }
-  for (const std::string& text : texts) {
-    const std::uint64_t want = packedModel(text);
-    EXPECT_EQ(internal::parseOrdinaryQuadScalar(text), want) << '[' << text << "] seed " << kSeed;
-    if (internal::hasShuffleKernel()) {
-      EXPECT_EQ(internal::parseOrdinaryQuadShuffle(text), want)
-          << '[' << text << "] seed " << kSeed;
-    }
-    EXPECT_EQ(internal::parseOrdinaryQuadPacked(text), want) << '[' << text << "] seed " << kSeed;
-  }
-}
-
 // ---------------------------------------------------------------------------
 // showOctets
 // ---------------------------------------------------------------------------
@@ -645,20 +248,6 @@ TEST(ShowOctets, FastAndGeneralRenderingsAgree) {
     EXPECT_EQ(outcomeOf([&] { return showSubnetMask(bits); }),
               outcomeOf([&] { return mkSubnetMask(internal::showOctetsGeneral(bits)); }))
         << text;
-  }
-}
-
-TEST(CanonicalText, MatchesDecimalRenderingOfEachOctet) {
-  const std::vector<std::uint32_t> edges = {
-      0, 1, 9, 10, 99, 100, 255, 256, 0x0A0B0C0D, 0x64646464, 0xFF00FF00, 0xFFFFFFFE, 0xFFFFFFFF};
-  for (const std::uint32_t value : edges) {
-    EXPECT_EQ(internal::canonicalText(value), canonicalModel(value)) << value;
-    EXPECT_EQ(internal::addressAt(value).getLogIp(), canonicalModel(value)) << value;
-  }
-  Speller speller(3);
-  for (int i = 0; i < 20'000; ++i) {
-    const std::uint32_t value = speller.word();
-    EXPECT_EQ(internal::addressAt(value).getLogIp(), canonicalModel(value)) << value;
   }
 }
 
@@ -924,146 +513,6 @@ TEST(Hash, EqualValuesHashAlike) {
   const std::unordered_set<SubnetMask> masks = {mkSubnetMask("255.0.0.0"),
                                                 mkSubnetMask("255.0.0.0")};
   EXPECT_EQ(masks.size(), 1U);
-}
-
-// ---------------------------------------------------------------------------
-// Text form
-// ---------------------------------------------------------------------------
-
-TEST(TextForm, RecordsInParenthesesFromPrecedenceEleven) {
-  const LogIp address = mkLogIp("1.2.3.4");
-  EXPECT_EQ(show(address), "LogIp {getLogIp = \"1.2.3.4\"}");
-  EXPECT_EQ(show(address).size(), 28U);
-  EXPECT_EQ(show(mkLogIp("192.168.1.1")).size(), 32U);
-  EXPECT_EQ(showsPrec(10, address), show(address));
-  EXPECT_EQ(showsPrec(-3, address, "!"), show(address) + "!");
-  EXPECT_EQ(showsPrec(11, address, " rest"), "(LogIp {getLogIp = \"1.2.3.4\"}) rest");
-  const SubnetMask mask = mkSubnetMask("255.255.255.0");
-  EXPECT_EQ(show(mask), "SubnetMask {getSubnetMask = \"255.255.255.0\"}");
-  EXPECT_EQ(show(mask).size(), 44U);
-  EXPECT_EQ(showsPrec(11, mask).size(), 46U);
-  EXPECT_EQ(showsPrec(12, mask, "x"), "(" + show(mask) + ")x");
-  EXPECT_EQ(show(mkSubnetMask("\"\\.\x7F.\t.\xC3\xA9"
-                              "5")),
-            "SubnetMask {getSubnetMask = \"\\\"\\\\.\\DEL.\\t.\\233\\&5\"}");
-}
-
-TEST(TextForm, ListsWithoutBlanks) {
-  EXPECT_EQ(showList(std::span<const LogIp>{}), "[]");
-  EXPECT_EQ(showList(std::span<const SubnetMask>{}, "z"), "[]z");
-  const std::vector<LogIp> addresses = {mkLogIp("1.2.3.4"), mkLogIp("5.6.7.8")};
-  EXPECT_EQ(showList(addresses, "."),
-            "[LogIp {getLogIp = \"1.2.3.4\"},LogIp {getLogIp = \"5.6.7.8\"}].");
-  const std::vector<SubnetMask> masks = {mkSubnetMask("0.0.0.0")};
-  EXPECT_EQ(showList(masks), "[SubnetMask {getSubnetMask = \"0.0.0.0\"}]");
-}
-
-TEST(TextForm, StreamsWriteShow) {
-  std::ostringstream out;
-  out << mkLogIp("1.2.3.4") << '|' << mkSubnetMask("255.0.0.0");
-  EXPECT_EQ(out.str(), show(mkLogIp("1.2.3.4")) + "|" + show(mkSubnetMask("255.0.0.0")));
-}
-
-// literalOf is the string literal that the text form writes for text.
-// Dots are added in front to make the four parts that every LogIp has.
-std::string literalOf(const std::string& text) {
-  const auto dots = static_cast<std::size_t>(std::count(text.begin(), text.end(), '.'));
-  const std::string filler(3 - dots, '.');
-  const std::string form = show(mkLogIp(filler + text));
-  const std::string head = "LogIp {getLogIp = \"" + filler;
-  return form.substr(head.size(), form.size() - head.size() - 2);
-}
-
-TEST(StringLiteral, ControlCharactersByName) {
-  const std::array<std::string_view, 32> names = {
-      "\\NUL", "\\SOH", "\\STX", "\\ETX", "\\EOT", "\\ENQ", "\\ACK", "\\a",
-      "\\b",   "\\t",   "\\n",   "\\v",   "\\f",   "\\r",   "\\SO",  "\\SI",
-      "\\DLE", "\\DC1", "\\DC2", "\\DC3", "\\DC4", "\\NAK", "\\SYN", "\\ETB",
-      "\\CAN", "\\EM",  "\\SUB", "\\ESC", "\\FS",  "\\GS",  "\\RS",  "\\US"};
-  for (int code = 0; code < 32; ++code) {
-    const std::string text(1, static_cast<char>(code));
-    EXPECT_EQ(literalOf(text), names[static_cast<std::size_t>(code)]) << code;
-    EXPECT_EQ(literalOf(text + "1"), std::string(names[static_cast<std::size_t>(code)]) + "1")
-        << code;
-  }
-}
-
-TEST(StringLiteral, RowByRow) {
-  struct Case {
-    std::string text;
-    std::string literal;
-  };
-  const std::vector<Case> cases = {
-      {"\"", "\\\""},
-      {"\\", "\\\\"},
-      {"'", "'"},
-      {" azAZ09~!{}", " azAZ09~!{}"},
-      {"\x7F", "\\DEL"},
-      {"\x7F"
-       "1",
-       "\\DEL1"},
-      {"\x0EH", "\\SO\\&H"},  // \SOH would read as one control character
-      {"\x0E"
-       "h",
-       "\\SOh"},
-      {"\x0E", "\\SO"},  // the closing quote needs no separator
-      {"\x01H", "\\SOHH"},
-      {"\xC3\xA9"
-       "1",
-       "\\233\\&1"},  // é then a digit
-      {"\xC3\xA9"
-       ".",
-       "\\233."},
-      {"\xC3\xA9", "\\233"},
-      {"\xC2\x80", "\\128"},  // the first code point above 127
-      {"\xE2\x82\xAC"
-       "0",
-       "\\8364\\&0"},                    // euro sign then a digit
-      {"\xF0\x9D\x84\x9E", "\\119070"},  // a four-byte character
-      {"\xF4\x8F\xBF\xBF"
-       "9",
-       "\\1114111\\&9"},  // the last code point
-      {"\xC2\xA0"
-       "7",
-       "\\160\\&7"},  // a no-break space is escaped like any other
-      {"\xC3\xA9\xC3\xA9", "\\233\\233"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(literalOf(c.text), c.literal) << c.text;
-}
-
-TEST(StringLiteral, IllFormedUtf8IsOneReplacementPerMaximalSubpart) {
-  const std::string r = "\\65533";
-  struct Case {
-    std::string text;
-    std::string literal;
-    const char* why;
-  };
-  const std::vector<Case> cases = {
-      {"\xFF", r, "a byte that never starts a character"},
-      {"\x80", r, "a lone continuation byte"},
-      {"\xC3", r, "a lead byte at the end"},
-      {"\xC3"
-       "1",
-       r + "\\&1", "a replacement is a numeric escape too"},
-      {"\xC3"
-       "a",
-       r + "a", "the letter after a bad lead byte is itself"},
-      {"\xC0\xAF", r + r, "overlong two-byte form: C0 never starts a character"},
-      {"\xE0\x80\x80", r + r + r, "overlong three-byte form"},
-      {"\xED\xA0\x80", r + r + r, "a surrogate"},
-      {"\xF4\x90\x80\x80", r + r + r + r, "above U+10FFFF"},
-      {"\xF5\x80", r + r, "F5 never starts a character"},
-      {"\xE2\x82", r, "a truncated euro sign is one sequence"},
-      {"\xE2\x82"
-       "A",
-       r + "A", "a truncated euro sign before a letter"},
-      {"\xF0\x9D\x84"
-       "1",
-       r + "\\&1", "a truncated four-byte character before a digit"},
-      {"\xE2\x28\xA1", r + "(" + r, "an ASCII byte ends the sequence and stands for itself"},
-      {"\xE2\x82\xE2\x82\xAC", r + "\\8364", "a truncated sequence, then a whole one"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(literalOf(c.text), c.literal) << c.why;
 }
 
 }  // namespace

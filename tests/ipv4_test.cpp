@@ -1,3 +1,4 @@
+#include <quarvel/ip.hpp>
 #include <quarvel/ipv4.hpp>
 
 #include <arpa/inet.h>
@@ -11,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "dotted_quad.hpp"
+#include "spellings.hpp"
 #include "support/print_kind.hpp"
 
 namespace quarvel {
@@ -27,13 +30,19 @@ struct ParseCase {
 void expectParse(const ParseCase& c, Spelling spelling) {
   SCOPED_TRACE(c.text);
   const std::optional<Ipv4> tried = tryParseIpv4(c.text, spelling);
+  const ParseResult<Ipv4> result = parseIpv4Result(c.text, spelling);
   if (c.want) {
     ASSERT_TRUE(tried.has_value());
     EXPECT_EQ(tried->value(), *c.want);
     EXPECT_EQ(parseIpv4(c.text, spelling).value(), *c.want);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->value(), *c.want);
     return;
   }
   EXPECT_FALSE(tried.has_value());
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().kind, Kind::NotAnAddress);
+  EXPECT_EQ(result.error().message, c.message);
   try {
     (void)parseIpv4(c.text, spelling);
     ADD_FAILURE() << "accepted";
@@ -87,6 +96,64 @@ TEST(ParseIpv4, Lenient) {
       {"1.2.3", std::nullopt, R"(not an IPv4 address: "1.2.3" (3 parts, 4 needed))"},
   };
   for (const ParseCase& c : cases) expectParse(c, Spelling::lenient);
+}
+
+std::string mutate(std::string text, std::mt19937& random);
+std::string randomQuad(std::mt19937& random);
+
+// Where a refusal points: the start of the faulty part, the bad byte, or
+// the end of a text with too few parts.
+TEST(ParseIpv4Result, PositionOfTheFault) {
+  struct Case {
+    std::string text;
+    Spelling spelling;
+    std::size_t position;
+  };
+  const std::vector<Case> cases = {
+      {"1.2.3.256", Spelling::strict, 6},    {"", Spelling::strict, 0},
+      {"1.2.3", Spelling::strict, 5},        {"1.2.3.4.5", Spelling::strict, 8},
+      {"1.2.3.4.5.6", Spelling::lenient, 8}, {"1..3.4", Spelling::strict, 2},
+      {"010.1.1.1", Spelling::strict, 0},    {"1.2.3x.4", Spelling::strict, 5},
+      {"1.2.-1.4", Spelling::lenient, 4},    {"1.2.3.(4", Spelling::lenient, 6},
+      {"1.2.3.4x", Spelling::inetAton, 7},   {"1.2.256.4", Spelling::inetAton, 4},
+      {"1.2.3.4.5", Spelling::inetAton, 8},  {"08.1", Spelling::url, 1},
+      {"1.2.3.4 ", Spelling::url, 7},        {"1.2.3.4.5", Spelling::url, 8},
+      {"1.2.example", Spelling::url, 4},     {"1.2.3.%zz", Spelling::url, 6},
+      {"1.2.3.%34%35%36", Spelling::url, 6},  // "456": the part starts at its first escape
+      {"%30x1g.1", Spelling::url, 5},         // "0x1g.1": the "g" is the text's byte 5
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text + " " + std::string(spellingName(c.spelling)));
+    const ParseResult<Ipv4> result = parseIpv4Result(c.text, c.spelling);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().position, c.position);
+    EXPECT_LE(result.error().position, c.text.size());
+  }
+}
+
+// The general strict and lenient readers take exactly what the kernels
+// take, with the same value: they are the slow path of the same reader.
+TEST(ParseIpv4Result, GeneralReadersAgreeWithTheKernels) {
+  std::mt19937 random(5);
+  std::size_t taken = 0;
+  for (int i = 0; i < 200000; ++i) {
+    std::string text = mutate(randomQuad(random), random);
+    if (i % 4 == 0) text = "(" + text + " )";
+    const std::uint64_t strict = internal::parseCanonicalQuadPacked(text);
+    const internal::SpelledQuad strictRead = internal::readStrictQuad(text);
+    ASSERT_EQ(strict != 0, strictRead.ok()) << '"' << text << '"';
+    if (strictRead.ok()) {
+      ASSERT_EQ(static_cast<std::uint32_t>(strict), strictRead.value) << text;
+    }
+    const std::uint64_t lenient = internal::readQuadPacked(text);
+    const internal::SpelledQuad lenientRead = internal::readLenientQuad(text);
+    ASSERT_EQ(lenient != 0, lenientRead.ok()) << '"' << text << '"';
+    if (lenientRead.ok()) {
+      ++taken;
+      ASSERT_EQ(static_cast<std::uint32_t>(lenient), lenientRead.value) << text;
+    }
+  }
+  EXPECT_GT(taken, 10000U);  // the sample reaches both verdicts
 }
 
 TEST(ParseIpv4, LongTextIsCutInTheMessage) {

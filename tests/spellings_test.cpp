@@ -24,6 +24,7 @@
 
 #include "spellings.hpp"
 #include "support/print_kind.hpp"
+#include "value_messages.hpp"
 
 namespace quarvel {
 namespace {
@@ -253,14 +254,136 @@ TEST(Url, AgreesWithNode) {
     }
     // A refused text is a domain name to a URL exactly when its last part is
     // not a number; a byte that no host holds fails the URL either way.
-    const bool domain = general.fault == SpelledQuad::Fault::kNotEndingInNumber;
-    if (general.fault == SpelledQuad::Fault::kNotInHost) {
+    const bool domain = general.fault == SpelledQuad::Fault::notEndingInNumber;
+    if (general.fault == SpelledQuad::Fault::notInHost) {
       ASSERT_EQ(answer, "failure") << shown(text);
     } else if (plainHost(text)) {
       ASSERT_EQ(answer, domain ? "domain" : "failure") << shown(text);
     }
   }
   std::cout << "of which Node reads an IPv4 address: " << accepted << '\n';
+}
+
+// utf8Of returns the UTF-8 bytes of a code point.
+std::string utf8Of(char32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6U));
+    out += static_cast<char>(0x80 | (c & 0x3FU));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12U));
+    out += static_cast<char>(0x80 | ((c >> 6U) & 0x3FU));
+    out += static_cast<char>(0x80 | (c & 0x3FU));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18U));
+    out += static_cast<char>(0x80 | ((c >> 12U) & 0x3FU));
+    out += static_cast<char>(0x80 | ((c >> 6U) & 0x3FU));
+    out += static_cast<char>(0x80 | (c & 0x3FU));
+  }
+  return out;
+}
+
+// disguise writes one character of a host another way a URL reads alike or
+// nearly: a percent escape of it (or of its UTF-8 bytes), its fullwidth form,
+// another full stop, a digit of another script, or an invisible character
+// beside it; and now and then a near miss that a URL refuses or takes for a
+// domain name.
+std::string disguise(char c, std::mt19937& random) {
+  constexpr std::string_view kHex = "0123456789abcdef0123456789ABCDEF";
+  const auto byte = static_cast<unsigned char>(c);
+  const auto escape = [&](unsigned char b) {
+    const std::size_t upper = random() % 2 == 0 ? 0 : 16;
+    return std::string{'%', kHex[upper + (b >> 4U)], kHex[upper + (b & 0xFU)]};
+  };
+  const bool digit = c >= '0' && c <= '9';
+  const auto value = static_cast<char32_t>(c - '0');
+  switch (random() % 12) {
+    case 0:
+    case 1:
+      return escape(byte);
+    case 2:
+      return utf8Of(0xFEE0 + byte);  // fullwidth
+    case 3: {
+      std::string out;
+      for (const char b : utf8Of(0xFEE0 + byte)) out += escape(static_cast<unsigned char>(b));
+      return out;
+    }
+    case 4:
+      if (c == '.') return utf8Of(random() % 2 == 0 ? 0x3002 : 0xFF61);
+      if (digit)
+        return utf8Of(0x1D7CE + 10 * static_cast<char32_t>(random() % 5) + value);  // mathematical
+      return std::string(1, c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+    case 5:
+      if (!digit) break;
+      if (value == 0) return utf8Of(random() % 2 == 0 ? 0x2070 : 0x24EA);
+      return utf8Of(random() % 2 == 0 ? 0x2080 + value : 0x2460 + value - 1);
+    case 6: {
+      constexpr std::array<char32_t, 10> kIgnored = {0xAD,   0x34F,  0x180B, 0x180F, 0x200B,
+                                                     0x2060, 0x2064, 0xFE00, 0xFE0F, 0xFEFF};
+      return std::string(1, c) + utf8Of(kIgnored[random() % kIgnored.size()]);
+    }
+    case 7: {
+      // Near misses: a broken escape, an escaped byte no host holds, a byte
+      // that is not UTF-8, a character a URL keeps in a domain name or refuses.
+      constexpr std::array<std::string_view, 14> kMisses = {
+          "%",      "%2",  "%zz", "%2F",      "%00",          "%20",      "%25",
+          "%C3%A9", "%80", "%ff", "\xd9\xa0", "\xe2\x80\x8d", "\xc2\xa0", "\xe2\x92\x88"};
+      return std::string(1, c) + std::string(kMisses[random() % kMisses.size()]);
+    }
+    default:
+      break;
+  }
+  return std::string(1, c);
+}
+
+// disguisedTexts returns hosts a URL may read as IPv4 addresses, each
+// character of which may be written another way.
+std::vector<std::string> disguisedTexts() {
+  std::vector<std::string> plain = shapedTexts({"", "a."}, {"", ".", "x", ".x"});
+  for (std::string& text : everyText("019xXa.", 5)) plain.push_back(std::move(text));
+  std::mt19937 random(21);
+  std::vector<std::string> texts;
+  for (const std::string& text : plain) {
+    if (random() % 3 != 0) continue;
+    std::string out;
+    for (const char c : text) out += random() % 3 == 0 ? disguise(c, random) : std::string(1, c);
+    texts.push_back(std::move(out));
+  }
+  return distinct(std::move(texts));
+}
+
+TEST(Url, PercentEncodedAndMappedTextsAgreeWithNode) {
+  const std::vector<std::string> texts = disguisedTexts();
+  const std::optional<std::vector<std::string>> node = nodeReadings(texts);
+  if (!node) GTEST_SKIP() << "node is not installed";
+  ASSERT_EQ(node->size(), texts.size()) << "url_hosts.js did not answer every text";
+  std::cout << "disguised texts held to Node's URL: " << texts.size() << '\n';
+  std::size_t accepted = 0;
+  std::size_t decoded = 0;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const std::string& text = texts[i];
+    const std::string& answer = (*node)[i];
+    const ParseResult<Ipv4> ours = parseIpv4Result(text, Spelling::url);
+    ASSERT_EQ(ours.has_value(), answer.starts_with("ipv4 ")) << shown(text) << ": " << answer;
+    ASSERT_EQ(tryParseIpv4(text, Spelling::url).has_value(), ours.has_value()) << shown(text);
+    if (!ours) {
+      ASSERT_LE(ours.error().position, text.size()) << shown(text);
+      continue;
+    }
+    ++accepted;
+    const bool escapedOrMapped = std::any_of(text.begin(), text.end(), [](char c) {
+      return c == '%' || static_cast<unsigned char>(c) >= 0x80;
+    });
+    decoded += escapedOrMapped ? 1 : 0;
+    in_addr address{};
+    ASSERT_EQ(inet_pton(AF_INET, answer.c_str() + 5, &address), 1) << answer;
+    ASSERT_EQ(ours->value(), ntohl(address.s_addr)) << shown(text) << ": " << answer;
+  }
+  std::cout << "of which Node reads an IPv4 address: " << accepted << ", " << decoded
+            << " of them decoded or mapped\n";
+  EXPECT_GT(decoded, 1000U);  // the sample reaches the decoding, not only plain texts
 }
 
 // Every spelling reads an ordinary quad without leading zeros on the shared
@@ -418,6 +541,39 @@ TEST(Explain, RefusalIsTheMessageOfParseIpv4) {
   }
   EXPECT_EQ(readings[Spelling::inetAton].refusal,
             R"(not an IPv4 address: "1.2.3.0400" (part 4 is above 255))");
+}
+
+TEST(Url, DecodedMessages) {
+  const std::vector<MessageCase> cases = {
+      {"%31%32%37.1", ""},
+      {"1.2.3.4%2e", ""},
+      {"1.2.3.%", R"(the text has "%", which a URL host cannot hold)"},
+      {"1.2.3.%zz", R"(the text has "%", which a URL host cannot hold)"},
+      {"1.2.3.4%2F", R"(the text has "/", which a URL host cannot hold)"},
+      {"1.2.3.4%00", R"(the text has "\x00", which a URL host cannot hold)"},
+      {"%C3%A9.1", "the text has a character that a URL does not map to an IPv4 host"},
+      {"1.2.3.%80", "the text has a character that a URL does not map to an IPv4 host"},
+      {"%30x1g.1", R"(part 1 has "g", which is not a hex digit)"},
+      {"%31.2.3.4.5", "5 parts, at most 4"},
+  };
+  for (const MessageCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    const ParseResult<Ipv4> result = parseIpv4Result(c.text, Spelling::url);
+    EXPECT_EQ(result.has_value(), c.fault.empty());
+    if (!result) {
+      EXPECT_EQ(result.error().kind, Error::Kind::NotAnAddress);
+      EXPECT_EQ(result.error().message,
+                "not an IPv4 address: \"" + c.text + "\" (" + c.fault + ")");
+    }
+  }
+  EXPECT_EQ(parseIpv4("%31%32%37.1", Spelling::url), Ipv4(127, 0, 0, 1));
+  EXPECT_EQ(parseIpv4("1.2.3.4%2e", Spelling::url), Ipv4(1, 2, 3, 4));
+  EXPECT_EQ(parseIpv4("\xef\xbc\x91\xe3\x80\x82\xe2\x91\xa9", Spelling::url), Ipv4(1, 0, 0, 10));
+  // A decoded host too long for the reader's room is refused, and says so.
+  const std::string longHost = "%30" + std::string(internal::kMaxDecodedHost, '0') + ".1";
+  EXPECT_EQ(parseIpv4Result(longHost, Spelling::url).error().message,
+            internal::quoteText(longHost).insert(0, "not an IPv4 address: ") +
+                " (the host is over 1024 bytes once decoded)");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <quarvel/binary.hpp>
 #include <quarvel/internal/access.hpp>
 #include <quarvel/internal/export.hpp>
+#include <quarvel/ipv4.hpp>
 
 #include <compare>
 #include <concepts>
@@ -154,6 +155,24 @@ QUARVEL_API std::ostream& operator<<(std::ostream& out, const LogIp& address);
                                                std::string_view rest = {});
 // operator<< writes show(mask).
 QUARVEL_API std::ostream& operator<<(std::ostream& out, const SubnetMask& mask);
+
+// The bridges between the two APIs live here, so that the value API's
+// headers never include the text API's.
+
+// toIpv4 returns the address's 32 bits. Throws readLogIp's failures, then
+// Error "stfu vek" (NotAnAddress) unless the text reads as exactly 32 bits.
+// Example: toIpv4(mkLogIp("010.001.0x1.(1)")) == Ipv4(10, 1, 1, 1).
+[[nodiscard]] QUARVEL_API Ipv4 toIpv4(const LogIp& address);
+// toIpv4 returns the mask's 32 bits, with the failures of readSubnetMask and
+// then "stfu vek" as for an address.
+// Example: toIpv4(mkSubnetMask("255.255.255.0")) == Ipv4(255, 255, 255, 0).
+[[nodiscard]] QUARVEL_API Ipv4 toIpv4(const SubnetMask& mask);
+// toLogIp returns the address in canonical text. Never fails but for memory.
+// Example: toLogIp(Ipv4(10, 0, 0, 1)).getLogIp() == "10.0.0.1".
+[[nodiscard]] QUARVEL_API LogIp toLogIp(Ipv4 address);
+// toSubnetMask returns the mask whose bits are address's, in canonical text.
+// Example: toSubnetMask(Ipv4(0xFFFFFF00)).getSubnetMask() == "255.255.255.0".
+[[nodiscard]] QUARVEL_API SubnetMask toSubnetMask(Ipv4 address);
 
 }  // namespace quarvel
 

@@ -1,14 +1,15 @@
 // quarvel/ipv4.hpp: an IPv4 address as its 32-bit value.
 //
 // This header holds `Ipv4`, an address in four bytes with numeric order, the
-// spellings in which a text may be read as one, parsing and formatting, and
-// the bridges to the text API's `LogIp` and `SubnetMask`. Where the text API
+// spellings in which a text may be read as one, and parsing and formatting.
+// It needs nothing of the text API: the bridges to `LogIp` and `SubnetMask`
+// are in ip.hpp, on the text API's side. Where the text API
 // keeps every text exactly as written, an `Ipv4` is just the number: two
 // equal addresses are equal however they were spelled.
 #pragma once
 
+#include <quarvel/error.hpp>
 #include <quarvel/internal/export.hpp>
-#include <quarvel/ip.hpp>
 
 #include <array>
 #include <compare>
@@ -67,12 +68,15 @@ enum class Spelling {
   // is 1.2.3.4), as is everything from a NUL byte on.
   inetAton,
   // url: what a URL's host parser (browsers, Node's URL) reads as an IPv4
-  // host: the inetAton forms without blanks, one trailing dot allowed, "0x"
-  // alone read as 0. The text is the host as that parser hands it to its
-  // IPv4 step, after percent-decoding and the IDNA mapping: "%31.1" or
-  // "１.1" are not decoded here. Bytes no URL host holds (control bytes,
-  // space, "#%/:<>?@[\]^|") are refused, and so is a text whose last part is
-  // not a number: a domain name to a URL.
+  // host. The text is the host as written in a URL: it is percent-decoded
+  // ("%31%32%37.1" is 127.0.0.1), then mapped as IDNA maps the characters an
+  // address may hold (ASCII case, fullwidth digits, letters and dots, the
+  // ideographic full stops, superscript, subscript, circled and mathematical
+  // digits; invisible characters such as U+00AD dropped), then read in the
+  // inetAton forms without blanks, one trailing dot allowed, "0x" alone read
+  // as 0. Bytes no URL host holds (control bytes, space, "#%/:<>?@[\]^|"
+  // once decoded), other characters above ASCII, and a text whose last part
+  // is not a number (a domain name to a URL) are refused.
   url,
 };
 
@@ -89,6 +93,12 @@ inline constexpr std::array<Spelling, 4> kSpellings = {Spelling::strict, Spellin
 // Example: parseIpv4("192.168.1.1") == Ipv4(192, 168, 1, 1).
 [[nodiscard]] QUARVEL_API Ipv4 parseIpv4(std::string_view text,
                                          Spelling spelling = Spelling::strict);
+// parseIpv4Result returns the address text spells, or the ParseError that
+// parseIpv4 throws as an Error: kind NotAnAddress, the message, and the byte
+// offset of the fault. Allocates only for a refusal.
+// Example: parseIpv4Result("1.2.3.256").error().position == 6.
+[[nodiscard]] QUARVEL_API ParseResult<Ipv4> parseIpv4Result(std::string_view text,
+                                                            Spelling spelling = Spelling::strict);
 // tryParseIpv4 returns the address text spells, or nullopt where parseIpv4
 // throws.
 // Example: tryParseIpv4("010.1.1.1") == std::nullopt.
@@ -142,21 +152,6 @@ QUARVEL_API char* formatTo(Ipv4 address, char* out) noexcept;
 [[nodiscard]] QUARVEL_API std::string toString(Ipv4 address);
 // operator<< writes the canonical text of address.
 QUARVEL_API std::ostream& operator<<(std::ostream& out, Ipv4 address);
-
-// toIpv4 returns the address's 32 bits. Throws readLogIp's failures, then
-// Error "stfu vek" (NotAnAddress) unless the text reads as exactly 32 bits.
-// Example: toIpv4(mkLogIp("010.001.0x1.(1)")) == Ipv4(10, 1, 1, 1).
-[[nodiscard]] QUARVEL_API Ipv4 toIpv4(const LogIp& address);
-// toIpv4 returns the mask's 32 bits, with the failures of readSubnetMask and
-// then "stfu vek" as for an address.
-// Example: toIpv4(mkSubnetMask("255.255.255.0")) == Ipv4(255, 255, 255, 0).
-[[nodiscard]] QUARVEL_API Ipv4 toIpv4(const SubnetMask& mask);
-// toLogIp returns the address in canonical text. Never fails but for memory.
-// Example: toLogIp(Ipv4(10, 0, 0, 1)).getLogIp() == "10.0.0.1".
-[[nodiscard]] QUARVEL_API LogIp toLogIp(Ipv4 address);
-// toSubnetMask returns the mask whose bits are address's, in canonical text.
-// Example: toSubnetMask(Ipv4(0xFFFFFF00)).getSubnetMask() == "255.255.255.0".
-[[nodiscard]] QUARVEL_API SubnetMask toSubnetMask(Ipv4 address);
 
 }  // namespace quarvel
 

@@ -12,6 +12,7 @@
 #include <quarvel/ip.hpp>
 #include <quarvel/ipv4.hpp>
 #include <quarvel/ipv6.hpp>
+#include <quarvel/mask.hpp>
 #include <quarvel/network.hpp>
 #include <quarvel/prefix.hpp>
 #include <quarvel/registry.hpp>

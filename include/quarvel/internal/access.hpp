@@ -1,7 +1,8 @@
-// The doors that the library's own units use to make values, and the one
-// function that public inline code (AddressRange's iterator) calls to make
-// an address. Not part of the public API.
+// The doors that the library's own units use to make values, declared for
+// the public classes that befriend them, and addressAt, which only the
+// library's units call. Not part of the public API.
 #pragma once
+// IWYU pragma: private, include a public quarvel header instead
 
 #include <quarvel/internal/export.hpp>
 

@@ -2,6 +2,7 @@
 // ranges, which hold numbers and make each element from its number only
 // when it is read. Not part of the public API.
 #pragma once
+// IWYU pragma: private, include a public quarvel header instead
 
 #include <compare>
 #include <cstdint>

@@ -4,6 +4,7 @@
 // else. The attribute means the same when building and when using the
 // library, static or shared, so no definition is needed on either side.
 #pragma once
+// IWYU pragma: private, include a public quarvel header instead
 
 #if defined(__GNUC__) || defined(__clang__)
 #define QUARVEL_API __attribute__((visibility("default")))

@@ -2,6 +2,7 @@
 // test that a type is a GMP expression, and the 64-bit steps that every
 // integer argument is reduced to. Not part of the public API.
 #pragma once
+// IWYU pragma: private, include a public quarvel header instead
 
 #include <quarvel/internal/export.hpp>
 

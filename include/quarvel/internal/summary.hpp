@@ -1,5 +1,6 @@
 // The state that summarize's template drives. Not part of the public API.
 #pragma once
+// IWYU pragma: private, include a public quarvel header instead
 
 #include <quarvel/internal/export.hpp>
 

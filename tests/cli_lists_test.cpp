@@ -407,7 +407,8 @@ TEST(CliLists, RangeAndSplitRefuseWhatTheyCannotDo) {
       {{"range", "10.0.0.9"}, ""},                // one address and no dash
       {{"split", "10.0.0.0/24", "23"}, ""},       // longer than the block
       {{"split", "10.0.0.1/24", "26"}, ""},       // host bits set
-      {{"split", "10.0.0.0/24", "x"}, "not a prefix length: \"x\" (0 to 32)"},
+      {{"split", "10.0.0.0/24", "x"},
+       "not a prefix length: \"x\" (has \"x\", which is not a decimal digit)"},
   };
   for (const auto& row : table) {
     const Outcome run = runCli(row.args);

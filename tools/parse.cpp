@@ -1,5 +1,8 @@
 #include "parse.hpp"
 
+#include <quarvel/ipv4.hpp>
+#include <quarvel/mask.hpp>
+
 #include <cstdint>
 
 namespace quarvel::cli {
@@ -7,15 +10,6 @@ namespace quarvel::cli {
 namespace {
 
 [[nodiscard]] bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
-
-[[nodiscard]] std::string dotted(std::uint32_t value) {
-  std::string text;
-  for (int shift = 24; shift >= 0; shift -= 8) {
-    if (!text.empty()) text += '.';
-    text += std::to_string((value >> shift) & 0xFFu);
-  }
-  return text;
-}
 
 }  // namespace
 
@@ -27,9 +21,7 @@ std::optional<std::string> maskOfPrefix(std::string_view text) {
     prefix = prefix * 10 + (c - '0');
   }
   if (prefix > 32) return std::nullopt;
-  // Shifting a 32-bit value by 32 is undefined, so /0 is spelt out.
-  const std::uint32_t ones = prefix == 0 ? 0u : ~std::uint32_t{0} << (32 - prefix);
-  return dotted(ones);
+  return toString(maskOf(prefix));
 }
 
 Target targetOf(const std::string& first, const std::optional<std::string>& second) {

@@ -3,14 +3,13 @@
 #include "diagnostics.hpp"
 
 #include <quarvel/binary.hpp>
+#include <quarvel/mask.hpp>
 
 #include <bit>
 
 namespace quarvel::cli {
 
 namespace {
-
-constexpr std::string_view kAddressWhat = "not an IPv4 address";
 
 [[nodiscard]] bool allDigits(std::string_view text) noexcept {
   if (text.empty()) return false;
@@ -37,42 +36,13 @@ constexpr std::string_view kAddressWhat = "not an IPv4 address";
 
 Ipv4 addressOperand(std::string_view text) { return parseIpv4(text); }
 
-int prefixOperand(std::string_view text) {
-  if (allDigits(text) && text.size() <= 2 && !(text.size() == 2 && text[0] == '0')) {
-    const int length = text.size() == 1 ? text[0] - '0' : (text[0] - '0') * 10 + (text[1] - '0');
-    if (length <= 32) return length;
-  }
-  // Name the fault: what a reader of lengths trips over first.
-  std::string_view fault = "(0 to 32)";
-  const std::size_t digit = text.find_first_of("0123456789");
-  if (text.empty()) {
-    fault = "(the text is empty; 0 to 32)";
-  } else if (text.find_first_of(" \t") != std::string_view::npos && looksLikeLength(text)) {
-    fault = "(a blank in it; 0 to 32)";
-  } else if (digit != std::string_view::npos && digit > 0 && looksLikeLength(text)) {
-    fault = "(a sign before it; 0 to 32)";
-  } else if (allDigits(text) && text.size() > 1 && text[0] == '0') {
-    fault = "(a leading zero; 0 to 32)";
-  }
-  throw Error(Error::Kind::NotAPrefix,
-              "not a prefix length: " + quoted(text) + " " + std::string(fault));
-}
+int prefixOperand(std::string_view text) { return parsePrefixLength(text); }
 
 Ipv4 maskOperand(std::string_view text) {
-  if (allDigits(text) || looksLikeLength(text)) {
-    const int length = prefixOperand(text);
-    return Ipv4(~lowOnes(32 - length));
-  }
+  if (allDigits(text) || looksLikeLength(text)) return maskOf(prefixOperand(text));
+  // A mask whose ones are not all leading is still a mask to the report.
   if (const std::optional<Ipv4> mask = tryParseIpv4(text)) return *mask;
-  try {
-    (void)parseIpv4(text);
-  } catch (const Error& e) {
-    // The address reader names the fault; the text is a mask here.
-    std::string message = e.message();
-    if (message.starts_with(kAddressWhat)) message.replace(0, kAddressWhat.size(), "not a netmask");
-    throw Error(Error::Kind::NotAMask, std::move(message));
-  }
-  throw Error(Error::Kind::NotAMask, "not a netmask: " + quoted(text));
+  throw parseNetmaskResult(text).error().toError();
 }
 
 Network networkOf(std::string_view first, std::optional<std::string_view> second) {
@@ -140,12 +110,9 @@ Interval hostsOf(Interval range) noexcept {
   return {Ipv4(range.first.value() + 1), Ipv4(range.last.value() - 1)};
 }
 
-bool isContiguous(Ipv4 mask) noexcept {
-  const std::uint32_t inverted = ~mask.value();
-  return (inverted & (inverted + 1)) == 0;
-}
+bool isContiguous(Ipv4 mask) noexcept { return prefixLength(mask).has_value(); }
 
-int prefixLengthOf(Ipv4 mask) noexcept { return std::countl_one(mask.value()); }
+int prefixLengthOf(Ipv4 mask) noexcept { return prefixLength(mask).value_or(0); }
 
 std::optional<Ipv4> likelyMaskOf(Ipv4 mask) noexcept {
   const Ipv4 inverted(~mask.value());

@@ -105,11 +105,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (line == std::string::npos) fail("a message without its newline" + where, run.err);
     ++line;
   }
-  const bool usage = run.err.find("run 'quarvel --help' for usage") != std::string::npos;
+  // The hint is a line of its own, the last: a quoted operand cannot fake
+  // one, since quoting escapes every newline.
+  const bool usage =
+      std::string_view(run.err).ends_with("\nquarvel: run 'quarvel --help' for usage\n");
   if (usage && (run.status != 2 || !run.out.empty())) fail("a usage error with output" + where);
   const bool writeFailed = run.err.find("cannot write the output") != std::string::npos;
-  const bool text = has(args, "--help") || has(args, "-h") || has(args, "help") ||
-                    has(args, "--version");
+  const bool text =
+      has(args, "--help") || has(args, "-h") || has(args, "help") || has(args, "--version");
   if (has(args, "--json") && !usage && !writeFailed && !text && !run.out.empty() &&
       !nlohmann::json::accept(run.out)) {
     fail("half a JSON document" + where, run.out.substr(0, 400));

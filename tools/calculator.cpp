@@ -47,7 +47,6 @@ int run(int argc, const char* const* argv) {
 }  // namespace
 
 int runCalculator(int argc, const char* const* argv) noexcept {
-  const int failure = rowOf(commandOfArguments(argc, argv)).failure;
   try {
     return run(argc, argv);
   } catch (const Error& e) {
@@ -67,7 +66,9 @@ int runCalculator(int argc, const char* const* argv) noexcept {
   } catch (...) {
     complain("unexpected failure");
   }
-  return failure;
+  // Found again from argv, without allocating: the failure may have come
+  // before the command line was read.
+  return rowOf(commandOfArguments(argc, argv)).failure;
 }
 
 }  // namespace quarvel::cli

@@ -52,8 +52,11 @@ struct Setup {
   return ::stat(path.c_str(), &info) == 0;
 }
 
+// has returns whether word is among the arguments; an option counts only
+// before "--", which ends them.
 [[nodiscard]] bool has(const std::vector<std::string>& args, std::string_view word) {
-  return std::find(args.begin(), args.end(), word) != args.end();
+  const auto end = word.starts_with('-') ? std::find(args.begin(), args.end(), "--") : args.end();
+  return std::find(args.begin(), end, word) != end;
 }
 
 [[nodiscard]] std::string shown(const std::vector<std::string>& args) {
@@ -80,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (line.starts_with("# ")) continue;
     if (args.size() == kMostArguments || line.size() > kLongestArgument) return 0;
-    std::string arg(line);
+    // An argument ends at a NUL, as in argv.
+    std::string arg(line.substr(0, line.find('\0')));
     if (arg == "@F") {
       arg = setup.file;
     } else if (arg != "-" && exists(arg)) {

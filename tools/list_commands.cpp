@@ -3,7 +3,7 @@
 #include "commands.hpp"
 #include "diagnostics.hpp"
 #include "lists.hpp"
-#include "targets.hpp"
+#include "operands.hpp"
 
 #include <quarvel/quarvel.hpp>
 

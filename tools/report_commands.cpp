@@ -3,14 +3,14 @@
 #include "compute.hpp"
 #include "input.hpp"
 #include "lists.hpp"
+#include "operands.hpp"
 #include "render.hpp"
-#include "targets.hpp"
 
+#include <quarvel/mask.hpp>
 #include <quarvel/quarvel.hpp>
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,27 +67,25 @@ void warnOfAWildcard(Ipv4 mask) {
   return {range.size(), toString(range.first), toString(range.last)};
 }
 
-// Summary of strictly read addresses: the leading bits they all share.
+// SharedBits is the summary of strictly read addresses: the smallest block
+// holding them all.
 class SharedBits {
  public:
   void add(Ipv4 address) noexcept {
-    if (!first_) first_ = address;
-    differ_ |= address.value() ^ first_->value();
+    const Prefix one = Prefix::containing(address, 32);
+    common_ = common_ ? commonPrefix(*common_, one) : one;
   }
   [[nodiscard]] Summary summary() const {
     // No address shares nothing: the summary of none is /0, as the library's.
-    const int prefix = first_ ? std::countl_zero(differ_) : 0;
-    const Ipv4 mask(prefix == 0 ? 0U : ~std::uint32_t{0} << static_cast<unsigned>(32 - prefix));
     Summary summary;
-    summary.netmask = toString(mask);
-    summary.prefix = prefix;
-    if (first_) summary.network = toString(Ipv4(first_->value() & mask.value()));
+    summary.prefix = common_ ? common_->length() : 0;
+    summary.netmask = toString(maskOf(summary.prefix));
+    if (common_) summary.network = toString(common_->network());
     return summary;
   }
 
  private:
-  std::optional<Ipv4> first_;
-  std::uint32_t differ_ = 0;
+  std::optional<Prefix> common_;
 };
 
 // summaryOfInput reads standard input as a list file is read (blanks around

@@ -5,7 +5,8 @@ Every benchmark runs --repetitions times, the repetitions of all benchmarks
 interleaved in a random order, so that a slow spell of the machine does not
 land on one side of a ratio only. The first table shows the median time per
 item of each, quarvel beside its baselines (glibc, Boost.Asio), the ratios
-quarvel / baseline and the goals they are held to; a second one nextNetwork
+quarvel / baseline (median, and in brackets the interquartile range over
+every pair of repetitions) and the goals they are held to; a second one nextNetwork
 against the stepping model. A third holds the ratios between quarvel's own
 cases (a /8 against a /30, odd spellings against ordinary ones), a fourth the
 oversized texts, and the last the peak memory of a process that iterates a
@@ -35,7 +36,7 @@ SUMMARIZE_SIZES = (1_000, 10_000, 100_000, 1_000_000, 10_000_000)
 
 BASELINE_ROWS = [
     (f"{op} from values", f"{op}/quarvel", f"{op}/glibc", f"{op}/asio",
-     [("glibc", 0.12), ("asio", 0.15)])
+     [("glibc", 0.10), ("asio", 0.15)])
     for op in PAIR_OPERATIONS
 ] + [
     (f"{op} from texts (mkLogIp + mkSubnetMask)", f"{op}/texts/quarvel", f"{op}/glibc",
@@ -43,26 +44,32 @@ BASELINE_ROWS = [
     for op in PAIR_OPERATIONS
 ] + [
     ("mkLogIp (against inet_pton, make_address_v4)", "mkLogIp/quarvel", "mkLogIp/glibc",
-     "mkLogIp/asio", [("glibc", 0.5)]),
+     "mkLogIp/asio", [("glibc", 0.45)]),
     ("mkSubnetMask", "mkSubnetMask/quarvel", None, None, []),
     ("parseIpv4, strict (against inet_pton)", "parseIpv4/quarvel", "parseIpv4/glibc", None,
-     [("glibc", 0.3)]),
+     [("glibc", 0.25)]),
     ("formatTo (against inet_ntop into a buffer)", "formatTo/quarvel", "formatTo/glibc", None,
      [("glibc", 0.1)]),
     ("toString (against inet_ntop into a std::string)", "toString/quarvel", "toString/glibc",
      None, [("glibc", 0.15)]),
     ("summarize, 8 batches of 1,000 (per address)", "summarize/quarvel", "summarize/glibc", None,
-     [("glibc", 0.4)]),
+     [("glibc", 0.25)]),
 ] + [
     (f"summarize, {size:,} addresses (per address)", f"summarize/{size}/quarvel",
-     f"summarize/{size}/glibc", None, [("glibc", 0.4)])
+     f"summarize/{size}/glibc", None, [("glibc", 0.25)])
     for size in SUMMARIZE_SIZES
 ] + [
     ("allInSubnet /16 (per address; Asio: hosts())", "allInSubnet/16/quarvel",
      "allInSubnet/16/glibc", "allInSubnet/16/asio", []),
     ("allInSubnet /8 (per address; Asio: hosts())", "allInSubnet/8/quarvel",
-     "allInSubnet/8/glibc", "allInSubnet/8/asio", [("ns", 2.5), ("asio", 0.025)]),
+     "allInSubnet/8/glibc", "allInSubnet/8/asio", [("ns", 2.5), ("asio", 0.015)]),
     ("readLogIp", "readLogIp/quarvel", "readLogIp/glibc", None, []),
+] + [
+    (f"network, {spelling} texts (against glibc on canonical texts)", f"network/{key}/quarvel",
+     "network/glibc", None, [("glibc", 0.4)])
+    for key, spelling in (("zeros", "five-digit zero-padded"), ("hex", "hex"),
+                          ("blanks", "blank-padded"))
+] + [
     ("showLogIp", "showLogIp/quarvel", "showLogIp/glibc", None, []),
     ("addOneLogIp", "addOneLogIp/quarvel", "addOneLogIp/glibc", None, []),
 ]
@@ -145,6 +152,7 @@ def medians_of(report):
             "ns": statistics.median(entry["ns"]),
             "bytes": statistics.median(entry["bytes"]) if entry["bytes"] else None,
             "runs": len(entry["ns"]),
+            "samples": entry["ns"],
         }
     return medians
 
@@ -188,6 +196,16 @@ def format_ratio(ratio):
     return f"{ratio:.3f}"
 
 
+def ratio_spread(medians, ours, theirs):
+    """The interquartile range of the ratio over every pair of repetitions:
+    the repetitions of the two sides are interleaved at random, not paired."""
+    ratios = [q / b for q in medians[ours]["samples"] for b in medians[theirs]["samples"]]
+    if len(ratios) < 4:
+        return ""
+    quartiles = statistics.quantiles(ratios, n=4)
+    return f" [{quartiles[0]:.3f}–{quartiles[2]:.3f}]"
+
+
 def met(ok):
     return "yes" if ok else "**no**"
 
@@ -216,9 +234,11 @@ def baseline_table(medians):
                 verdicts.append(met(ratios[kind] <= limit) if ratios[kind] is not None
                                 else "not measured")
         cells = [label, format_ns(q)]
+        names = {"glibc": glibc, "asio": asio}
         for key in ("glibc", "asio"):
             b = baselines[key]
-            cells += [format_ns(b) if b else "—", format_ratio(ratios[key])]
+            spread = ratio_spread(medians, ours, names[key]) if b else ""
+            cells += [format_ns(b) if b else "—", format_ratio(ratios[key]) + spread]
         cells += ["; ".join(goal_texts) or "—", "; ".join(verdicts) or "—"]
         lines.append("| " + " | ".join(cells) + " |")
     return lines

@@ -123,59 +123,107 @@ struct ByteClasses {
 }
 
 #if QUARVEL_SHUFFLE_KERNEL
-// kShuffles holds, for each of the 81 shapes (part lengths 1 to 3), the
-// byte shuffle that puts part k's hundreds, tens and ones digits in bytes 0
-// to 2 of 32-bit lane 3 - k, a zero where a part is shorter and in byte 3.
-// Lane 3 - k, so that the four lanes packed into bytes read as the value.
-struct ShuffleTable {
-  alignas(16) std::array<std::array<std::uint8_t, 16>, 81> masks;
+// The shape of a text of 7 to 15 bytes is its length and where its dots
+// are: the key dots | 1 << length. The 81 shapes of an ordinary quad (part
+// lengths 1 to 3) have 81 keys, and one multiply and shift sends them to 81
+// distinct slots of 256 (the table's construction checks it). Each slot holds
+// what its shape needs: the shuffle that gathers the digits, and the key
+// and digit mask that a text must have to be of that shape; an empty slot
+// matches no text, since every text's key has its length bit set.
+constexpr std::uint32_t kShapeMultiplier = 0x54C9AEDFU;
+
+[[nodiscard]] constexpr unsigned shapeSlot(std::uint32_t key) noexcept {
+  return (key * kShapeMultiplier) >> 24U;
+}
+
+struct ShapeEntry {
+  // order puts part k's hundreds, tens and ones digits in bytes 0 to 2 of
+  // 32-bit lane 3 - k, a zero where a part is shorter and in byte 3: the
+  // four lanes packed into bytes then read as the value.
+  alignas(16) std::array<std::uint8_t, 16> order;
+  std::uint64_t expected;    // digit mask << 32 | key; 0 in an empty slot
+  std::uint32_t longStarts;  // the first byte of each part of two or three digits
 };
+
+struct ShapeTable {
+  std::array<ShapeEntry, 256> slots;
+};
+
 constexpr std::uint8_t kZeroByte = 0x80;  // a shuffle index with the top bit set gives zero
 
-constexpr ShuffleTable kShuffles = [] {
-  ShuffleTable table{};
+constexpr ShapeTable kShapes = [] {
+  ShapeTable table{};
   for (unsigned shape = 0; shape < 81; ++shape) {
-    std::array<std::uint8_t, 16>& mask = table.masks[shape];
-    mask.fill(kZeroByte);
+    std::array<std::uint8_t, 16> order{};
+    order.fill(kZeroByte);
+    std::uint32_t dots = 0;
+    std::uint32_t longStarts = 0;
     unsigned start = 0;
     for (unsigned k = 0; k < 4; ++k) {
       const unsigned length = (shape / std::array<unsigned, 4>{27, 9, 3, 1}[k]) % 3 + 1;
       const unsigned end = start + length;
       for (unsigned back = 0; back < length; ++back) {
         // ones in byte 2, tens in byte 1, hundreds in byte 0
-        mask[4 * (3 - k) + 2 - back] = static_cast<std::uint8_t>(end - 1 - back);
+        order[4 * (3 - k) + 2 - back] = static_cast<std::uint8_t>(end - 1 - back);
       }
+      if (length > 1) longStarts |= 1U << start;
+      if (k < 3) dots |= 1U << end;
       start = end + 1;
     }
+    const unsigned size = start - 1;
+    const std::uint32_t key = dots | (1U << size);
+    const std::uint32_t digits = ((1U << size) - 1) & ~dots;
+    ShapeEntry& entry = table.slots[shapeSlot(key)];
+    // Two shapes in one slot: not a constant expression, so no table.
+    if (entry.expected != 0) throw "the shape hash collides";
+    entry = {order, (std::uint64_t{digits} << 32U) | key, longStarts};
   }
   return table;
 }();
 
-// shuffleValue is scalarValue in SSSE3: one shuffle gathers the digits of
-// all four parts, two multiply-adds weigh them by 100, 10 and 1.
-[[nodiscard, gnu::always_inline]] __attribute__((target("ssse3"))) inline std::uint64_t
-shuffleValue(const QuadShape& shape) noexcept {
-  std::array<unsigned, 4> lengths{};
-  unsigned start = 0;
-  for (std::size_t k = 0; k < 4; ++k) {
-    lengths[k] = shape.ends[k] - start;  // 1 to 3 in an ordinary shape
-    start = shape.ends[k] + 1;
+// kBytePositions holds 0 to 15, to mark the bytes below a text's length.
+alignas(16) constexpr std::array<std::uint8_t, 16> kBytePositions = {0, 1, 2,  3,  4,  5,  6,  7,
+                                                                     8, 9, 10, 11, 12, 13, 14, 15};
+
+// The sanitizers check every byte a load touches, and a 16-byte load from a
+// short text reads bytes that are not the text's: under them, and wherever
+// the 16 bytes would cross into the next page, the text is read in two
+// loads that stay inside it (loadQuadBytes).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QUARVEL_WIDE_LOAD 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer)
+#define QUARVEL_WIDE_LOAD 0
+#endif
+#endif
+#ifndef QUARVEL_WIDE_LOAD
+#define QUARVEL_WIDE_LOAD 1
+#endif
+
+constexpr std::uintptr_t kPageSize = 4096;  // the smallest page of every x86-64 system
+
+// loadText returns the size bytes of text (7 to 15) in a register, zeros
+// after them.
+[[nodiscard, gnu::always_inline]] inline __m128i loadText(const char* text,
+                                                          std::size_t size) noexcept {
+  __m128i bytes;
+  // NOLINTBEGIN(cppcoreguidelines-pro-type-reinterpret-cast): address arithmetic and SSE loads
+#if QUARVEL_WIDE_LOAD
+  if ((reinterpret_cast<std::uintptr_t>(text) & (kPageSize - 1)) <= kPageSize - 16) {
+    // Past the text but inside its page: the load cannot fault, and the
+    // bytes past the text are masked off below.
+    bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+  } else
+#endif
+  {
+    const QuadBytes words = loadQuadBytes(text, size);
+    bytes = _mm_set_epi64x(static_cast<long long>(words.high), static_cast<long long>(words.low));
   }
-  const unsigned index =
-      (lengths[0] - 1) * 27 + (lengths[1] - 1) * 9 + (lengths[2] - 1) * 3 + (lengths[3] - 1);
-  const __m128i text = _mm_set_epi64x(static_cast<long long>(shape.bytes.high),
-                                      static_cast<long long>(shape.bytes.low));
-  const __m128i digits = _mm_sub_epi8(text, _mm_set1_epi8('0'));
-  const __m128i order = _mm_load_si128(
-      reinterpret_cast<const __m128i*>(kShuffles.masks[index].data()));  // NOLINT: SSE load
-  const __m128i gathered = _mm_shuffle_epi8(digits, order);
-  const __m128i weighted =
-      _mm_maddubs_epi16(gathered, _mm_set1_epi32(0x00010A64));  // 100, 10, 1, 0
-  const __m128i parts = _mm_madd_epi16(weighted, _mm_set1_epi16(1));
-  const __m128i words = _mm_packs_epi32(parts, parts);
-  const int above = _mm_movemask_epi8(_mm_cmpgt_epi16(words, _mm_set1_epi16(255)));
-  const auto value = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
-  return above == 0 ? kOrdinary | shape.leadingZero | value : 0;
+  const __m128i positions = _mm_load_si128(reinterpret_cast<const __m128i*>(kBytePositions.data()));
+  // NOLINTEND(cppcoreguidelines-pro-type-reinterpret-cast)
+  const __m128i inText = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(size)), positions);
+  return _mm_and_si128(bytes, inText);
 }
 #endif
 
@@ -202,23 +250,45 @@ bool hasShuffleKernel() noexcept {
   return supported;
 }
 
-__attribute__((target("ssse3"))) std::uint64_t parseOrdinaryQuadShuffle(
+namespace {
+
+// shuffleQuad is the SSSE3 kernel, inline in each loop that runs it.
+[[nodiscard, gnu::always_inline]] __attribute__((target("ssse3"))) inline std::uint64_t shuffleQuad(
     std::string_view text) noexcept {
   const std::size_t size = text.size();
   if (size < 7 || size > 15) return 0;
-  // The bytes are classified in one register: a compare and a movemask per
-  // class, where the word tests take a dozen instructions.
-  const QuadBytes bytes = loadQuadBytes(text.data(), size);
-  const __m128i all = _mm_unpacklo_epi64(_mm_cvtsi64_si128(static_cast<long long>(bytes.low)),
-                                         _mm_cvtsi64_si128(static_cast<long long>(bytes.high)));
-  const __m128i digitValues = _mm_sub_epi8(all, _mm_set1_epi8('0'));
-  const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(digitValues, _mm_set1_epi8(9)), digitValues);
+  const __m128i bytes = loadText(text.data(), size);
   const auto mask = [](__m128i lanes) { return static_cast<unsigned>(_mm_movemask_epi8(lanes)); };
-  const QuadShape shape = shapeOf(bytes, size,
-                                  {mask(_mm_cmpeq_epi8(all, _mm_set1_epi8('.'))), mask(isDigit),
-                                   mask(_mm_cmpeq_epi8(all, _mm_set1_epi8('0')))});
-  if (!shape.ordinary) return 0;
-  return shuffleValue(shape);
+  const __m128i digitValues = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+  // A digit is a byte whose distance above '0' is at most 9 (unsigned): the
+  // zeros past the text, and bytes above 0x7F, are not.
+  const unsigned digits =
+      mask(_mm_cmpeq_epi8(_mm_min_epu8(digitValues, _mm_set1_epi8(9)), digitValues));
+  const unsigned dots = mask(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.')));
+  const std::uint32_t key = dots | (1U << size);
+  const ShapeEntry& shape = kShapes.slots[shapeSlot(key)];
+  // The key names the shape (three dots, parts of one to three bytes), the
+  // digit mask says every other byte of the text is a digit.
+  if (shape.expected != ((std::uint64_t{digits} << 32U) | key)) return 0;
+  const __m128i order =
+      _mm_load_si128(reinterpret_cast<const __m128i*>(shape.order.data()));  // NOLINT: SSE load
+  const __m128i gathered = _mm_shuffle_epi8(digitValues, order);
+  const __m128i weighted =
+      _mm_maddubs_epi16(gathered, _mm_set1_epi32(0x00010A64));  // 100, 10, 1, 0
+  const __m128i parts = _mm_madd_epi16(weighted, _mm_set1_epi16(1));
+  const unsigned above = mask(_mm_cmpgt_epi32(parts, _mm_set1_epi32(255)));
+  const __m128i words = _mm_packs_epi32(parts, parts);
+  const auto value = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+  const unsigned zeros = mask(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('0')));
+  const std::uint64_t leadingZero = (zeros & shape.longStarts) != 0 ? kLeadingZero : 0;
+  return above == 0 ? kOrdinary | leadingZero | value : 0;
+}
+
+}  // namespace
+
+__attribute__((target("ssse3"))) std::uint64_t parseOrdinaryQuadShuffle(
+    std::string_view text) noexcept {
+  return shuffleQuad(text);
 }
 #else
 bool hasShuffleKernel() noexcept { return false; }
@@ -232,7 +302,122 @@ std::uint64_t parseOrdinaryQuadPacked(std::string_view text) noexcept {
   return hasShuffleKernel() ? parseOrdinaryQuadShuffle(text) : parseOrdinaryQuadScalar(text);
 }
 
+namespace {
+
+// ordinaryRun is xorOrdinaryRun on one kernel. The top bit is looked at once
+// per block: a block read past the address that set it changes no result,
+// as every address of it is ordinary and no later one is read.
+template <class Kernel>
+[[nodiscard, gnu::always_inline]] inline OrdinaryRun ordinaryRun(std::span<const LogIp> addresses,
+                                                                 std::uint32_t first,
+                                                                 Kernel kernel) noexcept {
+  constexpr std::size_t kBlock = 64;
+  constexpr std::uint32_t kTopBit = 0x80000000U;
+  std::uint32_t differing = 0;
+  std::size_t at = 0;
+  while (at < addresses.size()) {
+    const std::size_t stop = std::min(addresses.size(), at + kBlock);
+    for (; at < stop; ++at) {
+      const std::uint64_t packed = kernel(addresses[at].getLogIp());
+      if ((packed & kOrdinary) == 0) return {at, differing};
+      differing |= static_cast<std::uint32_t>(packed) ^ first;
+    }
+    if ((differing & kTopBit) != 0) break;
+  }
+  return {at, differing};
+}
+
+#if QUARVEL_SHUFFLE_KERNEL
+// ShuffleKernel is inlined into shuffleRun once ordinaryRun is: a function of
+// another target may not force it inline.
+struct ShuffleKernel {
+  __attribute__((target("ssse3"))) std::uint64_t operator()(std::string_view text) const noexcept {
+    return shuffleQuad(text);
+  }
+};
+
+__attribute__((target("ssse3"))) OrdinaryRun shuffleRun(std::span<const LogIp> addresses,
+                                                        std::uint32_t first) noexcept {
+  return ordinaryRun(addresses, first, ShuffleKernel{});
+}
+#endif
+
+}  // namespace
+
+OrdinaryRun xorOrdinaryRunScalar(std::span<const LogIp> addresses, std::uint32_t first) noexcept {
+  return ordinaryRun(addresses, first,
+                     [](std::string_view text) noexcept { return parseOrdinaryQuadScalar(text); });
+}
+
+OrdinaryRun xorOrdinaryRun(std::span<const LogIp> addresses, std::uint32_t first) noexcept {
+#if QUARVEL_SHUFFLE_KERNEL
+  if (hasShuffleKernel()) return shuffleRun(addresses, first);
+#endif
+  return xorOrdinaryRunScalar(addresses, first);
+}
+
+namespace {
+
+[[nodiscard]] constexpr bool isAsciiBlank(char c) noexcept {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// kDigitValues holds the value of each hexadecimal digit, 16 for any other
+// byte: a lookup, where tests of the byte's range branch per byte.
+constexpr std::array<std::uint8_t, 256> kDigitValues = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (unsigned c = 0; c < 256; ++c) {
+    const unsigned lower = c | 0x20U;
+    table[c] = c >= '0' && c <= '9'           ? static_cast<std::uint8_t>(c - '0')
+               : lower >= 'a' && lower <= 'f' ? static_cast<std::uint8_t>(lower - 'a' + 10)
+                                              : 16;
+  }
+  return table;
+}();
+
+[[nodiscard]] constexpr unsigned digitIn(char c) noexcept {
+  return kDigitValues[static_cast<unsigned char>(c)];
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> parsePlainPartsQuad(std::string_view text) noexcept {
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  std::uint32_t value = 0;
+  for (unsigned parts = 1;; ++parts) {
+    while (at != end && isAsciiBlank(*at)) ++at;
+    unsigned base = 10;
+    if (end - at > 2 && *at == '0') {
+      const unsigned marker = static_cast<unsigned char>(at[1]) | 0x20U;
+      if (marker == 'x' || marker == 'o') {
+        base = marker == 'x' ? 16 : 8;
+        at += 2;
+      }
+    }
+    const char* const digits = at;
+    unsigned part = 0;
+    for (; at != end; ++at) {
+      const unsigned digit = digitIn(*at);
+      if (digit >= base) break;
+      part = part * base + digit;
+      if (part > 255) return std::nullopt;
+    }
+    if (at == digits) return std::nullopt;
+    while (at != end && isAsciiBlank(*at)) ++at;
+    value = (value << 8U) | part;
+    if (at == end) return parts == 4 ? std::optional<std::uint32_t>(value) : std::nullopt;
+    if (*at != '.' || parts == 4) return std::nullopt;
+    ++at;
+  }
+}
+
 std::optional<std::uint32_t> parseSmallPartsQuad(std::string_view text) noexcept {
+  if (const std::optional<std::uint32_t> plain = parsePlainPartsQuad(text)) return plain;
+  return parseSmallPartsQuadGeneral(text);
+}
+
+std::optional<std::uint32_t> parseSmallPartsQuadGeneral(std::string_view text) noexcept {
   std::uint32_t value = 0;
   int parts = 0;
   const bool small = forEachPart(text, [&](std::string_view part) {

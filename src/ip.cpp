@@ -133,15 +133,28 @@ std::string showIp(std::span<const std::string> parts) {
 // bit-string path on the same ordinary quads (1024 random quads, CPU time, three runs pinned to one
 // core): readOctets 3.4 to 6.7 times as fast, showOctets 2.5 to 3.2, showLogIp 3.1 to 4.1,
 // addOneLogIp 15.5 to 19.
+namespace {
+
+// quadBits returns the 32-character bit string of value, eight characters per
+// octet from a table: a branch per bit mispredicts on every other bit of a
+// random address.
+[[nodiscard]] Binary quadBits(std::uint32_t value) {
+  std::string bits(32, '0');
+  for (std::size_t k = 0; k < 4; ++k) {
+    std::memcpy(bits.data() + 8 * k, kOctetBits[(value >> (24 - 8 * k)) & 0xFFU].data(), 8);
+  }
+  return internal::BinaryAccess::trusted(std::move(bits));
+}
+
+}  // namespace
+
 Binary readOctets(std::string_view text) {
   if (const std::optional<std::uint32_t> value = internal::parseOrdinaryQuad(text)) {
-    // Eight characters per octet from a table: a branch per bit mispredicts
-    // on every other bit of a random address.
-    std::string bits(32, '0');
-    for (std::size_t k = 0; k < 4; ++k) {
-      std::memcpy(bits.data() + 8 * k, kOctetBits[(*value >> (24 - 8 * k)) & 0xFFU].data(), 8);
-    }
-    return internal::BinaryAccess::trusted(std::move(bits));
+    return quadBits(*value);
+  }
+  // Four plain small parts are exactly 32 bits too.
+  if (const std::optional<std::uint32_t> value = internal::parsePlainPartsQuad(text)) {
+    return quadBits(*value);
   }
   return internal::readOctetsGeneral(text);
 }
@@ -164,7 +177,7 @@ namespace {
 // loads, without a loop over its bytes.
 [[nodiscard]] bool hasFourParts(std::string_view text) noexcept {
   if (text.size() >= 7 && text.size() <= 15) {
-    return internal::dotCount(internal::loadQuadBytes(text.data(), text.size())) == 3;
+    return internal::hasThreeDots(internal::loadQuadBytes(text.data(), text.size()));
   }
   return internal::partCount(text) == 4;
 }

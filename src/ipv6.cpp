@@ -4,9 +4,9 @@
 // goes through the library's strict IPv4 reader.
 #include <quarvel/ipv6.hpp>
 
+#include <algorithm>
 #include <array>
 #include <bit>
-#include <cstring>
 #include <ostream>
 
 #include "dotted_quad.hpp"
@@ -264,9 +264,10 @@ constexpr std::array<ZeroRun, 256> kZeroRuns = [] {
 
 // writeGroup writes a group in hex without leading zeros.
 [[nodiscard]] char* writeGroup(std::uint16_t group, char* out) noexcept {
-  const int digits = group == 0 ? 1 : (std::bit_width(group) + 3) / 4;
-  for (int i = digits - 1; i >= 0; --i) {
-    *out++ = kHexDigits[(group >> (4 * i)) & 0xFU];
+  const unsigned digits =
+      group == 0 ? 1U : (static_cast<unsigned>(std::bit_width(group)) + 3U) / 4U;
+  for (unsigned i = digits; i-- > 0;) {
+    *out++ = kHexDigits[(unsigned{group} >> (4U * i)) & 0xFU];
   }
   return out;
 }
@@ -338,8 +339,9 @@ ParseResult<ScopedIpv6> parseScopedIpv6Result(std::string_view text) {
 
 char* formatTo(Ipv6 address, char* out) noexcept {
   if (const std::optional<Ipv4> mapped = mappedIpv4(address)) {
-    std::memcpy(out, "::ffff:", 7);
-    return internal::writeCanonical(mapped->value(), out + 7);
+    constexpr std::string_view kMappedStart = "::ffff:";
+    out = std::copy(kMappedStart.begin(), kMappedStart.end(), out);
+    return internal::writeCanonical(mapped->value(), out);
   }
   const std::array<std::uint16_t, 8> groups = address.groups();
   unsigned zeros = 0;
@@ -370,8 +372,9 @@ std::string toExpanded(Ipv6 address) {
   const std::array<std::uint16_t, 8> groups = address.groups();
   for (std::size_t i = 0; i < 8; ++i) {
     if (i != 0) text += ':';
-    for (int shift = 12; shift >= 0; shift -= 4) {
-      text += internal::kHexDigits[(groups[i] >> shift) & 0xFU];
+    for (unsigned shift = 16; shift != 0;) {
+      shift -= 4;
+      text += internal::kHexDigits[(unsigned{groups[i]} >> shift) & 0xFU];
     }
   }
   return text;

@@ -10,6 +10,7 @@
 
 #include "characters.hpp"
 #include "mask_internal.hpp"
+#include "spellings.hpp"
 #include "value_messages.hpp"
 
 namespace quarvel {
@@ -101,17 +102,18 @@ std::optional<int> prefixLength(Ipv4 mask) noexcept {
 }
 
 ParseResult<Ipv4> parseNetmaskResult(std::string_view text, Spelling spelling) {
-  const ParseResult<Ipv4> address = parseIpv4Result(text, spelling);
-  if (!address) {
-    const ParseError& fault = address.error();
+  const std::optional<Ipv4> mask = tryParseIpv4(text, spelling);
+  if (!mask) {
+    // The address's own fault, from the general reader of its spelling.
+    const internal::SpelledQuad reading = internal::readSpelled(text, spelling);
     return internal::parseError(Error::Kind::NotAMask, internal::kNotANetmask, text,
-                                internal::ipv4Fault(text, spelling), fault.position);
+                                internal::describeFault(reading), reading.position);
   }
-  if (!prefixLength(*address)) {
+  if (!prefixLength(*mask)) {
     return internal::parseError(Error::Kind::NotAMask, internal::kNotANetmask, text,
                                 internal::kNotContiguousFault, 0);
   }
-  return address;
+  return *mask;
 }
 
 Ipv4 parseNetmask(std::string_view text, Spelling spelling) {

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -149,6 +150,24 @@ bool Summary::add(const LogIp& address) {
   return addBits(read.getBinary());
 }
 
+void Summary::addAll(std::span<const LogIp> addresses) {
+  std::size_t at = 0;
+  while (at < addresses.size() && !stopped_) {
+    if (any_ && !general_) {
+      const OrdinaryRun run = xorOrdinaryRun(addresses.subspan(at), first_);
+      if (run.differing != 0) {
+        run_ = std::min(run_, static_cast<std::size_t>(std::countl_zero(run.differing)));
+        stopped_ = run_ == 0;
+      }
+      at += run.read;
+      if (stopped_ || at == addresses.size()) break;
+    }
+    // The first address, a text off the ordinary path, or the bit-string state.
+    if (!add(addresses[at])) break;
+    ++at;
+  }
+}
+
 bool Summary::addOrdinary(std::uint32_t value) noexcept {
   if (!any_) {
     any_ = true;
@@ -199,9 +218,7 @@ SubnetMask Summary::mask() const {
 
 SubnetMask summarize(std::initializer_list<LogIp> addresses) {
   internal::Summary summary;
-  for (const LogIp& address : addresses) {
-    if (!summary.add(address)) break;
-  }
+  summary.addAll(std::span<const LogIp>(addresses.begin(), addresses.size()));
   return summary.mask();
 }
 

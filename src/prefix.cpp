@@ -16,9 +16,9 @@
 namespace quarvel {
 namespace internal {
 
-void throwBadLength(int length) {
-  throw Error(Error::Kind::NotAPrefix,
-              "not a prefix length: " + std::to_string(length) + " (0 to 32)");
+void throwBadLength(int length, int width) {
+  throw Error(Error::Kind::NotAPrefix, "not a prefix length: " + std::to_string(length) +
+                                           " (0 to " + std::to_string(width) + ")");
 }
 
 }  // namespace internal
@@ -26,8 +26,6 @@ void throwBadLength(int length) {
 namespace {
 
 using internal::PrefixAccess;
-
-constexpr std::uint64_t kSpace = std::uint64_t{1} << 32U;
 
 // What a block text may get wrong, in the order the reader checks it.
 enum class PrefixFault {
@@ -101,7 +99,7 @@ struct PrefixRead {
 }
 
 [[nodiscard]] Prefix blockOf(const PrefixRead& read) noexcept {
-  return PrefixAccess::trusted(read.address & maskOf(read.length), read.length);
+  return PrefixAccess::trusted<Ipv4>(read.address & maskOf(read.length), read.length);
 }
 
 // lengthFault says why readLength refused digits.
@@ -221,11 +219,14 @@ struct IntervalRead {
                              "not an interval");
 }
 
-[[noreturn]] void throwSubnetLength(std::string_view what, Prefix block, int length, int low,
-                                    int high) {
-  throw Error(Error::Kind::NotAPrefix,
-              std::string(what) + ": " + std::to_string(length) + " (" + toString(block) +
-                  " has them from /" + std::to_string(low) + " to /" + std::to_string(high) + ")");
+template <class A>
+[[noreturn]] void throwSubnetLength(std::string_view what, BasicPrefix<A> block, int length,
+                                    int low, int high) {
+  std::string holder = "the block";
+  if constexpr (std::same_as<A, Ipv4>) holder = toString(block);
+  throw Error(Error::Kind::NotAPrefix, std::string(what) + ": " + std::to_string(length) + " (" +
+                                           holder + " has them from /" + std::to_string(low) +
+                                           " to /" + std::to_string(high) + ")");
 }
 
 }  // namespace
@@ -268,16 +269,25 @@ std::ostream& operator<<(std::ostream& out, Interval interval) {
   return out.write(text.data(), end - text.data());
 }
 
-Prefix parsePrefix(std::string_view text, Spelling spelling) {
-  const PrefixRead read = readPrefix(text, spelling, HostBits::refuse);
+Prefix parsePrefix(std::string_view text, Spelling spelling, HostBits hostBits) {
+  const PrefixRead read = readPrefix(text, spelling, hostBits);
   if (read.fault != PrefixFault::none) throwPrefixFault(text, spelling, read);
   return blockOf(read);
 }
 
-std::optional<Prefix> tryParsePrefix(std::string_view text, Spelling spelling) noexcept {
-  const PrefixRead read = readPrefix(text, spelling, HostBits::refuse);
+Prefix parsePrefix(std::string_view text, Spelling spelling) {
+  return parsePrefix(text, spelling, HostBits::refuse);
+}
+
+std::optional<Prefix> tryParsePrefix(std::string_view text, Spelling spelling,
+                                     HostBits hostBits) noexcept {
+  const PrefixRead read = readPrefix(text, spelling, hostBits);
   if (read.fault != PrefixFault::none) return std::nullopt;
   return blockOf(read);
+}
+
+std::optional<Prefix> tryParsePrefix(std::string_view text, Spelling spelling) noexcept {
+  return tryParsePrefix(text, spelling, HostBits::refuse);
 }
 
 Interval parseInterval(std::string_view text, Spelling spelling) {
@@ -344,30 +354,47 @@ Interval parseEntry(std::string_view text, Spelling spelling, EntryOptions optio
   throw internal::addressError(text, "not an address");  // parseIpv4 and tryParseIpv4 disagree
 }
 
-PrefixRange subnets(Prefix block, int length) {
-  if (length < block.length() || length > 32) {
-    throwSubnetLength("not a subnet length", block, length, block.length(), 32);
+template <class A>
+BasicPrefixRange<A> subnets(BasicPrefix<A> block, int length) {
+  constexpr int kWidth = internal::kWidthOf<A>;
+  // A range counts its blocks in 63 bits: IPv6 may not step further.
+  const int high = std::min(kWidth, block.length() + 62);
+  if (length < block.length() || length > high) {
+    throwSubnetLength("not a subnet length", block, length, block.length(), high);
   }
-  return {block.network().value(), length,
-          std::uint64_t{1} << static_cast<unsigned>(length - block.length())};
+  return PrefixAccess::range<A>(internal::bitsOf(block.network()), length,
+                                std::uint64_t{1} << static_cast<unsigned>(length - block.length()));
 }
 
-Prefix supernet(Prefix block, int length) {
+template <class A>
+BasicPrefix<A> supernet(BasicPrefix<A> block, int length) {
   if (length < 0 || length > block.length()) {
     throwSubnetLength("not a supernet length", block, length, 0, block.length());
   }
-  return Prefix::containing(block.network(), length);
+  return BasicPrefix<A>::containing(block.network(), length);
 }
 
-PrefixList prefixesOf(Interval interval) noexcept {
-  PrefixList list;
-  const std::uint64_t last = interval.last.value();
-  for (std::uint64_t start = interval.first.value(); start <= last && start < kSpace;) {
-    const int length = internal::largestBlockAt(start, last);
-    list.blocks_[list.size_++] = PrefixAccess::trusted(static_cast<std::uint32_t>(start), length);
-    start += std::uint64_t{1} << static_cast<unsigned>(32 - length);
+template <class A>
+BasicPrefixList<A> prefixesOf(BasicInterval<A> interval) noexcept {
+  BasicPrefixList<A> list;
+  const internal::BitsOf<A> last = internal::bitsOf(interval.last);
+  for (internal::BitsOf<A> start = internal::bitsOf(interval.first);;) {
+    const int length = internal::largestBlockAt<A>(start, last);
+    const BasicPrefix<A> block = PrefixAccess::trusted<A>(start, length);
+    PrefixAccess::push(list, block);
+    // The last block may end at the top of the space: stop before stepping past it.
+    const internal::BitsOf<A> end = internal::bitsOf(block.last());
+    if (end >= last) break;
+    start = end + 1;
   }
   return list;
 }
+
+template PrefixRange subnets<Ipv4>(Prefix, int);
+template PrefixRange6 subnets<Ipv6>(Prefix6, int);
+template Prefix supernet<Ipv4>(Prefix, int);
+template Prefix6 supernet<Ipv6>(Prefix6, int);
+template PrefixList prefixesOf<Ipv4>(Interval) noexcept;
+template PrefixList6 prefixesOf<Ipv6>(Interval6) noexcept;
 
 }  // namespace quarvel

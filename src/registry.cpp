@@ -53,6 +53,46 @@ constexpr std::array kRows = {
 #include "quarvel_registry_table.inc"
 };
 
+// row6 builds a row of the IPv6 table; at compile time only, so host bits
+// set or a bad date stop the build.
+consteval SpecialPurposeRow6 row6(std::uint64_t high, std::uint64_t low, int length,
+                                  std::string_view name, std::string_view rfc, int allocatedYear,
+                                  int allocatedMonth, int terminatedYear, int terminatedMonth,
+                                  Flag source, Flag destination, Flag forwardable,
+                                  Flag globallyReachable, Flag reservedByProtocol) {
+  if (length < 0 || length > 128) throw "bad registry block length";
+  const std::uint64_t highHost = length >= 64 ? 0 : ~std::uint64_t{0} >> length;
+  const std::uint64_t lowHost =
+      length <= 64 ? ~std::uint64_t{0} : (length == 128 ? 0 : ~std::uint64_t{0} >> (length - 64));
+  if ((high & highHost) != 0 || (low & lowHost) != 0) throw "host bits set in a registry block";
+  if (allocatedMonth < 1 || allocatedMonth > 12) throw "bad allocation month";
+  std::optional<RegistryDate> terminated;
+  if (terminatedYear != 0) terminated = RegistryDate{terminatedYear, terminatedMonth};
+  return {Ipv6(high, low),
+          length,
+          name,
+          rfc,
+          RegistryDate{allocatedYear, allocatedMonth},
+          terminated,
+          source,
+          destination,
+          forwardable,
+          globallyReachable,
+          reservedByProtocol};
+}
+
+constexpr std::array kRows6 = {
+#include "quarvel_registry_table6.inc"
+};
+
+// inRowNamed6 returns whether a row holding address bears the name: the IPv6 predicates are read
+// from the rows' names, so an updated registry moves them with it.
+[[nodiscard]] bool inRowNamed6(Ipv6 address, std::string_view name) noexcept {
+  return std::any_of(kRows6.begin(), kRows6.end(), [&](const SpecialPurposeRow6& r) {
+    return r.name == name && r.contains(address);
+  });
+}
+
 using internal::Kind;
 
 // kindsOf returns the predicate bits a row stands for, read from the name
@@ -251,6 +291,8 @@ std::string_view toString(Flag flag) noexcept {
       return "True";
     case Flag::no:
       return "False";
+    case Flag::notApplicable:
+      return "N/A";
     case Flag::absent:
       break;
   }
@@ -314,6 +356,89 @@ std::string toString(const AddressSpace& space) {
 
 std::ostream& operator<<(std::ostream& out, const AddressSpace& space) {
   return out << toString(space);
+}
+
+std::span<const SpecialPurposeRow6> specialPurposeRows6() noexcept { return kRows6; }
+
+std::vector<SpecialPurposeRow6> rowsHolding(Ipv6 address) {
+  std::vector<SpecialPurposeRow6> found;
+  for (const SpecialPurposeRow6& r : kRows6) {
+    if (r.contains(address)) found.push_back(r);
+  }
+  std::stable_sort(
+      found.begin(), found.end(),
+      [](const SpecialPurposeRow6& a, const SpecialPurposeRow6& b) { return a.length > b.length; });
+  return found;
+}
+
+const SpecialPurposeRow6* mostSpecificRow(Ipv6 address) noexcept {
+  const SpecialPurposeRow6* best = nullptr;
+  for (const SpecialPurposeRow6& r : kRows6) {
+    if (r.contains(address) && (best == nullptr || r.length > best->length)) best = &r;
+  }
+  return best;
+}
+
+Flag globalReachability(Ipv6 address) noexcept {
+  int decidingLength = -1;
+  Flag reachable = Flag::yes;
+  for (const SpecialPurposeRow6& r : kRows6) {
+    if (r.globallyReachable != Flag::absent && r.length > decidingLength && r.contains(address)) {
+      decidingLength = r.length;
+      reachable = r.globallyReachable;
+    }
+  }
+  return reachable;
+}
+
+bool isGloballyReachable(Ipv6 address) noexcept { return globalReachability(address) == Flag::yes; }
+bool isLoopback(Ipv6 address) noexcept { return inRowNamed6(address, "Loopback Address"); }
+bool isUnspecified(Ipv6 address) noexcept { return inRowNamed6(address, "Unspecified Address"); }
+bool isIpv4Mapped(Ipv6 address) noexcept { return inRowNamed6(address, "IPv4-mapped Address"); }
+bool isLinkLocal(Ipv6 address) noexcept { return inRowNamed6(address, "Link-Local Unicast"); }
+bool isUniqueLocal(Ipv6 address) noexcept { return inRowNamed6(address, "Unique-Local"); }
+bool isDocumentation(Ipv6 address) noexcept { return inRowNamed6(address, "Documentation"); }
+bool isBenchmarking(Ipv6 address) noexcept { return inRowNamed6(address, "Benchmarking"); }
+
+AddressSpace6 addressSpace(Ipv6 address) noexcept {
+  if (const SpecialPurposeRow6* r = mostSpecificRow(address)) return {r->name, r->rfc, r};
+  if (isMulticast(address)) return {"Multicast", "RFC 4291", nullptr};
+  if (isGlobalUnicast(address)) return {"Global unicast", "RFC 4291", nullptr};
+  return {"Reserved by IETF", "RFC 4291", nullptr};
+}
+
+std::string toString(const AddressSpace6& space) {
+  return std::string(space.name) + " (" + std::string(space.rfc) + ")";
+}
+
+// The predicates of both families ask the family's own registry.
+namespace {
+template <class Ask>
+[[nodiscard]] bool askFamily(IpAddress address, Ask ask) noexcept {
+  return address.isIpv4() ? ask(address.ipv4()) : ask(address.ipv6());
+}
+}  // namespace
+
+bool isGloballyReachable(IpAddress a) noexcept {
+  return askFamily(a, [](auto x) { return isGloballyReachable(x); });
+}
+bool isLoopback(IpAddress a) noexcept {
+  return askFamily(a, [](auto x) { return isLoopback(x); });
+}
+bool isUnspecified(IpAddress a) noexcept {
+  return askFamily(a, [](auto x) { return isUnspecified(x); });
+}
+bool isLinkLocal(IpAddress a) noexcept {
+  return askFamily(a, [](auto x) { return isLinkLocal(x); });
+}
+bool isMulticast(IpAddress a) noexcept {
+  return askFamily(a, [](auto x) { return isMulticast(x); });
+}
+bool isDocumentation(IpAddress a) noexcept {
+  return askFamily(a, [](auto x) { return isDocumentation(x); });
+}
+bool isBenchmarking(IpAddress a) noexcept {
+  return askFamily(a, [](auto x) { return isBenchmarking(x); });
 }
 
 }  // namespace quarvel

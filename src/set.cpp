@@ -1,5 +1,8 @@
-// Address sets: the build (sort, then sweep), lookups by binary search, and
-// the algebra as merge sweeps over two canonical interval lists.
+// Address sets of both families: the build (sort, then sweep), lookups by
+// binary search, and the algebra as merge sweeps over two canonical interval
+// lists. One code serves both widths; the sweeps compute in a type one bit
+// wider than the address where there is one (IPv4), and test the top of the
+// space where there is none (IPv6).
 #include <quarvel/set.hpp>
 
 #include <algorithm>
@@ -16,10 +19,39 @@ namespace quarvel {
 namespace internal {
 
 struct SetAccess {
-  static AddressSet make(std::vector<Interval> canonical) noexcept {
-    return AddressSet(std::move(canonical));
+  template <class A>
+  static BasicAddressSet<A> make(std::vector<BasicInterval<A>> canonical) noexcept {
+    BasicAddressSet<A> set;
+    set.intervals_ = std::move(canonical);
+    return set;
+  }
+  template <class A>
+  static std::vector<BasicInterval<A>>& intervalsOf(BasicAddressSet<A>& set) noexcept {
+    return set.intervals_;
+  }
+  template <class A>
+  static BasicPrefixCover<A> cover(std::span<const BasicInterval<A>> intervals) noexcept {
+    return BasicPrefixCover<A>(intervals);
   }
 };
+
+// Wide is where an address and one past the top both fit: 64 bits for
+// IPv4; IPv6 has no wider built-in type and checks the top instead.
+template <class A>
+using Wide = std::conditional_t<kWidthOf<A> == 32, std::uint64_t, Uint128>;
+template <class A>
+inline constexpr bool kHasWide = kWidthOf<A> == 32;
+
+// touches returns whether an interval starting at first, after one ending at
+// last, overlaps or is adjacent to it: first <= last + 1, without overflow.
+template <class A>
+[[nodiscard]] inline bool touches(Wide<A> last, Wide<A> first) noexcept {
+  if constexpr (kHasWide<A>) {
+    return first <= last + 1;
+  } else {
+    return first - static_cast<Wide<A>>(first != 0) <= last;
+  }
+}
 
 namespace {
 
@@ -36,9 +68,10 @@ constexpr std::size_t kRadixThreshold = 1024;
 
 }  // namespace
 
-void comparisonSortByFirst(std::span<Interval> intervals) noexcept {
+template <class A>
+void comparisonSortByFirst(std::span<BasicInterval<A>> intervals) noexcept {
   std::sort(intervals.begin(), intervals.end(),
-            [](Interval a, Interval b) { return a.first < b.first; });
+            [](BasicInterval<A> a, BasicInterval<A> b) { return a.first < b.first; });
 }
 
 void radixSortByFirst(std::vector<Interval>& intervals) {
@@ -58,12 +91,13 @@ void radixSortByFirst(std::vector<Interval>& intervals) {
   }
 }
 
-std::size_t sweep(std::span<Interval> sorted) noexcept {
+template <class A>
+std::size_t sweep(std::span<BasicInterval<A>> sorted) noexcept {
   if (sorted.empty()) return 0;
   std::size_t kept = 0;
-  Interval current = sorted[0];
-  for (const Interval next : sorted.subspan(1)) {
-    if (std::uint64_t{next.first.value()} <= std::uint64_t{current.last.value()} + 1) {
+  BasicInterval<A> current = sorted[0];
+  for (const BasicInterval<A> next : sorted.subspan(1)) {
+    if (touches<A>(bitsOf(current.last), bitsOf(next.first))) {
       current.last = std::max(current.last, next.last);
     } else {
       sorted[kept++] = current;
@@ -74,22 +108,35 @@ std::size_t sweep(std::span<Interval> sorted) noexcept {
   return kept;
 }
 
+template void comparisonSortByFirst<Ipv4>(std::span<Interval>) noexcept;
+template void comparisonSortByFirst<Ipv6>(std::span<Interval6>) noexcept;
+template std::size_t sweep<Ipv4>(std::span<Interval>) noexcept;
+template std::size_t sweep<Ipv6>(std::span<Interval6>) noexcept;
+
 }  // namespace internal
 
 namespace {
 
+using internal::bitsOf;
+using internal::BitsOf;
 using internal::SetAccess;
+using internal::Wide;
 
 // canonicalize sorts and sweeps entries in place into a canonical list,
 // giving the memory a large merge leaves unused back. It allocates before it
 // moves anything: on std::bad_alloc the entries are as they were.
-void canonicalize(std::vector<Interval>& entries) {
-  if (entries.size() >= internal::kRadixThreshold) {
-    internal::radixSortByFirst(entries);
+template <class A>
+void canonicalize(std::vector<BasicInterval<A>>& entries) {
+  if constexpr (std::same_as<A, Ipv4>) {
+    if (entries.size() >= internal::kRadixThreshold) {
+      internal::radixSortByFirst(entries);
+    } else {
+      internal::comparisonSortByFirst<A>(entries);
+    }
   } else {
-    internal::comparisonSortByFirst(entries);
+    internal::comparisonSortByFirst<A>(entries);
   }
-  entries.resize(internal::sweep(entries));
+  entries.resize(internal::sweep<A>(entries));
   if (entries.capacity() - entries.size() > entries.size() / 8) entries.shrink_to_fit();
 }
 
@@ -98,80 +145,100 @@ void canonicalize(std::vector<Interval>& entries) {
 // only over those they keep, so that an unpredictable choice costs no
 // branch; the room is never cleared, and the set gets an exact copy of what
 // was kept.
+template <class A>
 class Output {
  public:
   explicit Output(std::size_t room)
-      : room_(room), data_(std::allocator<Interval>().allocate(room)) {}
+      : room_(room), data_(std::allocator<BasicInterval<A>>().allocate(room)) {}
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
-  ~Output() { std::allocator<Interval>().deallocate(data_, room_); }
+  ~Output() { std::allocator<BasicInterval<A>>().deallocate(data_, room_); }
 
   // put writes the candidate at place `at`, which must be below the room.
-  void put(std::size_t at, Interval interval) noexcept { std::construct_at(data_ + at, interval); }
+  void put(std::size_t at, Wide<A> first, Wide<A> last) noexcept {
+    std::construct_at(data_ + at,
+                      BasicInterval<A>{internal::addressOf<A>(static_cast<BitsOf<A>>(first)),
+                                       internal::addressOf<A>(static_cast<BitsOf<A>>(last))});
+  }
   // take returns the set of the first `kept` intervals written.
-  [[nodiscard]] AddressSet take(std::size_t kept) const {
-    return SetAccess::make(std::vector<Interval>(data_, data_ + kept));
+  [[nodiscard]] BasicAddressSet<A> take(std::size_t kept) const {
+    return SetAccess::make<A>(std::vector<BasicInterval<A>>(data_, data_ + kept));
   }
 
  private:
   std::size_t room_;
-  Interval* data_;
+  BasicInterval<A>* data_;
 };
 
 // choose returns a when c holds, else b, by masking. The choices of a
 // sweep over random sets go either way at random: a branch would be
 // mispredicted half the time, so the mask is hidden from the optimizer,
 // which would turn it back into one.
-[[nodiscard]] inline std::uint64_t choose(bool c, std::uint64_t a, std::uint64_t b) noexcept {
-  std::uint64_t mask = std::uint64_t{0} - static_cast<std::uint64_t>(c);
+template <class W>
+[[nodiscard]] inline W choose(bool c, W a, W b) noexcept {
+  W mask = W{0} - static_cast<W>(c);
 #if defined(__GNUC__)
-  __asm__("" : "+r"(mask));
+  if constexpr (sizeof(W) <= 8) {
+    __asm__("" : "+r"(mask));
+  } else {
+    auto high = static_cast<std::uint64_t>(mask >> 64U);
+    auto low = static_cast<std::uint64_t>(mask);
+    __asm__("" : "+r"(high), "+r"(low));
+    mask = (W{high} << 64U) | low;
+  }
 #endif
   return b ^ ((a ^ b) & mask);
 }
-[[nodiscard]] inline std::uint64_t larger(std::uint64_t a, std::uint64_t b) noexcept {
+template <class W>
+[[nodiscard]] inline W larger(W a, W b) noexcept {
   return choose(a > b, a, b);
 }
-[[nodiscard]] inline std::uint64_t smaller(std::uint64_t a, std::uint64_t b) noexcept {
+template <class W>
+[[nodiscard]] inline W smaller(W a, W b) noexcept {
   return choose(a < b, a, b);
 }
-[[nodiscard]] inline Interval intervalOf(std::uint64_t first, std::uint64_t last) noexcept {
-  return {Ipv4(static_cast<std::uint32_t>(first)), Ipv4(static_cast<std::uint32_t>(last))};
+
+template <class A>
+[[nodiscard]] inline Wide<A> wide(A address) noexcept {
+  return Wide<A>{bitsOf(address)};
 }
 
 // Joiner merges intervals that come in ascending order of first address
 // into canonical ones: an interval that overlaps or touches the pending one
 // extends it, any other closes it.
+template <class A>
 class Joiner {
  public:
-  Joiner(Output& out, Interval first) noexcept
-      : out_(out), first_(first.first.value()), last_(first.last.value()) {}
-  void add(std::uint64_t first, std::uint64_t last) noexcept {
-    const bool join = first <= last_ + 1;
-    out_.put(kept_, intervalOf(first_, last_));
+  Joiner(Output<A>& out, BasicInterval<A> first) noexcept
+      : out_(out), first_(wide(first.first)), last_(wide(first.last)) {}
+  void add(Wide<A> first, Wide<A> last) noexcept {
+    const bool join = internal::touches<A>(last_, first);
+    out_.put(kept_, first_, last_);
     kept_ += static_cast<std::size_t>(!join);
     first_ = choose(join, first_, first);
     last_ = choose(join, larger(last_, last), last);
   }
-  void add(Interval next) noexcept { add(next.first.value(), next.last.value()); }
+  void add(BasicInterval<A> next) noexcept { add(wide(next.first), wide(next.last)); }
   // finish closes the pending interval and returns how many were kept.
   [[nodiscard]] std::size_t finish() noexcept {
-    out_.put(kept_, intervalOf(first_, last_));
+    out_.put(kept_, first_, last_);
     return kept_ + 1;
   }
 
  private:
-  Output& out_;
+  Output<A>& out_;
   std::size_t kept_ = 0;
-  std::uint64_t first_;  // the pending interval
-  std::uint64_t last_;
+  Wide<A> first_;  // the pending interval
+  Wide<A> last_;
 };
 
 // holderOf returns the first interval whose last address is at or above
 // address: the one that holds address if any does.
-[[nodiscard]] const Interval* holderOf(std::span<const Interval> intervals, Ipv4 address) noexcept {
+template <class A>
+[[nodiscard]] const BasicInterval<A>* holderOf(std::span<const BasicInterval<A>> intervals,
+                                               A address) noexcept {
   // Branch-free halving: the loop's length depends on the size alone.
-  const Interval* base = intervals.data();
+  const BasicInterval<A>* base = intervals.data();
   std::size_t length = intervals.size();
   while (length > 1) {
     const std::size_t half = length / 2;
@@ -188,77 +255,106 @@ class Joiner {
   return base;
 }
 
-}  // namespace
-
-AddressSet AddressSet::Builder::build() {
-  // In place, so that a build that fails for memory leaves every entry added.
-  canonicalize(entries_);
-  return AddressSet(std::exchange(entries_, {}));
+// endsAtTop tells whether the last interval of a canonical list ends at the
+// top of the space, past which no gap follows.
+template <class A>
+[[nodiscard]] bool endsAtTop(std::span<const BasicInterval<A>> intervals) noexcept {
+  return !intervals.empty() && bitsOf(intervals.back().last) == internal::kTopOf<A>;
 }
 
-AddressSet::AddressSet(std::initializer_list<Interval> intervals) {
+}  // namespace
+
+template <class A>
+BasicAddressSet<A> BasicAddressSet<A>::Builder::build() {
+  // In place, so that a build that fails for memory leaves every entry added.
+  canonicalize<A>(entries_);
+  return SetAccess::make<A>(std::exchange(entries_, {}));
+}
+
+template <class A>
+BasicAddressSet<A>::BasicAddressSet(std::initializer_list<Interval> intervals) {
   Builder builder;
   for (const Interval interval : intervals) builder.add(interval);
   *this = builder.build();
 }
 
-AddressSet::AddressSet(std::initializer_list<Prefix> blocks) {
+template <class A>
+BasicAddressSet<A>::BasicAddressSet(std::initializer_list<Prefix> blocks) {
   Builder builder;
   for (const Prefix block : blocks) builder.add(block);
   *this = builder.build();
 }
 
-AddressSet::AddressSet(std::initializer_list<Ipv4> addresses) {
+template <class A>
+BasicAddressSet<A>::BasicAddressSet(std::initializer_list<A> addresses) {
   Builder builder;
-  for (const Ipv4 address : addresses) builder.add(address);
+  for (const A address : addresses) builder.add(address);
   *this = builder.build();
 }
 
-AddressSet AddressSet::all() { return AddressSet{Prefix()}; }
+template <class A>
+BasicAddressSet<A> BasicAddressSet<A>::all() {
+  return BasicAddressSet{Prefix()};
+}
 
-bool AddressSet::contains(Ipv4 address) const noexcept {
-  const Interval* holder = holderOf(intervals_, address);
+template <class A>
+bool BasicAddressSet<A>::contains(A address) const noexcept {
+  const Interval* holder = holderOf<A>(intervals_, address);
   return holder != intervals_.data() + intervals_.size() && holder->first <= address;
 }
 
-bool AddressSet::contains(Prefix block) const noexcept { return contains(block.interval()); }
+template <class A>
+bool BasicAddressSet<A>::contains(Prefix block) const noexcept {
+  return contains(block.interval());
+}
 
-bool AddressSet::contains(Interval interval) const noexcept {
-  const Interval* holder = holderOf(intervals_, interval.first);
+template <class A>
+bool BasicAddressSet<A>::contains(Interval interval) const noexcept {
+  const Interval* holder = holderOf<A>(intervals_, interval.first);
   return holder != intervals_.data() + intervals_.size() && holder->contains(interval);
 }
 
-bool AddressSet::overlaps(Interval interval) const noexcept {
-  const Interval* holder = holderOf(intervals_, interval.first);
+template <class A>
+bool BasicAddressSet<A>::overlaps(Interval interval) const noexcept {
+  const Interval* holder = holderOf<A>(intervals_, interval.first);
   return holder != intervals_.data() + intervals_.size() && holder->first <= interval.last;
 }
 
-bool AddressSet::overlaps(const AddressSet& other) const noexcept {
-  const AddressSet& small = other.intervals_.size() < intervals_.size() ? other : *this;
-  const AddressSet& large = &small == this ? other : *this;
+template <class A>
+bool BasicAddressSet<A>::overlaps(const BasicAddressSet& other) const noexcept {
+  const BasicAddressSet& small = other.intervals_.size() < intervals_.size() ? other : *this;
+  const BasicAddressSet& large = &small == this ? other : *this;
   return std::any_of(small.intervals_.begin(), small.intervals_.end(),
                      [&](Interval interval) { return large.overlaps(interval); });
 }
 
-std::uint64_t AddressSet::size() const noexcept {
-  std::uint64_t total = 0;
+template <class A>
+typename BasicAddressSet<A>::Count BasicAddressSet<A>::size() const noexcept {
+  Count total{};
+  // A canonical set holds at most every address: the sum never exceeds 2^128.
   for (const Interval interval : intervals_) total += interval.size();
   return total;
 }
 
-AddressSet unite(const AddressSet& a, const AddressSet& b) {
-  const std::span<const Interval> left = a.intervals();
-  const std::span<const Interval> right = b.intervals();
+template <class A>
+BasicPrefixCover<A> BasicAddressSet<A>::prefixes() const& noexcept {
+  return SetAccess::cover<A>(intervals_);
+}
+
+template <class A>
+BasicAddressSet<A> unite(const BasicAddressSet<A>& a, const BasicAddressSet<A>& b) {
+  const std::span<const BasicInterval<A>> left = a.intervals();
+  const std::span<const BasicInterval<A>> right = b.intervals();
   if (left.empty()) return b;
   if (right.empty()) return a;
-  Output out(left.size() + right.size());
+  Output<A> out(left.size() + right.size());
   std::size_t i = 0;
   std::size_t j = 0;
-  Joiner joiner(out, std::min(left[0], right[0]));
+  Joiner<A> joiner(out, std::min(left[0], right[0]));
   while (i < left.size() && j < right.size()) {
     const bool fromLeft = left[i].first <= right[j].first;
-    joiner.add(choose(fromLeft, left[i].first.value(), right[j].first.value()),
-               choose(fromLeft, left[i].last.value(), right[j].last.value()));
+    joiner.add(choose(fromLeft, wide(left[i].first), wide(right[j].first)),
+               choose(fromLeft, wide(left[i].last), wide(right[j].last)));
     i += static_cast<std::size_t>(fromLeft);
     j += static_cast<std::size_t>(!fromLeft);
   }
@@ -269,19 +365,20 @@ AddressSet unite(const AddressSet& a, const AddressSet& b) {
 
 // Pieces of two canonical lists never touch, so each piece an intersection
 // sweep finds is an interval of the result as it is.
-AddressSet intersect(const AddressSet& a, const AddressSet& b) {
-  const std::span<const Interval> left = a.intervals();
-  const std::span<const Interval> right = b.intervals();
-  Output out(left.size() + right.size());
+template <class A>
+BasicAddressSet<A> intersect(const BasicAddressSet<A>& a, const BasicAddressSet<A>& b) {
+  const std::span<const BasicInterval<A>> left = a.intervals();
+  const std::span<const BasicInterval<A>> right = b.intervals();
+  Output<A> out(left.size() + right.size());
   std::size_t kept = 0;
   std::size_t i = 0;
   std::size_t j = 0;
   while (i < left.size() && j < right.size()) {
-    const std::uint64_t first = larger(left[i].first.value(), right[j].first.value());
-    const std::uint64_t leftLast = left[i].last.value();
-    const std::uint64_t rightLast = right[j].last.value();
-    const std::uint64_t last = smaller(leftLast, rightLast);
-    out.put(kept, intervalOf(first, last));
+    const Wide<A> first = larger(wide(left[i].first), wide(right[j].first));
+    const Wide<A> leftLast = wide(left[i].last);
+    const Wide<A> rightLast = wide(right[j].last);
+    const Wide<A> last = smaller(leftLast, rightLast);
+    out.put(kept, first, last);
     kept += static_cast<std::size_t>(first <= last);
     const bool leftEndsFirst = leftLast < rightLast;
     i += static_cast<std::size_t>(leftEndsFirst);
@@ -291,74 +388,101 @@ AddressSet intersect(const AddressSet& a, const AddressSet& b) {
 }
 
 // subtract intersects a with the gaps of b, read off b as the sweep goes.
-AddressSet subtract(const AddressSet& a, const AddressSet& b) {
-  const std::span<const Interval> left = a.intervals();
-  const std::span<const Interval> right = b.intervals();
+template <class A>
+BasicAddressSet<A> subtract(const BasicAddressSet<A>& a, const BasicAddressSet<A>& b) {
+  const std::span<const BasicInterval<A>> left = a.intervals();
+  const std::span<const BasicInterval<A>> right = b.intervals();
   if (left.empty() || right.empty()) return a;
-  Output out(left.size() + right.size() + 1);
+  Output<A> out(left.size() + right.size() + 1);
   std::size_t kept = 0;
   std::size_t i = 0;
-  std::size_t k = 0;           // the gap below right[k] is the one at hand
-  std::uint64_t gapFirst = 0;  // its first address
-  if (right[0].first.value() == 0) {
-    gapFirst = std::uint64_t{right[0].last.value()} + 1;
+  std::size_t k = 0;     // the gap below right[k] is the one at hand
+  Wide<A> gapFirst = 0;  // its first address
+  if (bitsOf(right[0].first) == 0) {
+    gapFirst = wide(right[0].last) + 1;
     k = 1;
   }
   // Every gap below an interval of b holds an address: b is canonical.
   while (i < left.size() && k < right.size()) {
-    const std::uint64_t gapLast = std::uint64_t{right[k].first.value()} - 1;
-    const std::uint64_t leftLast = left[i].last.value();
-    const std::uint64_t first = larger(left[i].first.value(), gapFirst);
-    const std::uint64_t last = smaller(leftLast, gapLast);
-    out.put(kept, intervalOf(first, last));
+    const Wide<A> gapLast = wide(right[k].first) - 1;
+    const Wide<A> leftLast = wide(left[i].last);
+    const Wide<A> first = larger(wide(left[i].first), gapFirst);
+    const Wide<A> last = smaller(leftLast, gapLast);
+    out.put(kept, first, last);
     kept += static_cast<std::size_t>(first <= last);
     const bool leftEndsFirst = leftLast < gapLast;
     i += static_cast<std::size_t>(leftEndsFirst);
-    gapFirst = choose(leftEndsFirst, gapFirst, std::uint64_t{right[k].last.value()} + 1);
+    gapFirst = choose(leftEndsFirst, gapFirst, wide(right[k].last) + 1);
     k += static_cast<std::size_t>(!leftEndsFirst);
   }
-  // Above the last interval of b, the last gap runs to the top (and is
-  // empty when b ends there).
-  for (; i < left.size() && k == right.size(); ++i) {
-    const std::uint64_t first = larger(left[i].first.value(), gapFirst);
-    out.put(kept, intervalOf(first, left[i].last.value()));
-    kept += static_cast<std::size_t>(first <= left[i].last.value());
+  // Above the last interval of b, the last gap runs to the top; there is
+  // none when b ends there.
+  if (k == right.size() && !endsAtTop<A>(right)) {
+    for (; i < left.size(); ++i) {
+      const Wide<A> first = larger(wide(left[i].first), gapFirst);
+      out.put(kept, first, wide(left[i].last));
+      kept += static_cast<std::size_t>(first <= wide(left[i].last));
+    }
   }
   return out.take(kept);
 }
 
-AddressSet complement(const AddressSet& set) {
-  Output out(set.intervals().size() + 1);
+template <class A>
+BasicAddressSet<A> complement(const BasicAddressSet<A>& set) {
+  const std::span<const BasicInterval<A>> intervals = set.intervals();
+  Output<A> out(intervals.size() + 1);
   std::size_t kept = 0;
-  std::uint64_t start = 0;  // the first address above the intervals seen
-  for (const Interval interval : set.intervals()) {
-    out.put(kept, intervalOf(start, interval.first.value() - std::uint64_t{1}));
-    kept += static_cast<std::size_t>(interval.first.value() > start);
-    start = std::uint64_t{interval.last.value()} + 1;
+  Wide<A> start = 0;  // the first address above the intervals seen
+  for (const BasicInterval<A> interval : intervals) {
+    out.put(kept, start, wide(interval.first) - Wide<A>{1});
+    kept += static_cast<std::size_t>(wide(interval.first) > start);
+    start = wide(interval.last) + 1;
   }
-  if (start <= 0xFFFFFFFFU) out.put(kept++, intervalOf(start, 0xFFFFFFFFU));
+  if (!endsAtTop<A>(intervals)) out.put(kept++, start, Wide<A>{internal::kTopOf<A>});
   return out.take(kept);
 }
 
-AddressSetIndex::AddressSetIndex(const AddressSet& set)
+template <class A>
+BasicAddressSetIndex<A>::BasicAddressSetIndex(const BasicAddressSet<A>& set)
     : intervals_(set.intervals()), starts_((std::size_t{1} << 16U) + 1) {
+  constexpr int kWidth = internal::kWidthOf<A>;
+  if constexpr (kWidth > 32) {
+    // Slice the smallest block that holds the whole set, so that a set in
+    // one corner of the space still spreads over every slice.
+    if (!intervals_.empty()) {
+      const BitsOf<A> first = bitsOf(intervals_.front().first);
+      const BitsOf<A> last = bitsOf(intervals_.back().last);
+      length_ = std::min(internal::countlZero(static_cast<BitsOf<A>>(first ^ last)), kWidth - 16);
+      base_ = first & internal::maskOf<A>(length_);
+    }
+    shift_ = kWidth - length_ - 16;
+  }
   std::size_t at = 0;
   for (std::size_t h = 0; h < starts_.size() - 1; ++h) {
-    const std::uint64_t bottom = std::uint64_t{h} << 16U;
-    while (at < intervals_.size() && intervals_[at].last.value() < bottom) ++at;
+    const Wide<A> bottom = Wide<A>{base_} + (Wide<A>{h} << static_cast<unsigned>(shift_));
+    while (at < intervals_.size() && wide(intervals_[at].last) < bottom) ++at;
     starts_[h] = static_cast<std::uint32_t>(at);
   }
   starts_.back() = static_cast<std::uint32_t>(intervals_.size());
 }
 
-bool AddressSetIndex::contains(Ipv4 address) const noexcept {
-  const std::size_t h = address.value() >> 16U;
-  // The holder, if any, is at or after the first interval reaching this /16
-  // and at or before the first reaching the next one.
+template <class A>
+bool BasicAddressSetIndex<A>::contains(A address) const noexcept {
+  std::size_t h = 0;
+  if constexpr (internal::kWidthOf<A> == 32) {
+    h = address.value() >> 16U;
+  } else {
+    const BitsOf<A> bits = bitsOf(address);
+    // Outside the block the slices split, the set holds nothing.
+    if ((bits & internal::maskOf<A>(length_)) != base_) return false;
+    h = static_cast<std::size_t>((bits - base_) >> static_cast<unsigned>(shift_));
+  }
+  // The holder, if any, is at or after the first interval reaching this
+  // slice and at or before the first reaching the next one.
   const std::size_t low = starts_[h];
   const std::size_t high = std::min<std::size_t>(starts_[h + 1] + 1, intervals_.size());
-  const std::span<const Interval> candidates = intervals_.subspan(low, high - low);
-  const Interval* holder = holderOf(candidates, address);
+  const std::span<const BasicInterval<A>> candidates = intervals_.subspan(low, high - low);
+  const BasicInterval<A>* holder = holderOf<A>(candidates, address);
   return holder != candidates.data() + candidates.size() && holder->first <= address;
 }
 
@@ -375,24 +499,44 @@ std::string toString(const AddressSet& set) {
 
 std::ostream& operator<<(std::ostream& out, const AddressSet& set) { return out << toString(set); }
 
-PrefixCover::iterator::iterator(const Interval* at, const Interval* end) noexcept
+template <class A>
+BasicPrefixCover<A>::iterator::iterator(const BasicInterval<A>* at,
+                                        const BasicInterval<A>* end) noexcept
     : at_(at), end_(end) {
-  if (at_ != end_) settle(at_->first.value());
+  if (at_ != end_) settle(bitsOf(at_->first));
 }
 
-void PrefixCover::iterator::settle(std::uint64_t start) noexcept {
-  block_ = internal::PrefixAccess::trusted(static_cast<std::uint32_t>(start),
-                                           internal::largestBlockAt(start, at_->last.value()));
+template <class A>
+void BasicPrefixCover<A>::iterator::settle(BitsOf<A> start) noexcept {
+  block_ = internal::PrefixAccess::trusted<A>(
+      start, internal::largestBlockAt<A>(start, bitsOf(at_->last)));
 }
 
-void PrefixCover::iterator::advance() noexcept {
-  const std::uint64_t next = std::uint64_t{block_.network().value()} + block_.size();
-  if (next > at_->last.value()) {
+template <class A>
+void BasicPrefixCover<A>::iterator::advance() noexcept {
+  // The block may end at the top of the space: step only while it is inside.
+  const BitsOf<A> end = bitsOf(block_.last());
+  if (end >= bitsOf(at_->last)) {
     ++at_;
-    if (at_ != end_) settle(at_->first.value());
+    if (at_ != end_) settle(bitsOf(at_->first));
     return;
   }
-  settle(next);
+  settle(end + 1);
 }
+
+template class BasicPrefixCover<Ipv4>;
+template class BasicPrefixCover<Ipv6>;
+template class BasicAddressSet<Ipv4>;
+template class BasicAddressSet<Ipv6>;
+template class BasicAddressSetIndex<Ipv4>;
+template class BasicAddressSetIndex<Ipv6>;
+template AddressSet unite<Ipv4>(const AddressSet&, const AddressSet&);
+template AddressSet6 unite<Ipv6>(const AddressSet6&, const AddressSet6&);
+template AddressSet intersect<Ipv4>(const AddressSet&, const AddressSet&);
+template AddressSet6 intersect<Ipv6>(const AddressSet6&, const AddressSet6&);
+template AddressSet subtract<Ipv4>(const AddressSet&, const AddressSet&);
+template AddressSet6 subtract<Ipv6>(const AddressSet6&, const AddressSet6&);
+template AddressSet complement<Ipv4>(const AddressSet&);
+template AddressSet6 complement<Ipv6>(const AddressSet6&);
 
 }  // namespace quarvel

@@ -1,5 +1,5 @@
 // Private helpers of the set module, shared with the tests and benchmarks:
-// the two sorts a build may use, held equal by a test.
+// the two sorts a build may use, held equal by a test, and the sweep.
 #pragma once
 
 #include <quarvel/prefix.hpp>
@@ -9,13 +9,23 @@
 
 namespace quarvel::internal {
 
-// radixSortByFirst sorts intervals by first address, least significant
+// radixSortByFirst sorts IPv4 intervals by first address, least significant
 // digit first, through a scratch buffer of the same size.
 void radixSortByFirst(std::vector<Interval>& intervals);
 // comparisonSortByFirst sorts intervals by first address with std::sort.
-void comparisonSortByFirst(std::span<Interval> intervals) noexcept;
+template <class A>
+void comparisonSortByFirst(std::span<BasicInterval<A>> intervals) noexcept;
 // sweep merges sorted intervals that overlap or touch, in place, and
 // returns how many remain.
-[[nodiscard]] std::size_t sweep(std::span<Interval> sorted) noexcept;
+template <class A>
+[[nodiscard]] std::size_t sweep(std::span<BasicInterval<A>> sorted) noexcept;
+
+// The IPv4 forms, as the callers name them.
+inline void comparisonSortByFirst(std::span<Interval> intervals) noexcept {
+  comparisonSortByFirst<Ipv4>(intervals);
+}
+[[nodiscard]] inline std::size_t sweep(std::span<Interval> sorted) noexcept {
+  return sweep<Ipv4>(sorted);
+}
 
 }  // namespace quarvel::internal

@@ -70,7 +70,7 @@ struct Digits {
 [[nodiscard]] SpelledQuad faultAt(Fault fault, std::size_t part, std::size_t position) noexcept {
   SpelledQuad reading;
   reading.fault = fault;
-  reading.part = part;
+  reading.part = static_cast<std::uint8_t>(part);  // at most kMaxParts
   reading.position = position;
   return reading;
 }
@@ -78,7 +78,7 @@ struct Digits {
 [[nodiscard]] SpelledQuad badDigit(std::size_t part, int radix, char bad,
                                    std::size_t position) noexcept {
   SpelledQuad reading = faultAt(Fault::badDigit, part, position);
-  reading.radix = radix;
+  reading.radix = static_cast<std::uint8_t>(radix);
   reading.bad = bad;
   return reading;
 }
@@ -156,7 +156,8 @@ struct Number {
 }
 
 // kNotInHost marks the bytes that a URL refuses in a host of a special
-// scheme once it is percent-decoded and mapped to ASCII.
+// scheme once it is percent-decoded and mapped to ASCII; kNotPlain marks
+// those and the bytes that start an escape or a character above ASCII.
 constexpr std::array<bool, 256> kNotInHost = [] {
   std::array<bool, 256> table{};
   for (std::size_t byte = 0; byte < 0x20; ++byte) table[byte] = true;
@@ -165,6 +166,17 @@ constexpr std::array<bool, 256> kNotInHost = [] {
   }
   return table;
 }();
+constexpr std::array<bool, 256> kNotPlain = [] {
+  std::array<bool, 256> table = kNotInHost;
+  for (std::size_t byte = 0x80; byte < 0x100; ++byte) table[byte] = true;
+  return table;
+}();
+
+[[nodiscard]] SpelledQuad notInHost(char bad, std::size_t position) noexcept {
+  SpelledQuad reading = faultAt(Fault::notInHost, 0, position);
+  reading.bad = bad;
+  return reading;
+}
 
 // readParts reads the `parts` dot-separated parts of text (at most four),
 // each by readPart(part, index, start), which gives its Number, and
@@ -194,16 +206,10 @@ template <class ReadPart>
   return start;
 }
 
-// readAsciiHost is readUrlHost on a host already decoded and mapped.
+// readAsciiHost is readUrlHost on a host already decoded and mapped, with
+// no byte that a host may not hold.
 [[nodiscard]] SpelledQuad readAsciiHost(std::string_view text) noexcept {
   if (text.empty()) return faultAt(Fault::emptyText, 0, 0);
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    if (kNotInHost[static_cast<unsigned char>(text[at])]) {
-      SpelledQuad reading = faultAt(Fault::notInHost, 0, at);
-      reading.bad = text[at];
-      return reading;
-    }
-  }
   if (text.back() == '.') text.remove_suffix(1);
   if (!endsInNumber(text)) {
     const std::size_t dot = text.rfind('.');
@@ -215,7 +221,9 @@ template <class ReadPart>
     reading.parts = parts;
     return reading;
   }
-  return readParts(text, parts, urlNumber);
+  return readParts(text, parts, [](std::string_view part, std::size_t index, std::size_t start) {
+    return urlNumber(part, index, start);
+  });
 }
 
 // hexValue returns the value of a hex digit of either case, or -1.
@@ -310,9 +318,10 @@ struct DecodedHost {
   std::size_t size = 0;
 };
 
-// decodeHost fills host from text, or returns the fault that stops it: a
-// code point mapHostCharacter does not know (`bad` its first byte), or a
-// host too long for the buffer.
+// decodeHost fills host from text, or returns the first fault from the
+// left that stops it: a code point mapHostCharacter does not know (`bad`
+// its first byte) or one that maps to a byte no host holds, or a host too
+// long for the buffer.
 [[nodiscard]] SpelledQuad decodeHost(std::string_view text, DecodedHost& host) noexcept {
   for (std::size_t at = 0; at < text.size();) {
     const PercentDecoded bytes = percentDecode(text, at);
@@ -321,12 +330,11 @@ struct DecodedHost {
     // An ill-formed sequence is U+FFFD to a URL, which IDNA refuses.
     const Mapped mapped =
         character.wellFormed ? mapHostCharacter(character.codePoint) : Mapped{{}, 0, false};
-    if (!mapped.known) {
-      SpelledQuad reading = faultAt(Fault::notInHost, 0, at);
-      reading.bad = bytes.bytes[0];
-      return reading;
-    }
+    if (!mapped.known) return notInHost(bytes.bytes[0], at);
     for (std::size_t k = 0; k < mapped.count; ++k) {
+      if (kNotInHost[static_cast<unsigned char>(mapped.chars[k])]) {
+        return notInHost(mapped.chars[k], at);
+      }
       if (host.size == host.bytes.size()) return faultAt(Fault::hostTooLong, 0, at);
       host.bytes[host.size] = mapped.chars[k];
       host.from[host.size++] = at;
@@ -334,12 +342,6 @@ struct DecodedHost {
     at = bytes.from[character.length];
   }
   return SpelledQuad{};
-}
-
-// needsDecoding tells whether a host has an escape or a byte above ASCII.
-[[nodiscard]] bool needsDecoding(std::string_view text) noexcept {
-  return std::any_of(text.begin(), text.end(),
-                     [](char c) { return c == '%' || static_cast<unsigned char>(c) >= 0x80; });
 }
 
 // readFourParts reads a text of exactly four parts, each by readPart(part,
@@ -428,7 +430,15 @@ SpelledQuad readInetAton(std::string_view text) noexcept {
 }
 
 SpelledQuad readUrlHost(std::string_view text) noexcept {
-  if (!needsDecoding(text)) return readAsciiHost(text);
+  // One pass finds the first byte that is not plain: with none, the host is
+  // read in place; a byte that no host holds before any escape or character
+  // above ASCII is the fault; else the host is decoded first.
+  const auto* stop = std::find_if(text.begin(), text.end(),
+                                  [](char c) { return kNotPlain[static_cast<unsigned char>(c)]; });
+  if (stop == text.end()) return readAsciiHost(text);
+  if (*stop != '%' && static_cast<unsigned char>(*stop) < 0x80) {
+    return notInHost(*stop, static_cast<std::size_t>(stop - text.begin()));
+  }
   DecodedHost host;
   const SpelledQuad decoded = decodeHost(text, host);
   if (!decoded.ok()) return decoded;

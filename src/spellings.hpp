@@ -15,8 +15,9 @@
 
 namespace quarvel::internal {
 
-// SpelledQuad is the outcome of one reader: the value when fault is kNone,
-// otherwise what is wrong and where.
+// SpelledQuad is the outcome of one reader: the value when fault is none,
+// otherwise what is wrong and where. Kept to 32 bytes: the readers return
+// one per part.
 struct SpelledQuad {
   enum class Fault : std::uint8_t {
     none,
@@ -38,13 +39,13 @@ struct SpelledQuad {
   };
 
   std::uint32_t value = 0;
-  Fault fault = Fault::none;
-  std::size_t part = 0;  // 0-based index of the faulty part
-  std::size_t parts = 0;
   std::uint32_t limit = 0;
-  int radix = 10;
-  char bad = '\0';
   std::size_t position = 0;  // byte offset of the fault in the text
+  std::size_t parts = 0;
+  Fault fault = Fault::none;
+  std::uint8_t part = 0;  // 0-based index of the faulty part
+  std::uint8_t radix = 10;
+  char bad = '\0';
 
   [[nodiscard]] bool ok() const noexcept { return fault == Fault::none; }
 };

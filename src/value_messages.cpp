@@ -88,6 +88,28 @@ Error lengthError(int length, int limit) {
   return {Error::Kind::NotAPrefix, std::move(out)};
 }
 
+std::string reversedFault(std::string_view first, std::string_view last) {
+  std::string out(first);
+  out += " is above ";
+  out += last;
+  return out;
+}
+
+std::string hostBitsFault(std::string_view block) {
+  std::string out = "host bits set; the block is ";
+  out += block;
+  return out;
+}
+
+Error lengthRangeError(std::string_view what, std::string_view block, int length, int low,
+                       int high) {
+  std::string out(what);
+  out += ": " + std::to_string(length) + " (";
+  out += block;
+  out += " has them from /" + std::to_string(low) + " to /" + std::to_string(high) + ")";
+  return {Error::Kind::NotAPrefix, std::move(out)};
+}
+
 Error valueError(Error::Kind kind, std::string_view what, std::string_view text,
                  std::string_view fault) {
   return {kind, message(what, text, fault)};

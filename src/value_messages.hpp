@@ -27,9 +27,14 @@ inline constexpr std::string_view kNotAPrefixLength = "not a prefix length";
 inline constexpr std::string_view kNotACidrBlock = "not a CIDR block";
 inline constexpr std::string_view kNotAnInterval = "not an address interval";
 
+inline constexpr std::string_view kNotAPrefixMask = "not a prefix mask";
+inline constexpr std::string_view kNotASubnetLength = "not a subnet length";
+
 // Faults that more than one reader finds.
 inline constexpr std::string_view kEmptyTextFault = "the text is empty";
 inline constexpr std::string_view kNotContiguousFault = "its ones are not contiguous";
+inline constexpr std::string_view kNoSlashFault = "no \"/\" and length after the address";
+inline constexpr std::string_view kNoDashFault = "no \"-\" between two addresses";
 // aboveFault returns "is above <limit>".
 [[nodiscard]] std::string aboveFault(long long limit);
 
@@ -46,6 +51,19 @@ inline constexpr std::string_view kNotContiguousFault = "its ones are not contig
 // lengthError returns the Error (NotAPrefix) for a prefix length off 0..limit
 // given as a number: `not a prefix length: 33 (is above 32)`.
 [[nodiscard]] Error lengthError(int length, int limit);
+
+// reversedFault returns "<first> is above <last>", for an interval whose
+// ends are the wrong way round (the texts are the ends' canonical texts).
+[[nodiscard]] std::string reversedFault(std::string_view first, std::string_view last);
+
+// hostBitsFault returns "host bits set; the block is <block>".
+[[nodiscard]] std::string hostBitsFault(std::string_view block);
+
+// lengthRangeError returns the Error (NotAPrefix) for a length outside the
+// lengths a block has: `not a subnet length: 7 (10.0.0.0/8 has them from
+// /8 to /32)`.
+[[nodiscard]] Error lengthRangeError(std::string_view what, std::string_view block, int length,
+                                     int low, int high);
 
 // valueError returns the Error `<what>: <quoted text> (<fault>)`.
 [[nodiscard]] Error valueError(Error::Kind kind, std::string_view what, std::string_view text,

@@ -208,33 +208,47 @@ TEST(AllocationFailure, TheGoodPathOfTheReadersAllocatesNothing) {
   struct Reader {
     const char* name;
     std::function<std::uint64_t()> read;
+    std::uint64_t want;  // worked out by hand, so that a refusal cannot pass for the good path
   };
+  // A try form's refusal reads as kRefused, never as a value.
+  constexpr std::uint64_t kRefused = ~std::uint64_t{0};
   const std::vector<Reader> readers = {
       {"parseEntry block",
        [] {
          return quarvel::parseEntry("10.1.2.3/8", Spelling::strict, {quarvel::HostBits::allow})
              .size();
-       }},
-      {"parseEntry interval", [] { return quarvel::parseEntry("10.0.0.1 - 10.0.0.9").size(); }},
-      {"parsePrefix mask", [] { return quarvel::parsePrefix("192.168.0.0/255.255.0.0").size(); }},
+       },
+       std::uint64_t{1} << 24U},
+      {"parseEntry interval", [] { return quarvel::parseEntry("10.0.0.1 - 10.0.0.9").size(); }, 9},
+      {"parsePrefix mask", [] { return quarvel::parsePrefix("192.168.0.0/255.255.0.0").size(); },
+       65536},
       {"tryParseEntry refusing",
-       [] { return std::uint64_t{quarvel::tryParseEntry("10.1.2.3/8").has_value()}; }},
+       [] { return std::uint64_t{quarvel::tryParseEntry("10.1.2.3/8").has_value()}; }, 0},
       {"tryParseInterval lenient",
-       [] { return quarvel::tryParseInterval("-0.1.2.3 - 1.2.3.+4", Spelling::lenient)->size(); }},
+       [] {
+         // "-0" is 0 to the lenient reading: 0.1.2.3 to 1.2.3.4.
+         const auto read = quarvel::tryParseInterval("-0.1.2.3 - 1.2.3.4", Spelling::lenient);
+         return read ? read->size() : kRefused;
+       },
+       0x01020304U - 0x00010203U + 1},
       {"tryParseIpv4 lenient",
        [] {
-         return std::uint64_t{quarvel::tryParseIpv4("0x0A.0.0.1", Spelling::lenient)->value()};
-       }},
+         const auto read = quarvel::tryParseIpv4("0x0A.0.0.1", Spelling::lenient);
+         return read ? std::uint64_t{read->value()} : kRefused;
+       },
+       0x0A000001U},
       {"prefixesOf",
        [] {
          return std::uint64_t{quarvel::prefixesOf(Interval{Ipv4(1U), Ipv4(~0U - 1)}).size()};
-       }},
+       },
+       62},
   };
   for (const Reader& reader : readers) {
     arm(0);
     const std::uint64_t value = reader.read();
     injector.armed = false;
     EXPECT_EQ(injector.count, 0U) << reader.name << " gave " << value;
+    EXPECT_EQ(value, reader.want) << reader.name;
   }
 }
 

@@ -9,9 +9,10 @@ if(NOT status EQUAL 0)
 endif()
 
 # Called from inline code: toBinary, fromBinary, octet, addInt (binary.hpp),
-# AddressRange's iterator (network.hpp) and summarize's template.
+# AddressRange's iterator (network.hpp), summarize's template and
+# BasicPrefix::containing (prefix.hpp).
 set(needed addChecked bitsOf checkedUint64 integerOf splitOctets throwOutOfRange valueOf
-  addressAt Summary::add Summary::mask)
+  addressAt Summary::add Summary::mask throwBadLength)
 string(REGEX MATCHALL "quarvel::internal::[A-Za-z0-9_:]+" internals "${symbols}")
 list(REMOVE_DUPLICATES internals)
 foreach(symbol IN LISTS internals)

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/alloc_failure.hpp"
 #include "support/ipv6_model.hpp"
 #include "support/print_kind.hpp"
 #include "support/run_process.hpp"
@@ -133,6 +134,29 @@ TEST(ParseIpv6, RefusesWithTheFault) {
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().message, "not an IPv6 address: \"" + std::string(97, ':') +
                                         "...\" (1000 bytes) (1000 bytes, longer than any address)");
+}
+
+// A good text costs no allocation in any reader, nor in the writer; a
+// refused one allocates its message (which shows the count is live).
+TEST(ParseIpv6, AllocatesNothingOnSuccess) {
+  QUARVEL_SKIP_UNLESS_REPLACED();
+  const std::vector<std::string> texts = {"::", "2001:db8::1", "::ffff:192.0.2.1",
+                                          "ffff:ffff:ffff:ffff:ffff:ffff:255.255.255.255"};
+  std::array<char, kMaxIpv6Text> out{};
+  std::size_t written = 0;
+  support::arm(0);
+  for (const std::string& text : texts) {
+    const ParseResult<Ipv6> result = parseIpv6Result(text);
+    written += static_cast<std::size_t>(formatTo(*result, out.data()) - out.data());
+    written += tryParseIpv6(text).has_value() ? 1U : 0U;
+  }
+  const std::size_t good = support::injector.count;
+  { const ParseResult<Ipv6> refused = parseIpv6Result("1::2::3"); }
+  const std::size_t bad = support::injector.count - good;
+  support::injector.armed = false;
+  EXPECT_EQ(good, 0U);
+  EXPECT_GT(bad, 0U);
+  EXPECT_GT(written, 0U);
 }
 
 TEST(ParseScopedIpv6, ReadsTheZone) {

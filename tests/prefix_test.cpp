@@ -226,6 +226,48 @@ TEST(ParseEntry, EveryFormAndItsMessages) {
       [](const EntryCase& c) { return parseEntry(c.text, Spelling::strict, {c.hostBits}); });
 }
 
+// parsePrefix with host bits allowed is the block parseEntry reads with
+// them allowed, and fails with its Error; with them refused it is parsePrefix.
+TEST(ParsePrefix, HostBitsAllowedMaskTheAddress) {
+  EXPECT_EQ(parsePrefix("10.1.2.3/8", Spelling::strict, HostBits::allow), block("10.0.0.0/8"));
+  EXPECT_EQ(parsePrefix("255.255.255.255/0", Spelling::strict, HostBits::allow), Prefix());
+  EXPECT_EQ(tryParsePrefix("10.1.2.3/8", Spelling::strict, HostBits::refuse), std::nullopt);
+  std::mt19937 random(25);
+  const std::vector<std::string> pieces = {"0", "1", "10", "255", "256", "010", "0x1"};
+  for (int i = 0; i < 4000; ++i) {
+    std::string text;
+    for (int part = 0; part < 4; ++part) {
+      if (part > 0) text += '.';
+      text += pieces[random() % pieces.size()];
+    }
+    text += '/';
+    text += random() % 4 == 0 ? std::string("255.255.0.0") : std::to_string(random() % 34);
+    for (const Spelling spelling : {Spelling::strict, Spelling::lenient}) {
+      for (const HostBits hostBits : {HostBits::allow, HostBits::refuse}) {
+        const std::optional<Prefix> got = tryParsePrefix(text, spelling, hostBits);
+        const std::optional<Interval> entry = tryParseEntry(text, spelling, {hostBits});
+        ASSERT_EQ(got ? std::optional(got->interval()) : std::nullopt, entry) << text;
+        if (hostBits == HostBits::refuse) {
+          ASSERT_EQ(got, tryParsePrefix(text, spelling)) << text;
+        }
+        if (got) continue;
+        try {
+          (void)parsePrefix(text, spelling, hostBits);
+          FAIL() << "no error for " << text;
+        } catch (const Error& prefixError) {
+          try {
+            (void)parseEntry(text, spelling, {hostBits});
+            FAIL() << "no entry error for " << text;
+          } catch (const Error& entryError) {
+            ASSERT_EQ(prefixError.message(), entryError.message());
+            ASSERT_EQ(prefixError.kind(), entryError.kind());
+          }
+        }
+      }
+    }
+  }
+}
+
 // Every text that one form's reader takes, parseEntry takes with the same
 // addresses, in both spellings.
 TEST(ParseEntry, AgreesWithTheReaderOfEachForm) {
@@ -525,7 +567,10 @@ TEST(PrefixesOf, LargestBlockAgreesWithSearch) {
         break;
       }
     }
-    ASSERT_EQ(internal::largestBlockAt(start, last), want) << interval;
+    ASSERT_EQ(internal::largestBlockAt<Ipv4>(static_cast<std::uint32_t>(start),
+                                             static_cast<std::uint32_t>(last)),
+              want)
+        << interval;
   }
 }
 

@@ -162,6 +162,12 @@ TEST(QuadKernelSweep, RandomTextsOfDigitsAndDots) {
       if ((bits >> 8U) % 16 == 0)
         text[(bits >> 12U) % size] = kOthers[(bits >> 20U) % kOthers.size()];
       check(text, literalQuad(text), failures);
+      // The dot count that mkLogIp and mkSubnetMask check, in the same words.
+      if (size >= 7 && size <= 15 &&
+          hasThreeDots(loadQuadBytes(text.data(), size)) !=
+              (std::count(text.begin(), text.end(), '.') == 3)) {
+        failures.add(text, 3, 0, 0);
+      }
     }
   });
   if (failures.count.load() != 0) ADD_FAILURE() << "seed " << kSeed;

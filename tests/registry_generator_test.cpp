@@ -39,10 +39,10 @@ class Generator : public ::testing::Test {
   [[nodiscard]] std::string csvPath() const { return dir_ + "/registry.csv"; }
   [[nodiscard]] std::string outPath() const { return dir_ + "/table.inc"; }
 
-  testing::Outcome generate(const std::string& csv) {
+  testing::Outcome generate(const std::string& csv, const std::string& family = "4") {
     std::ofstream(csvPath(), std::ios::binary) << csv;
     return testing::runProcess({QUARVEL_CMAKE_COMMAND, "-DCSV=" + csvPath(), "-DOUT=" + outPath(),
-                                "-P", QUARVEL_REGISTRY_GENERATOR});
+                                "-DFAMILY=" + family, "-P", QUARVEL_REGISTRY_GENERATOR});
   }
 
   [[nodiscard]] std::string table() const {
@@ -164,6 +164,64 @@ TEST_F(Generator, WritesTheRowsOfAGoodFile) {
            "Flag::absent, Flag::absent, Flag::absent, Flag::absent, Flag::absent),",
            R"(row(0xffffffffU, 32, "Limited Broadcast", "RFC 919", 1984, 10, 0, 0, )"
            "Flag::no, Flag::yes, Flag::no, Flag::no, Flag::yes),",
+       }) {
+    EXPECT_NE(got.find(want), std::string::npos) << "wanted: " << want << "\ngot:\n" << got;
+  }
+}
+
+// The IPv6 table: blocks in hex with "::", host bits checked per group,
+// "N/A" a flag of its own, the rows in the registry's order.
+TEST_F(Generator, RefusesEveryBadIpv6RowWithItsLineAndFault) {
+  const std::string flags = ",A,RFC 1,2006-02,N/A,True,True,True,False,False\n";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"2001:db8::/129",
+       R"(bad block "2001:db8::/129" (an IPv6 address in lowercase hex, then /0 to /128, expected))"},
+      {"2001:DB8::/32",
+       R"(bad block "2001:DB8::/32" (an IPv6 address in lowercase hex, then /0 to /128, expected))"},
+      {"::ffff:1.2.3.4/128",
+       R"(bad block "::ffff:1.2.3.4/128" (an IPv6 address in lowercase hex, then /0 to /128, expected))"},
+      {"1::2::/64", R"(bad block "1::2::/64" (two "::"))"},
+      {"12345::/16",
+       R"(bad block "12345::/16" (group "12345" is not one to four lowercase hex digits))"},
+      {"1:2:3:4:5:6:7/128", R"(bad block "1:2:3:4:5:6:7/128" (7 groups, 8 needed without "::"))"},
+      {"1:2:3:4:5:6:7::8/128", R"(bad block "1:2:3:4:5:6:7::8/128" ("::" beside 8 groups))"},
+      {"2001:db8::1/64", R"(host bits set in "2001:db8::1/64" (group 7 past /64))"},
+      {"fe80::/8", R"(host bits set in "fe80::/8" (group 0 past /8))"},
+  };
+  for (const auto& [block, fault] : cases) {
+    SCOPED_TRACE(block);
+    const testing::Outcome run = generate(kHeader + block + flags, "6");
+    EXPECT_EQ(run.status, 1);
+    const std::string want = csvPath() + ":2: " + fault + "\n";
+    EXPECT_NE(run.err.find(want), std::string::npos) << "wanted: " << want << "got: " << run.err;
+    EXPECT_FALSE(tableExists());
+  }
+  // "N/A" is a flag only in the IPv6 registry.
+  const testing::Outcome v4 =
+      generate(kHeader + "10.0.0.0/8,A,RFC 1,1996-02,N/A,True,True,True,N/A,False\n");
+  EXPECT_NE(
+      v4.err.find(
+          R"(unknown flag "N/A" in column "Globally Reachable" (True, False or empty expected))"),
+      std::string::npos)
+      << v4.err;
+}
+
+TEST_F(Generator, WritesTheRowsOfAGoodIpv6File) {
+  const std::string csv =
+      kHeader +
+      "::1/128,Loopback Address,RFC 4291,2006-02,N/A,False,False,False,False,True\n"
+      "::/0,All,RFC 1,2006-02,N/A,True,True,True,N/A,False\n"
+      "2001:db8:0:ff00::/56,B,RFC 2,2004-07,2014-03,,,,,\n";
+  const testing::Outcome run = generate(csv, "6");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string got = table();
+  for (const std::string want : {
+           "row6(0x0000000000000000U, 0x0000000000000001U, 128, \"Loopback Address\", \"RFC "
+           "4291\", 2006, 2, 0, 0, Flag::no, Flag::no, Flag::no, Flag::no, Flag::yes),",
+           "row6(0x0000000000000000U, 0x0000000000000000U, 0, \"All\", \"RFC 1\", 2006, 2, 0, 0, "
+           "Flag::yes, Flag::yes, Flag::yes, Flag::notApplicable, Flag::no),",
+           "row6(0x20010db80000ff00U, 0x0000000000000000U, 56, \"B\", \"RFC 2\", 2004, 7, 2014, 3, "
+           "Flag::absent, Flag::absent, Flag::absent, Flag::absent, Flag::absent),",
        }) {
     EXPECT_NE(got.find(want), std::string::npos) << "wanted: " << want << "\ngot:\n" << got;
   }

@@ -496,7 +496,8 @@ std::vector<OracleCase> oracleCases(std::map<std::string, int>& counts) {
     const std::uint32_t base = randomBase(random);
     std::vector<Prefix> blocks(1 + random() % 30);
     for (Prefix& b : blocks) b = randomNear(random, base, 16);
-    add("collapse", blocksText(blocks), blocksText(AddressSet(blocks).prefixes()));
+    const AddressSet collapsed(blocks);
+    add("collapse", blocksText(blocks), blocksText(collapsed.prefixes()));
   }
   for (int i = 0; i < 3000; ++i) {
     const Prefix outer = randomNear(random, randomBase(random), 0);
@@ -505,8 +506,8 @@ std::vector<OracleCase> oracleCases(std::map<std::string, int>& counts) {
     const Prefix inner = Prefix::containing(
         Ipv4(outer.network().value() + static_cast<std::uint32_t>(random() % outer.size())),
         length);
-    add("exclude", toString(outer) + " " + toString(inner),
-        blocksText(subtract(AddressSet{outer}, AddressSet{inner}).prefixes()));
+    const AddressSet excluded = subtract(AddressSet{outer}, AddressSet{inner});
+    add("exclude", toString(outer) + " " + toString(inner), blocksText(excluded.prefixes()));
   }
   for (int i = 0; i < 5000; ++i) {
     const std::uint32_t base = randomBase(random);

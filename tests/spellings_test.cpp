@@ -555,6 +555,10 @@ TEST(Url, DecodedMessages) {
       {"1.2.3.%80", "the text has a character that a URL does not map to an IPv4 host"},
       {"%30x1g.1", R"(part 1 has "g", which is not a hex digit)"},
       {"%31.2.3.4.5", "5 parts, at most 4"},
+      // The first fault from the left, whether found before or after decoding.
+      {"1 %31", R"(the text has " ", which a URL host cannot hold)"},
+      {"1.%C3%A9 ", "the text has a character that a URL does not map to an IPv4 host"},
+      {"1.%C3%A9#", "the text has a character that a URL does not map to an IPv4 host"},
   };
   for (const MessageCase& c : cases) {
     SCOPED_TRACE(c.text);

@@ -8,7 +8,6 @@
 
 #include <quarvel/internal/access.hpp>
 #include <quarvel/internal/canonical.hpp>
-#include <quarvel/internal/counting_iterator.hpp>
 #include <quarvel/internal/export.hpp>
 #include <quarvel/internal/summary.hpp>
 #include <quarvel/ip.hpp>
@@ -19,6 +18,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <ranges>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -30,17 +30,9 @@ namespace quarvel {
 // Example: for (const LogIp& a : hosts(address, mask)) std::cout << a.getLogIp() << '\n';
 class AddressRange {
  public:
-  // AddressAt makes the address whose value is n, in canonical text. The
-  // renderer is inline: out of line, its call was half the cost of each
-  // address.
-  struct AddressAt {
-    [[nodiscard]] LogIp operator()(std::uint64_t n) const {
-      return internal::CanonicalAccess::address(static_cast<std::uint32_t>(n));
-    }
-  };
   // iterator yields the addresses of the range by value; it stands at an
   // address's value, and at 2^32 past the top.
-  using iterator = internal::CountingIterator<AddressAt>;
+  using iterator = internal::AddressIterator;
   using const_iterator = iterator;
   using value_type = LogIp;
   using size_type = std::uint64_t;
@@ -57,8 +49,8 @@ class AddressRange {
   [[nodiscard]] LogIp front() const { return *begin(); }
   // back returns the last address; the range must not be empty.
   [[nodiscard]] LogIp back() const { return *(end() - 1); }
-  [[nodiscard]] iterator begin() const noexcept { return {first_, AddressAt{}}; }
-  [[nodiscard]] iterator end() const noexcept { return {first_ + size_, AddressAt{}}; }
+  [[nodiscard]] iterator begin() const noexcept { return iterator(first_); }
+  [[nodiscard]] iterator end() const noexcept { return iterator(first_ + size_); }
 
  private:
   friend struct internal::RangeAccess;
@@ -102,8 +94,14 @@ template <std::ranges::input_range R>
 requires(std::convertible_to<std::ranges::range_reference_t<R>, const LogIp&>)
     [[nodiscard]] SubnetMask summarize(R&& addresses) {
   internal::Summary summary;
-  for (auto&& address : addresses) {
-    if (!summary.add(address)) break;
+  if constexpr (std::ranges::contiguous_range<R> && std::ranges::sized_range<R> &&
+                std::same_as<std::ranges::range_value_t<R>, LogIp>) {
+    summary.addAll(
+        std::span<const LogIp>(std::ranges::data(addresses), std::ranges::size(addresses)));
+  } else {
+    for (auto&& address : addresses) {
+      if (!summary.add(address)) break;
+    }
   }
   return summary.mask();
 }

@@ -1,20 +1,24 @@
-// quarvel/prefix.hpp: CIDR blocks and intervals of addresses.
+// quarvel/prefix.hpp: CIDR blocks and intervals of addresses of both families.
 //
-// This header holds `Prefix`, a CIDR block (a network address whose host
-// bits are zero and a length), `Interval`, an inclusive first..last run of
-// addresses, and what network engineers do with them: the subnets of a
-// block as a lazy range, its supernet, the next and previous block, the
-// smallest block covering many, the fewest blocks covering an interval, and
-// one reader for every text form of an entry of an address list.
+// This header holds `BasicPrefix<A>`, a CIDR block (a network address whose
+// host bits are zero and a length), `BasicInterval<A>`, an inclusive
+// first..last run of addresses, for A = Ipv4 (`Prefix`, `Interval`) and
+// A = Ipv6 (`Prefix6`, `Interval6`), and what network engineers do with
+// them: the subnets of a block as a lazy range, its supernet, the next and
+// previous block, the smallest block covering many, the fewest blocks
+// covering an interval, and one reader for every text form of an entry of
+// an IPv4 address list. Both families share one code: only the width differs.
 #pragma once
 
+#include <quarvel/count.hpp>
 #include <quarvel/internal/counting_iterator.hpp>
 #include <quarvel/internal/export.hpp>
+#include <quarvel/internal/width.hpp>
 #include <quarvel/ipv4.hpp>
+#include <quarvel/ipv6.hpp>
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <compare>
 #include <concepts>
 #include <cstddef>
@@ -29,120 +33,197 @@
 
 namespace quarvel {
 
-class Prefix;
-class PrefixRange;
-class PrefixList;
+template <class A>
+class BasicPrefix;
+template <class A>
+class BasicPrefixList;
 
 namespace internal {
+// PrefixAccess is the library's own door to the private parts of blocks and
+// their lists (src/prefix_internal.hpp).
 struct PrefixAccess;
-// throwBadLength throws Error (NotAPrefix) for a prefix length off 0..32.
-[[noreturn]] QUARVEL_API void throwBadLength(int length);
+// throwBadLength throws Error (NotAPrefix) for a prefix length off 0..width.
+[[noreturn]] QUARVEL_API void throwBadLength(int length, int width);
 }  // namespace internal
 
-// Interval is the addresses first to last, both included; first <= last.
-// Intervals order by first, then last.
-struct Interval {
-  Ipv4 first;
-  Ipv4 last;
+// BasicInterval is the addresses first to last, both included; first <= last.
+// Intervals order by first, then last. It is a range of its addresses.
+template <class A>
+struct BasicInterval {
+  using Address = A;
+  // Count is the type of size(): std::uint64_t for IPv4, AddressCount for IPv6.
+  using Count = internal::CountOf<A>;
 
-  // size returns the number of addresses, 1 to 2^32.
-  [[nodiscard]] constexpr std::uint64_t size() const noexcept {
-    return std::uint64_t{last.value()} - first.value() + 1;
+  A first;
+  A last;
+
+  // size returns the number of addresses, 1 to 2^32 (2^128 for IPv6).
+  [[nodiscard]] constexpr Count size() const noexcept {
+    return internal::AddressTraits<A>::countOf(internal::bitsOf(first), internal::bitsOf(last));
   }
   // contains returns whether address lies in the interval.
-  [[nodiscard]] constexpr bool contains(Ipv4 address) const noexcept {
+  [[nodiscard]] constexpr bool contains(A address) const noexcept {
     return first <= address && address <= last;
   }
   // contains returns whether every address of other lies in the interval.
-  [[nodiscard]] constexpr bool contains(Interval other) const noexcept {
+  [[nodiscard]] constexpr bool contains(BasicInterval other) const noexcept {
     return first <= other.first && other.last <= last;
   }
   // overlaps returns whether the two intervals share an address.
-  [[nodiscard]] constexpr bool overlaps(Interval other) const noexcept {
+  [[nodiscard]] constexpr bool overlaps(BasicInterval other) const noexcept {
     return first <= other.last && other.first <= last;
   }
 
-  friend constexpr bool operator==(Interval, Interval) noexcept = default;
-  friend constexpr auto operator<=>(Interval, Interval) noexcept = default;
+  // iterator yields the addresses first to last, ascending; the interval
+  // may end at the top of the space.
+  class iterator {
+   public:
+    using iterator_concept = std::bidirectional_iterator_tag;
+    using iterator_category = std::input_iterator_tag;
+    using value_type = A;
+    using difference_type = std::ptrdiff_t;
+    using reference = A;
+
+    iterator() = default;
+    [[nodiscard]] constexpr A operator*() const noexcept { return internal::addressOf<A>(at_); }
+    constexpr iterator& operator++() noexcept {
+      // One past the last address is the end, also at the top of the space.
+      if (at_ == last_) {
+        past_ = true;
+      } else {
+        ++at_;
+      }
+      return *this;
+    }
+    constexpr iterator operator++(int) noexcept {
+      iterator old = *this;
+      ++*this;
+      return old;
+    }
+    constexpr iterator& operator--() noexcept {
+      if (past_) {
+        past_ = false;
+      } else {
+        --at_;
+      }
+      return *this;
+    }
+    constexpr iterator operator--(int) noexcept {
+      iterator old = *this;
+      --*this;
+      return old;
+    }
+    friend constexpr bool operator==(const iterator&, const iterator&) noexcept = default;
+
+   private:
+    friend struct BasicInterval;
+    constexpr iterator(internal::BitsOf<A> at, internal::BitsOf<A> last, bool past) noexcept
+        : at_(at), last_(last), past_(past) {}
+    internal::BitsOf<A> at_{};
+    internal::BitsOf<A> last_{};
+    bool past_ = true;
+  };
+  [[nodiscard]] constexpr iterator begin() const noexcept {
+    return {internal::bitsOf(first), internal::bitsOf(last), false};
+  }
+  [[nodiscard]] constexpr iterator end() const noexcept {
+    return {internal::bitsOf(last), internal::bitsOf(last), true};
+  }
+
+  friend constexpr bool operator==(BasicInterval, BasicInterval) noexcept = default;
+  friend constexpr auto operator<=>(BasicInterval, BasicInterval) noexcept = default;
 };
 
-// Prefix is a CIDR block: a network address with its host bits zero and a
-// length from 0 to 32. Prefix() is 0.0.0.0/0. Blocks order by network
-// address, then length, so a block sorts just before its own subnets.
-class Prefix {
+// BasicPrefix is a CIDR block: a network address with its host bits zero and
+// a length from 0 to the width (32 or 128). BasicPrefix() is 0.0.0.0/0 or
+// ::/0. Blocks order by network address, then length, so a block sorts just
+// before its own subnets.
+template <class A>
+class BasicPrefix {
+  using Bits = internal::BitsOf<A>;
+  static constexpr int kWidth = internal::kWidthOf<A>;
+
  public:
-  // Prefix returns 0.0.0.0/0, the whole address space.
-  constexpr Prefix() noexcept = default;
+  using Address = A;
+  using Count = internal::CountOf<A>;
+  // kMaxLength is the longest length: 32 for IPv4, 128 for IPv6.
+  static constexpr int kMaxLength = kWidth;
+
+  // BasicPrefix returns the whole address space.
+  constexpr BasicPrefix() noexcept = default;
 
   // containing returns the block of the given length that holds address:
   // its host bits are cleared. Throws Error (NotAPrefix) unless
-  // 0 <= length <= 32.
+  // 0 <= length <= kMaxLength.
   // Example: Prefix::containing(Ipv4(10, 1, 2, 3), 8) is 10.0.0.0/8.
-  [[nodiscard]] static constexpr Prefix containing(Ipv4 address, int length) {
-    if (length < 0 || length > 32) internal::throwBadLength(length);
-    return {Ipv4(address.value() & maskBits(length)), length};
+  [[nodiscard]] static constexpr BasicPrefix containing(A address, int length) {
+    if (length < 0 || length > kWidth) internal::throwBadLength(length, kWidth);
+    return {internal::addressOf<A>(internal::bitsOf(address) & internal::maskOf<A>(length)),
+            length};
   }
 
   // network returns the first address of the block.
-  [[nodiscard]] constexpr Ipv4 network() const noexcept { return network_; }
-  // length returns the number of leading bits the block fixes, 0 to 32.
+  [[nodiscard]] constexpr A network() const noexcept { return network_; }
+  // length returns the number of leading bits the block fixes.
   [[nodiscard]] constexpr int length() const noexcept { return length_; }
   // mask returns the subnet mask of the block: length ones, then zeros.
-  [[nodiscard]] constexpr Ipv4 mask() const noexcept { return Ipv4(maskBits(length_)); }
-  // last returns the last address of the block (its broadcast address).
-  [[nodiscard]] constexpr Ipv4 last() const noexcept {
-    return Ipv4(network_.value() | ~maskBits(length_));
+  [[nodiscard]] constexpr A mask() const noexcept {
+    return internal::addressOf<A>(internal::maskOf<A>(length_));
   }
-  // size returns the number of addresses, 2^(32 - length): 1 to 2^32.
-  [[nodiscard]] constexpr std::uint64_t size() const noexcept {
-    return std::uint64_t{1} << static_cast<unsigned>(32 - length_);
+  // last returns the last address of the block (for IPv4 its broadcast address).
+  [[nodiscard]] constexpr A last() const noexcept {
+    return internal::addressOf<A>(internal::bitsOf(network_) |
+                                  static_cast<Bits>(~internal::maskOf<A>(length_)));
   }
+  // size returns the number of addresses, 2^(width - length): exact, up to
+  // 2^32 for IPv4 and 2^128 for IPv6.
+  [[nodiscard]] constexpr Count size() const noexcept { return interval().size(); }
   // interval returns the block's addresses as an interval.
-  [[nodiscard]] constexpr Interval interval() const noexcept { return {network_, last()}; }
+  [[nodiscard]] constexpr BasicInterval<A> interval() const noexcept { return {network_, last()}; }
   // contains returns whether address lies in the block.
-  [[nodiscard]] constexpr bool contains(Ipv4 address) const noexcept {
-    return (address.value() & maskBits(length_)) == network_.value();
+  [[nodiscard]] constexpr bool contains(A address) const noexcept {
+    return (internal::bitsOf(address) & internal::maskOf<A>(length_)) == internal::bitsOf(network_);
   }
   // contains returns whether every address of other lies in the block.
-  [[nodiscard]] constexpr bool contains(Prefix other) const noexcept {
+  [[nodiscard]] constexpr bool contains(BasicPrefix other) const noexcept {
     return other.length_ >= length_ && contains(other.network_);
   }
   // overlaps returns whether the blocks share an address: one holds the other.
-  [[nodiscard]] constexpr bool overlaps(Prefix other) const noexcept {
+  [[nodiscard]] constexpr bool overlaps(BasicPrefix other) const noexcept {
     return contains(other) || other.contains(*this);
   }
-  // usableHosts returns the addresses a host may take (RFC 3021): a /32 its
-  // one address, a /31 both, any other block all but its first and last.
+  // usableHosts returns the addresses a host may take. For IPv4 (RFC 3021):
+  // a /32 its one address, a /31 both, any other block all but its first
+  // and last. For IPv6, which has no broadcast address, every address of
+  // the block, as Go and Python count them.
   // Example: parsePrefix("10.0.0.0/30").usableHosts() is 10.0.0.1-10.0.0.2.
-  [[nodiscard]] constexpr Interval usableHosts() const noexcept {
-    if (length_ >= 31) return interval();
-    return {Ipv4(network_.value() + 1), Ipv4(last().value() - 1)};
+  [[nodiscard]] constexpr BasicInterval<A> usableHosts() const noexcept {
+    if constexpr (kWidth == 32) {
+      if (length_ >= 31) return interval();
+      return {internal::addressOf<A>(internal::bitsOf(network_) + 1),
+              internal::addressOf<A>(internal::bitsOf(last()) - 1)};
+    } else {
+      return interval();
+    }
   }
 
-  friend constexpr bool operator==(Prefix, Prefix) noexcept = default;
-  friend constexpr auto operator<=>(Prefix, Prefix) noexcept = default;
+  friend constexpr bool operator==(BasicPrefix, BasicPrefix) noexcept = default;
+  friend constexpr auto operator<=>(BasicPrefix, BasicPrefix) noexcept = default;
 
  private:
   friend struct internal::PrefixAccess;
-  constexpr Prefix(Ipv4 network, int length) noexcept
+  constexpr BasicPrefix(A network, int length) noexcept
       : network_(network), length_(static_cast<std::uint8_t>(length)) {}
 
-  [[nodiscard]] static constexpr std::uint32_t maskBits(int length) noexcept {
-    return length == 0 ? 0U : ~std::uint32_t{0} << static_cast<unsigned>(32 - length);
-  }
-
-  Ipv4 network_;
+  A network_;
   std::uint8_t length_ = 0;
 };
 
-namespace internal {
-// PrefixAccess makes blocks whose network is known to have its host bits zero.
-struct PrefixAccess {
-  [[nodiscard]] static constexpr Prefix trusted(std::uint32_t network, int length) noexcept {
-    return {Ipv4(network), length};
-  }
-};
-}  // namespace internal
+// The IPv4 forms keep their names; the IPv6 ones add a 6.
+using Prefix = BasicPrefix<Ipv4>;
+using Interval = BasicInterval<Ipv4>;
+using Prefix6 = BasicPrefix<Ipv6>;
+using Interval6 = BasicInterval<Ipv6>;
 
 // kMaxPrefixText is the longest text formatTo writes: "255.255.255.255/32".
 inline constexpr std::size_t kMaxPrefixText = 18;
@@ -166,6 +247,12 @@ QUARVEL_API char* formatTo(Interval interval, char* out) noexcept;
 // operator<< writes the interval as toString does.
 QUARVEL_API std::ostream& operator<<(std::ostream& out, Interval interval);
 
+// HostBits says what an entry "a.b.c.d/len" with host bits set stands for.
+enum class HostBits {
+  refuse,  // it is an error, as parsePrefix says
+  allow,   // it stands for its whole block, as iprange and Python's strict=False read it
+};
+
 // parsePrefix returns the block "a.b.c.d/len" or "a.b.c.d/m.m.m.m" (a
 // contiguous mask) names; the address and a mask are read in the given
 // spelling. Throws Error: NotAPrefix for host bits set, as
@@ -182,6 +269,19 @@ QUARVEL_API std::ostream& operator<<(std::ostream& out, Interval interval);
 [[nodiscard]] QUARVEL_API std::optional<Prefix> tryParsePrefix(
     std::string_view text, Spelling spelling = Spelling::strict) noexcept;
 
+// parsePrefix with HostBits::allow reads a block whose address has host
+// bits set as the block that holds it (Python's strict=False); with
+// HostBits::refuse it is parsePrefix above. Throws as parsePrefix does
+// otherwise.
+// Example: parsePrefix("10.1.2.3/8", Spelling::strict, HostBits::allow) is 10.0.0.0/8.
+[[nodiscard]] QUARVEL_API Prefix parsePrefix(std::string_view text, Spelling spelling,
+                                             HostBits hostBits);
+// tryParsePrefix returns the block text names, or nullopt where parsePrefix
+// with the same arguments throws.
+[[nodiscard]] QUARVEL_API std::optional<Prefix> tryParsePrefix(std::string_view text,
+                                                               Spelling spelling,
+                                                               HostBits hostBits) noexcept;
+
 // parseInterval returns the interval "a.b.c.d-e.f.g.h" or "a.b.c.d - e.f.g.h"
 // names; spaces beside the dash are dropped. Throws Error (NotAnInterval)
 // naming the text and the fault for no dash or a first address above the
@@ -194,12 +294,6 @@ QUARVEL_API std::ostream& operator<<(std::ostream& out, Interval interval);
 // parseInterval throws.
 [[nodiscard]] QUARVEL_API std::optional<Interval> tryParseInterval(
     std::string_view text, Spelling spelling = Spelling::strict) noexcept;
-
-// HostBits says what an entry "a.b.c.d/len" with host bits set stands for.
-enum class HostBits {
-  refuse,  // it is an error, as parsePrefix says
-  allow,   // it stands for its whole block, as iprange and Python's strict=False read it
-};
 
 // EntryOptions tunes parseEntry.
 struct EntryOptions {
@@ -222,153 +316,247 @@ struct EntryOptions {
     std::string_view text, Spelling spelling = Spelling::strict,
     EntryOptions options = {}) noexcept;
 
-// PrefixRange is a lazy, sized, random-access view of consecutive blocks of
-// one length, as subnets returns them. It holds three numbers, never the
-// blocks: the /32s of 0.0.0.0/0 cost no memory.
-class QUARVEL_API PrefixRange {
+// BasicPrefixRange is a lazy, sized, random-access view of consecutive
+// blocks of one length, as subnets returns them. It holds three numbers,
+// never the blocks: the /32s of 0.0.0.0/0 cost no memory.
+template <class A>
+class BasicPrefixRange {
+  using Bits = internal::BitsOf<A>;
+
  public:
   // BlockAt makes the n-th block of the range: n blocks of the length
   // above base (the first block's network).
   struct BlockAt {
-    std::uint32_t base = 0;
-    int length = 32;
-    [[nodiscard]] Prefix operator()(std::uint64_t n) const noexcept {
-      return internal::PrefixAccess::trusted(
-          static_cast<std::uint32_t>(n << static_cast<unsigned>(32 - length)) | base, length);
+    Bits base = 0;
+    int length = internal::kWidthOf<A>;
+    [[nodiscard]] constexpr BasicPrefix<A> operator()(std::uint64_t n) const noexcept {
+      // The step is below the width: a range of one /0 never steps.
+      const auto shift = static_cast<unsigned>(internal::kWidthOf<A> - length);
+      Bits offset = 0;
+      if constexpr (internal::kWidthOf<A> == 32) {
+        offset = static_cast<Bits>(n << shift);  // n < 2^32 and shift <= 32
+      } else if (shift < 128) {
+        offset = Bits{n} << shift;
+      }
+      return BasicPrefix<A>::containing(internal::addressOf<A>(base | offset), length);
     }
   };
   // iterator yields the blocks of the range by value.
   using iterator = internal::CountingIterator<BlockAt>;
   using const_iterator = iterator;
-  using value_type = Prefix;
+  using value_type = BasicPrefix<A>;
   using size_type = std::uint64_t;
 
-  // PrefixRange returns the empty range.
-  PrefixRange() = default;
+  // BasicPrefixRange returns the empty range.
+  BasicPrefixRange() = default;
 
-  // size returns the number of blocks, up to 2^32.
+  // size returns the number of blocks: up to 2^32 for IPv4, below 2^63 for IPv6.
   [[nodiscard]] std::uint64_t size() const noexcept { return size_; }
   // empty returns whether the range holds no block.
   [[nodiscard]] bool empty() const noexcept { return size_ == 0; }
   // operator[] returns the i-th block; i must be below size().
-  [[nodiscard]] Prefix operator[](std::uint64_t i) const noexcept {
+  [[nodiscard]] BasicPrefix<A> operator[](std::uint64_t i) const noexcept {
     return begin()[static_cast<std::int64_t>(i)];
   }
   // front returns the first block; the range must not be empty.
-  [[nodiscard]] Prefix front() const noexcept { return *begin(); }
+  [[nodiscard]] BasicPrefix<A> front() const noexcept { return *begin(); }
   // back returns the last block; the range must not be empty.
-  [[nodiscard]] Prefix back() const noexcept { return *(end() - 1); }
+  [[nodiscard]] BasicPrefix<A> back() const noexcept { return *(end() - 1); }
   [[nodiscard]] iterator begin() const noexcept { return {0, BlockAt{base_, length_}}; }
   [[nodiscard]] iterator end() const noexcept { return {size_, BlockAt{base_, length_}}; }
 
  private:
-  friend PrefixRange subnets(Prefix block, int length);
-  PrefixRange(std::uint32_t base, int length, std::uint64_t size) noexcept
+  friend struct internal::PrefixAccess;
+  BasicPrefixRange(Bits base, int length, std::uint64_t size) noexcept
       : base_(base), length_(length), size_(size) {}
 
-  std::uint32_t base_ = 0;
-  int length_ = 32;
+  Bits base_ = 0;
+  int length_ = internal::kWidthOf<A>;
   std::uint64_t size_ = 0;
 };
+using PrefixRange = BasicPrefixRange<Ipv4>;
+using PrefixRange6 = BasicPrefixRange<Ipv6>;
 
 // subnets returns the blocks of the given length inside block, in order, as
 // a lazy range. Throws Error (NotAPrefix) unless
-// block.length() <= length <= 32.
+// block.length() <= length <= kMaxLength; for IPv6 also when there would
+// be 2^63 blocks or more (length - block.length() above 62).
 // Example: subnets(parsePrefix("10.0.0.0/24"), 26)[1] is 10.0.0.64/26.
-[[nodiscard]] QUARVEL_API PrefixRange subnets(Prefix block, int length);
+template <class A>
+[[nodiscard]] QUARVEL_API BasicPrefixRange<A> subnets(BasicPrefix<A> block, int length);
 
 // supernet returns the block of the given length that holds block. Throws
 // Error (NotAPrefix) unless 0 <= length <= block.length().
 // Example: supernet(parsePrefix("10.1.2.0/24"), 16) is 10.1.0.0/16.
-[[nodiscard]] QUARVEL_API Prefix supernet(Prefix block, int length);
+template <class A>
+[[nodiscard]] QUARVEL_API BasicPrefix<A> supernet(BasicPrefix<A> block, int length);
 
 // nextPrefix returns the block of the same length just above block, or
-// nullopt for the last one (ending at 255.255.255.255).
+// nullopt for the last one (ending at the top of the space).
 // Example: nextPrefix(parsePrefix("10.0.0.0/24")) is 10.0.1.0/24.
-[[nodiscard]] constexpr std::optional<Prefix> nextPrefix(Prefix block) noexcept {
-  if (block.last().value() == ~std::uint32_t{0}) return std::nullopt;
-  return internal::PrefixAccess::trusted(block.last().value() + 1, block.length());
+template <class A>
+[[nodiscard]] constexpr std::optional<BasicPrefix<A>> nextPrefix(BasicPrefix<A> block) noexcept {
+  const internal::BitsOf<A> last = internal::bitsOf(block.last());
+  if (last == internal::kTopOf<A>) return std::nullopt;
+  return BasicPrefix<A>::containing(internal::addressOf<A>(last + 1), block.length());
 }
 // previousPrefix returns the block of the same length just below block, or
-// nullopt for the first one (starting at 0.0.0.0).
+// nullopt for the first one (starting at 0.0.0.0 or ::).
 // Example: previousPrefix(parsePrefix("10.0.1.0/24")) is 10.0.0.0/24.
-[[nodiscard]] constexpr std::optional<Prefix> previousPrefix(Prefix block) noexcept {
-  if (block.network().value() == 0) return std::nullopt;
-  return internal::PrefixAccess::trusted(
-      static_cast<std::uint32_t>(block.network().value() - block.size()), block.length());
+template <class A>
+[[nodiscard]] constexpr std::optional<BasicPrefix<A>> previousPrefix(
+    BasicPrefix<A> block) noexcept {
+  const internal::BitsOf<A> network = internal::bitsOf(block.network());
+  if (network == 0) return std::nullopt;
+  return BasicPrefix<A>::containing(internal::addressOf<A>(network - 1), block.length());
+}
+
+// nextAddress returns the address just above address, or nullopt at the top
+// of the space (255.255.255.255, ffff:...:ffff).
+// Example: nextAddress(Ipv4(10, 0, 0, 255)) == Ipv4(10, 0, 1, 0).
+template <internal::IsAddress A>
+[[nodiscard]] constexpr std::optional<A> nextAddress(A address) noexcept {
+  const internal::BitsOf<A> bits = internal::bitsOf(address);
+  if (bits == internal::kTopOf<A>) return std::nullopt;
+  return internal::addressOf<A>(bits + 1);
+}
+// previousAddress returns the address just below address, or nullopt at
+// 0.0.0.0 and ::.
+// Example: previousAddress(Ipv4(10, 0, 1, 0)) == Ipv4(10, 0, 0, 255).
+template <internal::IsAddress A>
+[[nodiscard]] constexpr std::optional<A> previousAddress(A address) noexcept {
+  const internal::BitsOf<A> bits = internal::bitsOf(address);
+  if (bits == 0) return std::nullopt;
+  return internal::addressOf<A>(bits - 1);
 }
 
 // commonPrefix returns the smallest block holding both blocks.
 // Example: commonPrefix(parsePrefix("10.0.0.0/24"), parsePrefix("10.0.3.0/24")) is 10.0.0.0/22.
-[[nodiscard]] constexpr Prefix commonPrefix(Prefix a, Prefix b) noexcept {
-  const int differing = std::countl_zero(a.network().value() ^ b.network().value());
+template <class A>
+[[nodiscard]] constexpr BasicPrefix<A> commonPrefix(BasicPrefix<A> a, BasicPrefix<A> b) noexcept {
+  const int differing =
+      internal::countlZero(internal::bitsOf(a.network()) ^ internal::bitsOf(b.network()));
   const int length = std::min({a.length(), b.length(), differing});
-  return Prefix::containing(a.network(), length);
+  return BasicPrefix<A>::containing(a.network(), length);
 }
+
+namespace internal {
+// CommonFamily is the address type of the blocks or addresses a range of R
+// yields, for commonPrefix.
+template <class R>
+using EntryReference = std::ranges::range_reference_t<R>;
+template <class R>
+struct CommonFamily {};
+template <class R>
+requires(std::convertible_to<EntryReference<R>, BasicPrefix<Ipv4>> ||
+         std::convertible_to<EntryReference<R>, Ipv4>) struct CommonFamily<R> {
+  using type = Ipv4;
+};
+template <class R>
+requires(std::convertible_to<EntryReference<R>, BasicPrefix<Ipv6>> ||
+         std::convertible_to<EntryReference<R>, Ipv6>) struct CommonFamily<R> {
+  using type = Ipv6;
+};
+}  // namespace internal
 
 // commonPrefix returns the smallest block holding every address or block of
 // the range, or nullopt for an empty range. It is associative: the common
 // prefix of partial results is the common prefix of the whole.
 // Example: commonPrefix(std::vector{Ipv4(10, 0, 0, 1), Ipv4(10, 0, 0, 6)}) is 10.0.0.0/29.
-template <std::ranges::input_range R>
-requires(std::convertible_to<std::ranges::range_reference_t<R>, Prefix> ||
-         std::convertible_to<std::ranges::range_reference_t<R>, Ipv4>)
-    [[nodiscard]] constexpr std::optional<Prefix> commonPrefix(R&& entries) {
-  std::optional<Prefix> common;
+template <std::ranges::input_range R, class A = typename internal::CommonFamily<R>::type>
+[[nodiscard]] constexpr std::optional<BasicPrefix<A>> commonPrefix(R&& entries) {
+  std::optional<BasicPrefix<A>> common;
   for (auto&& entry : entries) {
-    Prefix block;
-    if constexpr (std::convertible_to<std::ranges::range_reference_t<R>, Prefix>) {
+    BasicPrefix<A> block;
+    if constexpr (std::convertible_to<internal::EntryReference<R>, BasicPrefix<A>>) {
       block = entry;
     } else {
-      block = internal::PrefixAccess::trusted(Ipv4(entry).value(), 32);
+      block = BasicPrefix<A>::containing(A(entry), internal::kWidthOf<A>);
     }
     common = common ? commonPrefix(*common, block) : block;
   }
   return common;
 }
 
-// PrefixList is a small list of blocks held in place: at most
-// kMaxPrefixesOfInterval, no heap. prefixesOf returns one.
-inline constexpr std::size_t kMaxPrefixesOfInterval = 62;
-class QUARVEL_API PrefixList {
- public:
-  using value_type = Prefix;
-  using iterator = const Prefix*;
-  using const_iterator = const Prefix*;
+// kMaxPrefixesOf is the most blocks prefixesOf may return: 62 for IPv4,
+// 254 for IPv6.
+template <class A>
+inline constexpr std::size_t kMaxPrefixesOf = 2 * static_cast<std::size_t>(internal::kWidthOf<A>) -
+                                              2;
+inline constexpr std::size_t kMaxPrefixesOfInterval = kMaxPrefixesOf<Ipv4>;
 
-  // size returns the number of blocks, 1 to kMaxPrefixesOfInterval.
+// BasicPrefixList is a small list of blocks held in place: at most
+// kMaxPrefixesOf<A>, no heap. prefixesOf returns one.
+template <class A>
+class BasicPrefixList {
+ public:
+  using value_type = BasicPrefix<A>;
+  using iterator = const BasicPrefix<A>*;
+  using const_iterator = const BasicPrefix<A>*;
+
+  // size returns the number of blocks, 1 to kMaxPrefixesOf<A>.
   [[nodiscard]] std::size_t size() const noexcept { return size_; }
   [[nodiscard]] bool empty() const noexcept { return size_ == 0; }
-  [[nodiscard]] Prefix operator[](std::size_t i) const noexcept { return blocks_[i]; }
-  [[nodiscard]] const Prefix* begin() const noexcept { return blocks_.data(); }
-  [[nodiscard]] const Prefix* end() const noexcept { return blocks_.data() + size_; }
+  [[nodiscard]] BasicPrefix<A> operator[](std::size_t i) const noexcept { return blocks_[i]; }
+  [[nodiscard]] const BasicPrefix<A>* begin() const noexcept { return blocks_.data(); }
+  [[nodiscard]] const BasicPrefix<A>* end() const noexcept { return blocks_.data() + size_; }
 
  private:
-  friend PrefixList prefixesOf(Interval interval) noexcept;
-  std::array<Prefix, kMaxPrefixesOfInterval> blocks_{};
+  friend struct internal::PrefixAccess;
+  std::array<BasicPrefix<A>, kMaxPrefixesOf<A>> blocks_{};
   std::size_t size_ = 0;
 };
+using PrefixList = BasicPrefixList<Ipv4>;
+using PrefixList6 = BasicPrefixList<Ipv6>;
 
 // prefixesOf returns the fewest CIDR blocks that together hold exactly the
-// interval's addresses, in ascending order: at most 62.
+// interval's addresses, in ascending order: at most kMaxPrefixesOf<A>.
 // Example: prefixesOf(parseInterval("10.0.0.1-10.0.0.6")) is 10.0.0.1/32,
 // 10.0.0.2/31, 10.0.0.4/31, 10.0.0.6/32.
-[[nodiscard]] QUARVEL_API PrefixList prefixesOf(Interval interval) noexcept;
+template <class A>
+[[nodiscard]] QUARVEL_API BasicPrefixList<A> prefixesOf(BasicInterval<A> interval) noexcept;
+
+// The heavy operations are compiled once in the library, for both families.
+extern template QUARVEL_API PrefixRange subnets<Ipv4>(Prefix, int);
+extern template QUARVEL_API PrefixRange6 subnets<Ipv6>(Prefix6, int);
+extern template QUARVEL_API Prefix supernet<Ipv4>(Prefix, int);
+extern template QUARVEL_API Prefix6 supernet<Ipv6>(Prefix6, int);
+extern template QUARVEL_API PrefixList prefixesOf<Ipv4>(Interval) noexcept;
+extern template QUARVEL_API PrefixList6 prefixesOf<Ipv6>(Interval6) noexcept;
+
+// Overloads for each family, so that a braced interval or a value that
+// converts to a block picks its family without naming it.
+[[nodiscard]] inline PrefixRange subnets(Prefix block, int length) {
+  return subnets<Ipv4>(block, length);
+}
+[[nodiscard]] inline PrefixRange6 subnets(Prefix6 block, int length) {
+  return subnets<Ipv6>(block, length);
+}
+[[nodiscard]] inline Prefix supernet(Prefix block, int length) {
+  return supernet<Ipv4>(block, length);
+}
+[[nodiscard]] inline Prefix6 supernet(Prefix6 block, int length) {
+  return supernet<Ipv6>(block, length);
+}
+[[nodiscard]] inline PrefixList prefixesOf(Interval interval) noexcept {
+  return prefixesOf<Ipv4>(interval);
+}
+[[nodiscard]] inline PrefixList6 prefixesOf(Interval6 interval) noexcept {
+  return prefixesOf<Ipv6>(interval);
+}
 
 }  // namespace quarvel
 
-template <>
-struct std::hash<quarvel::Prefix> {
-  std::size_t operator()(quarvel::Prefix block) const noexcept {
-    return std::hash<std::uint64_t>{}((std::uint64_t{block.network().value()} << 8U) |
-                                      static_cast<std::uint64_t>(block.length()));
+template <class A>
+struct std::hash<quarvel::BasicPrefix<A>> {
+  std::size_t operator()(quarvel::BasicPrefix<A> block) const noexcept {
+    return std::hash<A>{}(block.network()) * 31U + static_cast<std::size_t>(block.length());
   }
 };
 
-template <>
-struct std::hash<quarvel::Interval> {
-  std::size_t operator()(quarvel::Interval interval) const noexcept {
-    return std::hash<std::uint64_t>{}((std::uint64_t{interval.first.value()} << 32U) |
-                                      interval.last.value());
+template <class A>
+struct std::hash<quarvel::BasicInterval<A>> {
+  std::size_t operator()(quarvel::BasicInterval<A> interval) const noexcept {
+    return std::hash<A>{}(interval.first) * 0x9E3779B97F4A7C15ULL ^ std::hash<A>{}(interval.last);
   }
 };

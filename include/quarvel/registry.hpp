@@ -8,10 +8,17 @@
 // time from data/ipv4-special-purpose.csv, the registry's own rows, so an
 // updated registry is an updated library. Multicast is not in that registry
 // (it has its own); 224.0.0.0/4 is held here beside it.
+//
+// The IPv6 registry (data/ipv6-special-purpose.csv) is here too, with the
+// same columns and "N/A" as a third flag value, multicast (ff00::/8, with
+// its scope) and global unicast (2000::/3) beside it, and the predicates
+// of both families on IpAddress.
 #pragma once
 
+#include <quarvel/address.hpp>
 #include <quarvel/internal/export.hpp>
 #include <quarvel/ipv4.hpp>
+#include <quarvel/ipv6.hpp>
 #include <quarvel/prefix.hpp>
 
 #include <compare>
@@ -25,12 +32,15 @@
 
 namespace quarvel {
 
-// Flag is one flag cell of the registry: True, False, or absent where the
-// registry gives no flag at all (the deprecated 6to4 relay row).
-enum class Flag : std::uint8_t { absent, no, yes };
+// Flag is one flag cell of the registry: True, False, absent where the
+// registry gives no flag at all (the deprecated 6to4 relay row, ORCHID), or
+// N/A where the IPv6 registry says the question does not apply (TEREDO's
+// and 6to4's reachability, which hangs on the IPv4 address inside): a third
+// value, never read as True or False.
+enum class Flag : std::uint8_t { absent, no, yes, notApplicable };
 
-// toString returns "True" or "False" as the registry writes a flag, or
-// "none" for an absent one.
+// toString returns "True", "False" or "N/A" as the registry writes a flag,
+// or "none" for an absent one.
 [[nodiscard]] QUARVEL_API std::string_view toString(Flag flag) noexcept;
 
 // RegistryDate is a month as the registry dates its rows: YYYY-MM.
@@ -141,5 +151,137 @@ struct AddressSpace {
 [[nodiscard]] QUARVEL_API std::string toString(const AddressSpace& space);
 // operator<< writes the space as toString does.
 QUARVEL_API std::ostream& operator<<(std::ostream& out, const AddressSpace& space);
+
+// ---- The IPv6 registry -----------------------------------------------------
+
+// SpecialPurposeRow6 is one row of the IPv6 registry. Its block is held as
+// its network address and length (host bits zero, checked when the table is
+// built); its texts point into the library's static table.
+struct SpecialPurposeRow6 {
+  Ipv6 network;
+  int length = 0;         // 0 to 128
+  std::string_view name;  // e.g. "Unique-Local"
+  std::string_view rfc;   // e.g. "RFC 4193; RFC 8190"
+  RegistryDate allocated;
+  std::optional<RegistryDate> terminated;  // nullopt where the registry says N/A
+  Flag source = Flag::absent;
+  Flag destination = Flag::absent;
+  Flag forwardable = Flag::absent;
+  Flag globallyReachable = Flag::absent;
+  Flag reservedByProtocol = Flag::absent;
+
+  // contains tells whether the row's block holds address.
+  [[nodiscard]] constexpr bool contains(Ipv6 address) const noexcept {
+    if (length == 0) return true;
+    if (length <= 64) {
+      const std::uint64_t mask = ~std::uint64_t{0} << (64 - length);
+      return ((address.high() ^ network.high()) & mask) == 0;
+    }
+    const std::uint64_t mask = ~std::uint64_t{0} << (128 - length);
+    return address.high() == network.high() && ((address.low() ^ network.low()) & mask) == 0;
+  }
+  friend constexpr bool operator==(const SpecialPurposeRow6&,
+                                   const SpecialPurposeRow6&) noexcept = default;
+};
+
+// specialPurposeRows6 returns every row of the IPv6 registry in its own order.
+[[nodiscard]] QUARVEL_API std::span<const SpecialPurposeRow6> specialPurposeRows6() noexcept;
+// rowsHolding returns the IPv6 rows whose block holds address, most
+// specific first, then in the registry's order.
+// Example: rowsHolding(parseIpv6("2001::1")) is the rows of 2001::/32 and 2001::/23.
+[[nodiscard]] QUARVEL_API std::vector<SpecialPurposeRow6> rowsHolding(Ipv6 address);
+// mostSpecificRow returns the longest IPv6 row holding address, or nullptr.
+[[nodiscard]] QUARVEL_API const SpecialPurposeRow6* mostSpecificRow(Ipv6 address) noexcept;
+
+// globalReachability returns the Globally Reachable flag of the most
+// specific row holding address that has one (True, False or N/A), and
+// Flag::yes for an address in no such row (multicast and global unicast
+// too: the registry has no row for them).
+// Example: globalReachability(parseIpv6("2001::1")) == Flag::notApplicable (TEREDO).
+[[nodiscard]] QUARVEL_API Flag globalReachability(Ipv6 address) noexcept;
+// isGloballyReachable tells whether globalReachability(address) is True; N/A
+// is not True, and globalReachability tells it from False.
+// Example: isGloballyReachable(parseIpv6("2001:4860::8888")) is true.
+[[nodiscard]] QUARVEL_API bool isGloballyReachable(Ipv6 address) noexcept;
+// isLoopback returns whether address is ::1 (the Loopback Address row).
+[[nodiscard]] QUARVEL_API bool isLoopback(Ipv6 address) noexcept;
+// isUnspecified returns whether address is :: (the Unspecified Address row).
+[[nodiscard]] QUARVEL_API bool isUnspecified(Ipv6 address) noexcept;
+// isIpv4Mapped returns whether address is in ::ffff:0:0/96 (the IPv4-mapped
+// Address row); mappedIpv4 gives the IPv4 address inside.
+[[nodiscard]] QUARVEL_API bool isIpv4Mapped(Ipv6 address) noexcept;
+// isLinkLocal returns whether address is in fe80::/10 (the Link-Local
+// Unicast row).
+[[nodiscard]] QUARVEL_API bool isLinkLocal(Ipv6 address) noexcept;
+// isUniqueLocal returns whether address is in fc00::/7 (the Unique-Local row).
+[[nodiscard]] QUARVEL_API bool isUniqueLocal(Ipv6 address) noexcept;
+// isDocumentation returns whether address is in a Documentation row
+// (2001:db8::/32 of RFC 3849, 3fff::/20 of RFC 9637).
+[[nodiscard]] QUARVEL_API bool isDocumentation(Ipv6 address) noexcept;
+// isBenchmarking returns whether address is in the Benchmarking row
+// (2001:2::/48).
+[[nodiscard]] QUARVEL_API bool isBenchmarking(Ipv6 address) noexcept;
+// isMulticast returns whether address is in ff00::/8 (RFC 4291 section
+// 2.7, the IANA IPv6 Multicast Address Space; not a row of the registry).
+[[nodiscard]] constexpr bool isMulticast(Ipv6 address) noexcept {
+  return (address.high() >> 56U) == 0xffU;
+}
+// isGlobalUnicast returns whether address is in 2000::/3, the global
+// unicast space (RFC 4291 section 2.5.4, the IANA IPv6 Address Space; not a
+// row of the registry). Rows such as 2001:db8::/32 lie inside it.
+[[nodiscard]] constexpr bool isGlobalUnicast(Ipv6 address) noexcept {
+  return (address.high() >> 61U) == 1U;
+}
+
+// MulticastScope is the four-bit scope of a multicast address (RFC 4291
+// section 2.7, RFC 7346). Values without a name are unassigned and kept as
+// their number.
+enum class MulticastScope : std::uint8_t {
+  reserved0 = 0x0,
+  interfaceLocal = 0x1,
+  linkLocal = 0x2,
+  realmLocal = 0x3,
+  adminLocal = 0x4,
+  siteLocal = 0x5,
+  organizationLocal = 0x8,
+  global = 0xE,
+  reservedF = 0xF,
+};
+// multicastScope returns the scope of a multicast address, or nullopt for
+// any other address.
+// Example: multicastScope(parseIpv6("ff02::1")) == MulticastScope::linkLocal.
+[[nodiscard]] constexpr std::optional<MulticastScope> multicastScope(Ipv6 address) noexcept {
+  if (!isMulticast(address)) return std::nullopt;
+  return static_cast<MulticastScope>((address.high() >> 48U) & 0xFU);
+}
+
+// AddressSpace6 names the space an IPv6 address belongs to: the most
+// specific row's name and RFC, else "Multicast" (RFC 4291), else "Global
+// unicast" (RFC 4291) inside 2000::/3, else "Reserved by IETF" (RFC 4291),
+// as the IANA IPv6 Address Space names the rest.
+struct AddressSpace6 {
+  std::string_view name;
+  std::string_view rfc;
+  const SpecialPurposeRow6* row = nullptr;  // the row it comes from, if any
+
+  friend constexpr bool operator==(const AddressSpace6&, const AddressSpace6&) noexcept = default;
+};
+// addressSpace returns the space an IPv6 address belongs to.
+// Example: addressSpace(parseIpv6("fd00::1")).name == "Unique-Local".
+[[nodiscard]] QUARVEL_API AddressSpace6 addressSpace(Ipv6 address) noexcept;
+// toString returns "name (rfc)".
+[[nodiscard]] QUARVEL_API std::string toString(const AddressSpace6& space);
+
+// ---- Both families -----------------------------------------------------------
+// Each predicate asks the registry of the address's family. An IPv4-mapped
+// address is IPv6: ::ffff:127.0.0.1 is not loopback (convert it with
+// mappedIpv4 first to ask about the IPv4 address).
+[[nodiscard]] QUARVEL_API bool isGloballyReachable(IpAddress address) noexcept;
+[[nodiscard]] QUARVEL_API bool isLoopback(IpAddress address) noexcept;
+[[nodiscard]] QUARVEL_API bool isUnspecified(IpAddress address) noexcept;
+[[nodiscard]] QUARVEL_API bool isLinkLocal(IpAddress address) noexcept;
+[[nodiscard]] QUARVEL_API bool isMulticast(IpAddress address) noexcept;
+[[nodiscard]] QUARVEL_API bool isDocumentation(IpAddress address) noexcept;
+[[nodiscard]] QUARVEL_API bool isBenchmarking(IpAddress address) noexcept;
 
 }  // namespace quarvel

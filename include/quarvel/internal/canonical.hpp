@@ -8,9 +8,11 @@
 
 #include <array>
 #include <bit>
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 namespace quarvel::internal {
@@ -89,7 +91,7 @@ struct PackedText {
 };
 
 // canonicalPacked renders value in registers, without touching memory. It is
-// inline because the iteration of a range renders every address through it.
+// inline because the iteration of a range renders every prefix through it.
 // Built in two registers and stored once, with the ordinary-quad reader in
 // words, it took the /8 iteration from 7.3-8.7 ns to 4.1-4.2 ns per address
 // (commit e78c4a9); a store of the octets one by one, read back at once,
@@ -133,9 +135,9 @@ struct PackedText {
 // storeCanonical makes text, a string of 15 characters, the canonical text
 // of value: the two words are stored straight into its small buffer (byte
 // 15, the terminator of a 15-character text, stays zero), then it is cut.
-// Every address a range yields is made so, in place inside the LogIp: a
-// string built first and moved in made the /8 iteration 2.8 times as slow
-// (median of three alternating A/B runs of the benchmark, one pinned core).
+// Every canonical LogIp and SubnetMask is made so, in place: a string built
+// first and moved in made the /8 iteration 2.8 times as slow (median of
+// three alternating A/B runs of the benchmark, one pinned core).
 inline void storeCanonical(std::uint32_t value, std::string& text) noexcept {
   const PackedText packed = canonicalPacked(value);
   const std::uint64_t high = packed.textHigh();
@@ -144,8 +146,44 @@ inline void storeCanonical(std::uint32_t value, std::string& text) noexcept {
   text.resize(packed.length() & 15U);  // the mask tells the compiler it never grows
 }
 
+// QuadPrefix is "a.b.c." of an address, the text before its last octet, as
+// the two words of a PackedText (the rest of them zeros) and its length.
+struct QuadPrefix {
+  std::uint64_t low = 0;
+  std::uint64_t high = 0;
+  std::size_t length = 0;
+};
+
+// prefixOf returns the prefix of value's canonical text: that of value with a
+// last octet 0, less the '0'.
+[[nodiscard]] inline QuadPrefix prefixOf(std::uint32_t value) noexcept {
+  const PackedText text = canonicalPacked(value & ~std::uint32_t{0xFF});
+  return {text.low, text.textHigh(), text.length() - 1};
+}
+
 // CanonicalAccess makes values in canonical text, inline.
 struct CanonicalAccess {
+  // addressAfter makes the address prefix + last octet in place: the prefix
+  // in one 16-byte store (within the string's 16-byte small buffer), then
+  // the octet's digits and a zero in one 4-byte store after it. The string is
+  // cut to its length first: after the stores through char* the compiler
+  // would read its size back and test whether it grows.
+  [[nodiscard]] static LogIp addressAfter(const QuadPrefix& prefix, unsigned last) {
+    const OctetText& octet = kOctetTexts[last & 0xFFU];
+    LogIp address(std::string(15, '\0'));
+    address.text_.resize((prefix.length + octet.length) & 15U);
+    char* out = address.text_.data();
+    std::memcpy(out, &prefix.low, sizeof prefix.low);
+    std::memcpy(out + sizeof prefix.low, &prefix.high, sizeof prefix.high);
+    if constexpr (std::endian::native == std::endian::little) {
+      const auto digits = static_cast<std::uint32_t>(kLastOctets[last & 0xFFU]);
+      std::memcpy(out + (prefix.length & 15U), &digits, sizeof digits);  // at most byte 15
+    } else {
+      std::memcpy(out + (prefix.length & 15U), octet.digits.data(), octet.length);
+      out[(prefix.length + octet.length) & 15U] = '\0';
+    }
+    return address;
+  }
   [[nodiscard]] static LogIp address(std::uint32_t value) {
     LogIp address(std::string(15, '\0'));
     storeCanonical(value, address.text_);
@@ -156,6 +194,84 @@ struct CanonicalAccess {
     storeCanonical(value, mask.text_);
     return mask;
   }
+};
+
+}  // namespace quarvel::internal
+
+namespace quarvel::internal {
+
+// AddressIterator walks a run of addresses (up to 2^32, one past the top)
+// and yields each as a LogIp in canonical text, by value. It keeps the text
+// before the last octet and renders it again only when the last octet wraps
+// or the iterator jumps: a /8 renders 65,536 prefixes for 2^24 addresses.
+class AddressIterator {
+ public:
+  using iterator_concept = std::random_access_iterator_tag;
+  using iterator_category = std::input_iterator_tag;
+  using value_type = LogIp;
+  using difference_type = std::int64_t;
+  using reference = LogIp;
+
+  AddressIterator() noexcept : AddressIterator(0) {}
+  explicit AddressIterator(std::uint64_t n) noexcept
+      : n_(n), prefix_(prefixOf(static_cast<std::uint32_t>(n))) {}
+
+  [[nodiscard]] LogIp operator*() const {
+    return CanonicalAccess::addressAfter(prefix_, static_cast<unsigned>(n_ & 0xFFU));
+  }
+  [[nodiscard]] LogIp operator[](difference_type n) const { return *(*this + n); }
+
+  AddressIterator& operator++() noexcept {
+    ++n_;
+    if ((n_ & 0xFFU) == 0) prefix_ = prefixOf(static_cast<std::uint32_t>(n_));
+    return *this;
+  }
+  AddressIterator operator++(int) noexcept {
+    AddressIterator old = *this;
+    ++*this;
+    return old;
+  }
+  AddressIterator& operator--() noexcept {
+    const bool wraps = (n_ & 0xFFU) == 0;
+    --n_;
+    if (wraps) prefix_ = prefixOf(static_cast<std::uint32_t>(n_));
+    return *this;
+  }
+  AddressIterator operator--(int) noexcept {
+    AddressIterator old = *this;
+    --*this;
+    return old;
+  }
+  AddressIterator& operator+=(difference_type n) noexcept {
+    n_ += static_cast<std::uint64_t>(n);
+    prefix_ = prefixOf(static_cast<std::uint32_t>(n_));
+    return *this;
+  }
+  AddressIterator& operator-=(difference_type n) noexcept { return *this += -n; }
+  [[nodiscard]] friend AddressIterator operator+(AddressIterator it, difference_type n) noexcept {
+    return it += n;
+  }
+  [[nodiscard]] friend AddressIterator operator+(difference_type n, AddressIterator it) noexcept {
+    return it += n;
+  }
+  [[nodiscard]] friend AddressIterator operator-(AddressIterator it, difference_type n) noexcept {
+    return it -= n;
+  }
+  [[nodiscard]] friend difference_type operator-(const AddressIterator& a,
+                                                 const AddressIterator& b) noexcept {
+    return static_cast<difference_type>(a.n_) - static_cast<difference_type>(b.n_);
+  }
+  // The prefix follows from the number: only the numbers are compared.
+  friend bool operator==(const AddressIterator& a, const AddressIterator& b) noexcept {
+    return a.n_ == b.n_;
+  }
+  friend auto operator<=>(const AddressIterator& a, const AddressIterator& b) noexcept {
+    return a.n_ <=> b.n_;
+  }
+
+ private:
+  std::uint64_t n_;
+  QuadPrefix prefix_;
 };
 
 }  // namespace quarvel::internal

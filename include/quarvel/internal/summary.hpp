@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,9 @@ class Summary {
   // add reads one address; it returns false once the first bits differ,
   // after which the result is fixed and no further address is read.
   QUARVEL_API bool add(const LogIp& address);
+  // addAll reads the addresses in order as add does, until one returns false.
+  // The library's loop reads a run of ordinary quads with the kernel inline.
+  QUARVEL_API void addAll(std::span<const LogIp> addresses);
   // mask returns the summary mask of the addresses read so far.
   [[nodiscard]] QUARVEL_API SubnetMask mask() const;
 

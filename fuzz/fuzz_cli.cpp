@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     args.push_back(std::move(arg));
   }
   if (std::FILE* file = std::fopen(setup.file.c_str(), "wb")) {
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), file);
     std::fclose(file);
   }
   const quarvel::testing::InProcessRun run = quarvel::testing::runCliInProcess(args, bytes);

@@ -80,7 +80,6 @@ TEST(CliFaults, ALineTooLongIsRefusedWithItsNumber) {
       {{"aggregate"}, longLine + "\n", "stdin:1: "},
       {{"aggregate", list}, "", list + ":2: "},
       {{"grep", list, "-"}, "", list + ":2: "},
-      {{"grep", "10.0.0.0/8"}, "a\n" + longLine + longLine, "stdin:2: "},
   };
   for (const auto& row : table) {
     const Outcome run = runCli(row.args, row.input);
@@ -94,6 +93,41 @@ TEST(CliFaults, ALineTooLongIsRefusedWithItsNumber) {
   const Outcome ok = runCli({"aggregate"}, std::string(64 * 1024 - 8, ' ') + "10.0.0.1\n10.0.0.2");
   EXPECT_EQ(ok.status, 0) << ok.err;
   EXPECT_EQ(ok.out, "10.0.0.1/32\n10.0.0.2/32\n");
+}
+
+// The line ending is not part of the line: a CRLF line as long as the
+// longest LF line is read, in the middle and at the end of the input; one
+// byte more is refused, with or without a last newline.
+TEST(CliFaults, TheLimitCountsTheLineWithoutItsEnding) {
+  const std::string blanks(std::size_t{64} * 1024 - 8, ' ');
+  const std::string longest = blanks + "10.0.0.1";
+  for (const std::string& input :
+       {longest + "\r\n10.0.0.2\r\n", longest + "\r\n", longest + "\r", longest}) {
+    const Outcome run = runCli({"aggregate"}, input);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.substr(0, 12), "10.0.0.1/32\n");
+  }
+  for (const std::string& input : {" " + longest + "\r\n", " " + longest}) {
+    const Outcome run = runCli({"aggregate"}, input);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "quarvel: stdin:1: line longer than 64 KiB; no entry is that long\n");
+  }
+}
+
+// grep reads a log line of any length, as grepcidr does, and prints it whole.
+TEST(CliFaults, GrepReadsLinesOfAnyLength) {
+  const std::string filler(std::size_t{3} << 20U, 'x');  // longer than any read block
+  const std::string wanted = filler + " 10.1.2.3 " + filler;
+  const std::string input =
+      "a 10.0.0.1\n" + std::string(70'000, '1') + "\n" + wanted + "\n" + filler + "\nz 10.9.9.9";
+  const Outcome lines = runCli({"grep", "10.0.0.0/8"}, input);
+  EXPECT_EQ(lines.status, 0) << lines.err;
+  EXPECT_EQ(lines.out, "a 10.0.0.1\n" + wanted + "\nz 10.9.9.9\n");
+  EXPECT_EQ(runCli({"grep", "-c", "10.0.0.0/8"}, input).out, "3\n");
+  EXPECT_EQ(runCli({"grep", "-c", "10.0.0.0/8"}, filler + filler + "10.0.0.1").out, "1\n");
+  const Outcome none = runCli({"grep", "10.0.0.0/8"}, filler + "\n" + std::string(70'000, '1'));
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.err, "");
 }
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -151,7 +151,7 @@ TEST(CliLists, BadEntriesNameTheirLine) {
   for (const auto& row : table) {
     const Outcome run = runCli(row.args);
     SCOPED_TRACE(row.args.front());
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, row.args.front() == "contains" ? 2 : 1);  // contains keeps 1 for "not in"
     EXPECT_EQ(run.err, "quarvel: " + row.wantErr + "\n");
     EXPECT_EQ(run.out, "");
   }
@@ -407,7 +407,8 @@ TEST(CliLists, RangeAndSplitRefuseWhatTheyCannotDo) {
       {{"range", "10.0.0.9"}, ""},                // one address and no dash
       {{"split", "10.0.0.0/24", "23"}, ""},       // longer than the block
       {{"split", "10.0.0.1/24", "26"}, ""},       // host bits set
-      {{"split", "10.0.0.0/24", "x"}, "not a prefix length: \"x\" (0 to 32)"},
+      {{"split", "10.0.0.0/24", "x"},
+       "not a prefix length: \"x\" (has \"x\", which is not a decimal digit)"},
   };
   for (const auto& row : table) {
     const Outcome run = runCli(row.args);
@@ -493,7 +494,7 @@ TEST(CliPlan, TextAndRefusals) {
             "192.168.0.224/27    free\n");
   EXPECT_EQ(runCli({"plan", "--p2p31", "10.0.0.0/30", "2", "1"}).out,
             "10.0.0.0/31         2 hosts (2 usable)\n"
-            "10.0.0.2/32         1 hosts (1 usable)\n"
+            "10.0.0.2/32         1 host (1 usable)\n"
             "10.0.0.3/32         free\n");
   const Outcome tooMany = runCli({"plan", "10.0.0.0/24", "200", "100"});
   EXPECT_EQ(tooMany.status, 1);
@@ -515,7 +516,9 @@ TEST(CliContains, ExitsZeroOnlyWhenEveryAddressIsIn) {
       {{"contains", list, "192.168.1.9", "10.0.0.0/9"}, 0},
       {{"contains", list, "192.168.1.10"}, 1},
       {{"contains", list, "192.168.1.0-192.168.1.10"}, 1},  // a range only partly in
-      {{"contains", "10.0.0.0/8", "10.0.0.256"}, 1},        // not an address at all
+      {{"contains", "10.0.0.0/8", "10.0.0.256"}, 2},        // not an address at all: an error
+      {{"contains", "/nonexistent/list", "10.0.0.1"}, 2},
+      {{"contains", "10.0.0.0/8"}, 2},  // a usage error
   };
   for (const auto& row : table) {
     const Outcome run = runCli(row.args);

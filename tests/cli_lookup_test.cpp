@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -167,6 +168,74 @@ TEST(CliInfo, AnswersAreTheRegistrys) {
     EXPECT_EQ(got["block"], block);
     EXPECT_EQ(got["rows"], rowsJson(rowsOverlapping(parsePrefix(block))));
   }
+}
+
+// spacesByWalking is the slow model of a block's spaces: every address
+// asked in turn, each new space kept in address order.
+[[nodiscard]] std::vector<std::string> spacesByWalking(Prefix block) {
+  std::vector<std::string> spaces;
+  for (std::uint64_t a = block.network().value(); a <= block.last().value(); ++a) {
+    std::string space = toString(addressSpace(Ipv4(static_cast<std::uint32_t>(a))));
+    if (std::find(spaces.begin(), spaces.end(), space) == spaces.end()) spaces.push_back(space);
+  }
+  return spaces;
+}
+
+// A block names a space only when it lies wholly in it; otherwise it lists
+// every space it spans. Held to the walk over blocks about every row's
+// edges, of every length from the row's to 20 bits shorter.
+TEST(CliInfo, ABlockNamesASpaceOnlyWhenItHoldsItAll) {
+  const auto spaceOf = [](std::string_view address) {
+    return toString(addressSpace(parseIpv4(address)));
+  };
+  // Too large to walk: the spaces of their parts, in order.
+  const struct {
+    std::string block;
+    std::vector<std::string> spaces;
+  } large[] = {
+      {"10.0.0.0/7", {spaceOf("10.0.0.0"), spaceOf("11.0.0.0")}},
+      {"8.0.0.0/6", {spaceOf("8.0.0.0"), spaceOf("10.0.0.0")}},
+      {"192.168.0.0/15", {spaceOf("192.168.0.0"), spaceOf("192.169.0.0")}},
+      {"224.0.0.0/3", {spaceOf("224.0.0.0"), spaceOf("240.0.0.0"), spaceOf("255.255.255.255")}},
+      {"10.0.0.0/8", {spaceOf("10.0.0.0")}},
+  };
+  for (const auto& row : large) {
+    SCOPED_TRACE(row.block);
+    const json got = json::parse(runCli({"info", "--json", row.block}).out);
+    EXPECT_EQ(got["spaces"], json(row.spaces));
+    EXPECT_EQ(got["addressSpace"], row.spaces.size() == 1 ? json(row.spaces[0]) : json(nullptr));
+  }
+  std::vector<Prefix> blocks;
+  for (const SpecialPurposeRow& row : specialPurposeRows()) {
+    for (int length = row.block.length(); length >= std::max(12, row.block.length() - 20);
+         length -= 3) {
+      blocks.push_back(Prefix::containing(row.block.network(), length));
+      blocks.push_back(Prefix::containing(row.block.last(), length));
+    }
+  }
+  for (const Prefix block : blocks) {
+    SCOPED_TRACE(toString(block));
+    const json got = json::parse(runCli({"info", "--json", toString(block)}).out);
+    const std::vector<std::string> want = spacesByWalking(block);
+    EXPECT_EQ(got["spaces"], json(want));
+    EXPECT_EQ(got["addressSpace"], want.size() == 1 ? json(want.front()) : json(nullptr));
+  }
+  EXPECT_EQ(runCli({"info", "10.0.0.0/7"}).out,
+            "Block:              10.0.0.0/7\n"
+            "Address space:      several: the block spans 2 spaces\n"
+            "  Private-Use (RFC 1918)\n"
+            "  Global unicast\n"
+            "Registry rows:      1\n"
+            "  10.0.0.0/8: Private-Use (RFC 1918), allocated 1996-02\n"
+            "    source True, destination True, forwardable True, globally reachable False, "
+            "reserved by protocol False\n");
+  const json whole = json::parse(runCli({"info", "--json", "0.0.0.0/0"}).out);
+  EXPECT_EQ(whole["addressSpace"], nullptr);
+  EXPECT_GT(whole["spaces"].size(), 10U);
+  EXPECT_EQ(whole["spaces"].front(), spaceOf("0.0.0.0"));
+  EXPECT_EQ(whole["spaces"].back(), spaceOf("255.255.255.255"));
+  EXPECT_EQ(json::parse(runCli({"info", "--json", "10.128.0.0/9"}).out)["addressSpace"],
+            "Private-Use (RFC 1918)");
 }
 
 TEST(CliInfo, TextAndRefusals) {

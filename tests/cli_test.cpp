@@ -301,8 +301,8 @@ TEST(CliErrors, MessagesNameTheTextAndTheFault) {
       {{""}, "", addressMessage("")},
       {{"1.2.3.4", "255.255.255.256"}, "", maskMessage("255.255.255.256")},
       {{"1.2.3.4/255.255.255"}, "", maskMessage("255.255.255")},
-      {{"1.2.3.4/33"}, "", "not a prefix length: \"33\" (0 to 32)"},
-      {{"1.2.3.4", "024"}, "", "not a prefix length: \"024\" (0 to 32)"},
+      {{"1.2.3.4/33"}, "", "not a prefix length: \"33\" (is above 32)"},
+      {{"1.2.3.4", "024"}, "", "not a prefix length: \"024\" (has a leading zero)"},
       {{"hosts", "1.2.3.4", "255.255.255.256"}, "", maskMessage("255.255.255.256")},
       {{"summarize", "256.1.1.1", "1.1.1.1"}, "", addressMessage("256.1.1.1")},
       {{"summarize", "1.2.3.4", "1.2.3.256"}, "", addressMessage("1.2.3.256")},
@@ -310,7 +310,11 @@ TEST(CliErrors, MessagesNameTheTextAndTheFault) {
       {{"summarize", "-"},
        "0.0.0.0\n128.0.0.0\nx.1.1.1\n",
        "stdin:3: " + addressMessage("x.1.1.1")},
-      {{"summarize", "-"}, "10.0.0.1\n\n", "stdin:2: " + addressMessage("")},
+      // Standard input follows the list-file rules: blanks, blank lines and
+      // comments are skipped, so input with no address is refused as such.
+      {{"summarize", "-"}, "  10.0.0.1 # a\n10.0.0.x\n", "stdin:2: " + addressMessage("10.0.0.x")},
+      {{"summarize", "-"}, "", "stdin: no address was read"},
+      {{"summarize", "-"}, "\n# nothing\n  \n", "stdin: no address was read"},
   };
   for (const Refusal& row : table) {
     const Outcome run = runCli(row.args, row.input);
@@ -587,11 +591,15 @@ TEST(CliSummarize, ReadsStandardInputLineByLine) {
   EXPECT_EQ(runCli({"--text-api", "summarize", "-"}, "0.0.0.0\n128.0.0.0\nx.1.1.1\n").out,
             "Netmask:       0.0.0.0 = /0\n"
             "Network:       0.0.0.0/0\n");
+  EXPECT_EQ(runCli({"summarize", "-"},
+                   "\xEF\xBB\xBF"
+                   "10.1.1.1\n\n# two\n\t10.1.1.2  \n")
+                .out,
+            "Netmask:       255.255.255.252 = /30\n"
+            "Network:       10.1.1.0/30\n");
   const Outcome none = runCli({"summarize", "--json", "-"}, "");
-  EXPECT_EQ(none.status, 0);
-  EXPECT_EQ(
-      json::parse(none.out),
-      json({{"netmask", "0.0.0.0"}, {"prefix", 0}, {"network", nullptr}, {"summary", nullptr}}));
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.out, "");
 }
 
 TEST(CliSummarize, AMillionLinesOfInput) {

@@ -1,7 +1,9 @@
 #include "command_line.hpp"
 
+#include "commands.hpp"
 #include "diagnostics.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -11,112 +13,176 @@ namespace quarvel::cli {
 
 namespace {
 
-// CommandInfo is what the command line and the help know of a command.
-struct CommandInfo {
-  Command command;
-  std::string_view name;
-  std::string_view usage;    // the operands, after "quarvel NAME"
-  std::string_view summary;  // what it prints, in a line or three
-  std::size_t fewest;        // operands it needs
-  std::size_t most;          // operands it takes
-};
-
 constexpr std::size_t kAny = std::numeric_limits<std::size_t>::max();
+constexpr int kRefused = 1;  // the input was refused, or reading or writing failed
+constexpr int kTrouble = 2;  // for commands whose 1 is an answer, as grep's "no line"
 
-// The forms, in the order the overview shows them.
-constexpr std::array kCommands = {
-    CommandInfo{Command::Report, "", "[--json] [--text-api] ADDRESS[/PREFIX|/MASK] [MASK|PREFIX]",
-                "the report of the network; a bare ADDRESS is a /32", 1, 2},
-    CommandInfo{Command::Hosts, "hosts", "[--json] [--text-api] ADDRESS[/PREFIX|/MASK]...",
-                "the hosts, one per line (a /31: both addresses, a /32: the one);\n"
-                "ADDRESS MASK as two operands is one network",
-                1, kAny},
-    CommandInfo{Command::All, "all", "[--json] [--text-api] ADDRESS[/PREFIX|/MASK]...",
-                "every address of the network, one per line", 1, kAny},
-    CommandInfo{Command::Summarize, "summarize", "[--json] [--text-api] ADDRESS... | -",
-                "the summary route: the leading bits every address shares;\n"
-                "- reads one address per line from standard input",
-                1, kAny},
-    CommandInfo{Command::Aggregate, "aggregate", "[--json] [--count] [FILE...]",
-                "the union of every entry as the fewest blocks, ascending;\n"
-                "no FILE or -: standard input; --count: the number of addresses",
-                0, kAny},
-    CommandInfo{Command::Intersect, "intersect", "[--json] [--count] FILE FILE",
-                "the addresses in both lists, as the fewest blocks", 2, 2},
-    CommandInfo{Command::Exclude, "exclude", "[--json] [--count] FILE FILE",
-                "the addresses of the first list that are not in the second", 2, 2},
-    CommandInfo{Command::Range, "range", "[--json] FIRST LAST  (or FIRST-LAST)",
-                "the fewest blocks covering FIRST to LAST", 1, 2},
-    CommandInfo{Command::Split, "split", "[--json] BLOCK LENGTH",
-                "every subnet of BLOCK of that prefix length", 2, 2},
-    CommandInfo{Command::Plan, "plan", "[--json] [--p2p31] PARENT HOSTS...",
-                "a block for each host count, largest first, then the free blocks;\n"
-                "--p2p31: hosts counted as RFC 3021 does (a /31 for 2, a /32 for 1)",
-                2, kAny},
-    CommandInfo{Command::Contains, "contains", "[--json] BLOCK|FILE ADDRESS...",
-                "exit 0 when every ADDRESS is in the set, 1 otherwise", 2, kAny},
-    CommandInfo{Command::Grep, "grep", "[--json] [-v] [-c] BLOCK|FILE [INPUT...]",
-                "the lines of INPUT (standard input by default) holding an address\n"
-                "in the set (a BLOCK, or the entries of FILE); -v: the lines holding\n"
-                "addresses none of which is in the set; -c: the number of lines",
-                1, kAny},
-    CommandInfo{Command::Check, "check", "[--json] TEXT...",
-                "how each spelling (strict, lenient, inet_aton, URL) reads the text; exit 0:\n"
-                "every text canonical and unambiguous, 1: a text no spelling takes, 3: a\n"
-                "text ambiguous or not canonical",
-                1, kAny},
-    CommandInfo{Command::Info, "info", "[--json] ADDRESS|BLOCK",
-                "the special-purpose registry rows holding it", 1, 1},
-    CommandInfo{Command::Help, "help", "[COMMAND]", "this help, or the help of one command", 0, 1},
+constexpr std::uint32_t kSetOptions = kJsonOption | kCountOption | kListOptions;
+
+int runHelp(const Invocation& invocation, Output& out);
+int runVersion(const Invocation& invocation, Output& out);
+
+// The commands, in the order the overview shows them.
+constexpr std::array kRows = {
+    CommandRow{Command::report, "", "[--json] [--text-api] ADDRESS[/PREFIX|/MASK] [MASK|PREFIX]",
+               "the report of the network; a bare ADDRESS is a /32; --field NAME prints\n"
+               "that value alone (network, broadcast, netmask, prefix, first, last, next,\n"
+               "hosts, addresses, wildcard, space), one a line in the order given",
+               1, 2, kJsonOption | kTextApiOption | kFieldOption, false, kRefused, false,
+               runReport},
+    CommandRow{Command::hosts, "hosts", "[--json] [--text-api] ADDRESS[/PREFIX|/MASK]...",
+               "the hosts, one per line (a /31: both addresses, a /32: the one);\n"
+               "ADDRESS MASK as two operands is one network",
+               1, kAny, kJsonOption | kTextApiOption, true, kRefused, false, runListing},
+    CommandRow{Command::all, "all", "[--json] [--text-api] ADDRESS[/PREFIX|/MASK]...",
+               "every address of the network, one per line", 1, kAny, kJsonOption | kTextApiOption,
+               true, kRefused, false, runListing},
+    CommandRow{Command::summarize, "summarize", "[--json] [--text-api] ADDRESS... | -",
+               "the summary route: the leading bits every address shares;\n"
+               "- reads one address per line from standard input",
+               1, kAny, kJsonOption | kTextApiOption, false, kRefused, false, runSummarize},
+    CommandRow{Command::aggregate, "aggregate", "[--json] [--count] [--ranges] [SET...]",
+               "the union of every entry as the fewest blocks, ascending;\n"
+               "no SET or -: standard input; --count: the number of addresses",
+               0, kAny, kSetOptions | kRangesOption, false, kRefused, false, runSetAlgebra},
+    CommandRow{Command::intersect, "intersect", "[--json] [--count] [--ranges] SET SET",
+               "the addresses in both sets, as the fewest blocks", 2, 2,
+               kSetOptions | kRangesOption, false, kRefused, false, runSetAlgebra},
+    CommandRow{Command::exclude, "exclude", "[--json] [--count] [--ranges] SET SET",
+               "the addresses of the first set that are not in the second", 2, 2,
+               kSetOptions | kRangesOption, false, kRefused, false, runSetAlgebra},
+    CommandRow{Command::diff, "diff", "[--json] [--count] SET SET",
+               "the addresses in exactly one of the sets, as first-last lines marked\n"
+               "< (only in the first) or > (only in the second); --count: how many",
+               2, 2, kSetOptions, false, kTrouble, true, runDiff},
+    CommandRow{Command::range, "range", "[--json] [--ranges] FIRST LAST  (or FIRST-LAST)",
+               "the fewest blocks covering FIRST to LAST", 1, 3, kJsonOption | kRangesOption, false,
+               kRefused, false, runRange},
+    CommandRow{Command::split, "split", "[--json] BLOCK LENGTH",
+               "every subnet of BLOCK of that prefix length", 2, 2, kJsonOption, true, kRefused,
+               false, runSplit},
+    CommandRow{Command::plan, "plan", "[--json] [--p2p31] PARENT HOSTS...",
+               "a block for each host count, largest first, then the free blocks;\n"
+               "--p2p31: hosts counted as RFC 3021 does (a /31 for 2, a /32 for 1)",
+               2, kAny, kJsonOption | kP2p31Option, false, kRefused, false, runPlan},
+    CommandRow{Command::contains, "contains", "[--json] SET ADDRESS...",
+               "exit 0 when every ADDRESS is in the set, 1 when one is not, 2 on an error", 2, kAny,
+               kJsonOption | kListOptions, true, kTrouble, true, runContains},
+    CommandRow{Command::grep, "grep",
+               "[--json] [-v] [-c] [-e BLOCK]... [-f FILE]... [SET] [INPUT...]",
+               "the lines of INPUT (standard input by default) holding an address\n"
+               "in the set (SET, each -e BLOCK and the entries of each -f FILE);\n"
+               "-v: the lines holding addresses none of which is in the set;\n"
+               "-c: the number of lines",
+               1, kAny, kJsonOption | kListOptions | kGrepOptions, false, kTrouble, true, runGrep},
+    CommandRow{Command::check, "check", "[--json] TEXT...",
+               "how each spelling (strict, lenient, inet_aton, URL) reads the text; exit 0:\n"
+               "every text canonical and unambiguous, 1: a text no spelling takes, 3: a\n"
+               "text ambiguous or not canonical",
+               1, kAny, kJsonOption, false, kRefused, true, runCheck},
+    CommandRow{Command::info, "info", "[--json] ADDRESS|BLOCK",
+               "the special-purpose registry rows holding it, or those a block overlaps", 1, 1,
+               kJsonOption, true, kRefused, false, runInfo},
+    CommandRow{Command::help, "help", "[COMMAND]", "this help, or the help of one command", 0, 1, 0,
+               false, kRefused, false, runHelp},
+    CommandRow{Command::version, "--version", "", "the version", 0, 0, 0, false, kRefused, false,
+               runVersion},
 };
 
-[[nodiscard]] const CommandInfo& infoOf(Command command) noexcept {
-  for (const CommandInfo& info : kCommands) {
-    if (info.command == command) return info;
-  }
-  return kCommands.front();
+int runHelp(const Invocation& invocation, Output& out) {
+  out.write(helpText(invocation.command));
+  return 0;
 }
 
-// Option is a flag of the command line and the commands that take it.
+int runVersion(const Invocation& /*invocation*/, Output& out) {
+  out.line("quarvel " QUARVEL_VERSION);
+  return 0;
+}
+
+// Option is a flag of the command line, the bit of the commands that take
+// it, and where it goes: a flag or, for an option with a value, a list.
 struct Option {
   std::string_view name;
+  OptionBit bit;
   bool Invocation::*flag;
-  std::uint32_t commands;  // a bit per Command
+  std::vector<std::string> Invocation::*list;
 };
-
-constexpr std::uint32_t bit(Command command) noexcept {
-  return std::uint32_t{1} << static_cast<unsigned>(command);
-}
-constexpr std::uint32_t kEvery = ~std::uint32_t{0};
-constexpr std::uint32_t kListCommands = bit(Command::Aggregate) | bit(Command::Intersect) |
-                                        bit(Command::Exclude) | bit(Command::Contains) |
-                                        bit(Command::Grep);
-constexpr std::uint32_t kTextApiCommands =
-    bit(Command::Report) | bit(Command::Hosts) | bit(Command::All) | bit(Command::Summarize);
 
 constexpr std::array kOptions = {
-    Option{"--json", &Invocation::json, kEvery & ~bit(Command::Help)},
-    Option{"--help", &Invocation::help, kEvery},
-    Option{"-h", &Invocation::help, kEvery},
-    Option{"--text-api", &Invocation::textApi, kTextApiCommands},
-    Option{"--count", &Invocation::count,
-           bit(Command::Aggregate) | bit(Command::Intersect) | bit(Command::Exclude)},
-    Option{"-c", &Invocation::count, bit(Command::Grep)},
-    Option{"-v", &Invocation::invert, bit(Command::Grep)},
-    Option{"--strict", &Invocation::strict, kListCommands},
-    Option{"--skip-bad", &Invocation::skipBad, kListCommands},
-    Option{"--p2p31", &Invocation::p2p31, bit(Command::Plan)},
+    Option{"--json", kJsonOption, &Invocation::json, nullptr},
+    Option{"--text-api", kTextApiOption, &Invocation::textApi, nullptr},
+    Option{"--count", kCountOption, &Invocation::count, nullptr},
+    Option{"-c", kGrepOptions, &Invocation::count, nullptr},
+    Option{"-v", kGrepOptions, &Invocation::invert, nullptr},
+    Option{"-e", kGrepOptions, nullptr, &Invocation::patterns},
+    Option{"-f", kGrepOptions, nullptr, &Invocation::files},
+    Option{"--strict", kListOptions, &Invocation::strict, nullptr},
+    Option{"--skip-bad", kListOptions, &Invocation::skipBad, nullptr},
+    Option{"--p2p31", kP2p31Option, &Invocation::p2p31, nullptr},
+    Option{"--ranges", kRangesOption, &Invocation::ranges, nullptr},
+    Option{"--field", kFieldOption, nullptr, &Invocation::fields},
 };
+
+[[nodiscard]] const Option* optionNamed(std::string_view name) noexcept {
+  for (const Option& option : kOptions) {
+    if (option.name == name) return &option;
+  }
+  return nullptr;
+}
 
 [[nodiscard]] bool looksLikeOption(std::string_view arg) noexcept {
   return arg.size() > 1 && arg.front() == '-';
 }
 
-// CommandWordsAfterATarget are the commands that may follow their first
-// operand, as in `quarvel 10.0.0.0/24 split 26`.
-[[nodiscard]] bool mayFollowItsTarget(Command command) noexcept {
-  return command == Command::Hosts || command == Command::All || command == Command::Split ||
-         command == Command::Contains || command == Command::Info;
+[[nodiscard]] bool isHelp(std::string_view arg) noexcept { return arg == "--help" || arg == "-h"; }
+
+[[nodiscard]] bool takesValue(std::string_view arg) noexcept {
+  const Option* option = optionNamed(arg);
+  return option != nullptr && option->list != nullptr;
+}
+
+// Words walks the words of argv that are not options (nor option values),
+// as parseCommandLine sees them.
+template <class Visit>
+void forEachWord(int argc, const char* const* argv, Visit&& visit) {
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (!optionsEnded && arg == "--") {
+      optionsEnded = true;
+    } else if (!optionsEnded && looksLikeOption(arg)) {
+      if (takesValue(arg)) ++i;
+    } else if (visit(arg)) {
+      return;
+    }
+  }
+}
+
+// isWordOnly returns whether text is letters alone (and '-' or '_' after the
+// first): no address of any spelling reads so, and no file is likely meant.
+[[nodiscard]] bool isWordOnly(std::string_view text) noexcept {
+  if (text.empty()) return false;
+  const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (!letter(text.front())) return false;
+  return std::all_of(text.begin(), text.end(),
+                     [&](char c) { return letter(c) || c == '-' || c == '_'; });
+}
+
+[[nodiscard]] std::size_t editDistance(std::string_view a, std::string_view b) noexcept {
+  constexpr std::size_t kLongest = 32;
+  if (a.size() >= kLongest || b.size() >= kLongest) return kAny;
+  std::array<std::size_t, kLongest + 1> row{};
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0U : 1U)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
 }
 
 // pickCommand finds the command among the words that are not options.
@@ -124,50 +190,120 @@ void pickCommand(Invocation& invocation) {
   std::vector<std::string>& words = invocation.operands;
   if (words.empty()) return;
   const Command first = commandNamed(words.front());
-  if (first != Command::Report) {
+  if (first != Command::report) {
     invocation.command = first;
     words.erase(words.begin());
     return;
   }
   for (std::size_t i = 1; i < words.size(); ++i) {
     const Command later = commandNamed(words[i]);
-    if (mayFollowItsTarget(later)) {
+    if (rowOf(later).followsTarget) {
       invocation.command = later;
       words.erase(words.begin() + static_cast<std::ptrdiff_t>(i));
       return;
     }
   }
+  if (isWordOnly(words.front())) {
+    const std::string_view nearest = nearestCommand(words.front());
+    throw UsageError("no command " + quoted(words.front()) +
+                     (nearest.empty() ? std::string("; run 'quarvel help' for the list")
+                                      : "; did you mean \"" + std::string(nearest) + "\"?"));
+  }
+}
+
+[[nodiscard]] std::string commandName(const CommandRow& row) {
+  return row.name.empty() ? std::string("quarvel") : "quarvel " + std::string(row.name);
 }
 
 void checkOperands(const Invocation& invocation) {
-  const CommandInfo& info = infoOf(invocation.command);
-  const std::size_t n = invocation.operands.size();
-  const std::string name =
-      info.name.empty() ? std::string("quarvel") : "quarvel " + std::string(info.name);
-  if (n < info.fewest) {
+  const CommandRow& row = rowOf(invocation.command);
+  std::size_t n = invocation.operands.size();
+  // grep's set may come from -e and -f alone.
+  if (invocation.command == Command::grep &&
+      (!invocation.patterns.empty() || !invocation.files.empty()))
+    ++n;
+  const std::string name = commandName(row);
+  if (n < row.fewest) {
     throw UsageError(n == 0
-                         ? name + " needs operands: " + name + " " + std::string(info.usage)
-                         : name + " needs more operands: " + name + " " + std::string(info.usage));
+                         ? name + " needs operands: " + name + " " + std::string(row.usage)
+                         : name + " needs more operands: " + name + " " + std::string(row.usage));
   }
-  if (n > info.most) {
+  if (n > row.most) {
     throw UsageError("too many operands for " + name + " (from " +
-                     quoted(invocation.operands[info.most]) + "): " + name + " " +
-                     std::string(info.usage));
+                     quoted(invocation.operands[row.most]) + "): " + name + " " +
+                     std::string(row.usage));
   }
 }
 
 }  // namespace
 
-Command commandNamed(std::string_view word) noexcept {
-  for (const CommandInfo& info : kCommands) {
-    if (!info.name.empty() && info.name == word) return info.command;
+const CommandRow& rowOf(Command command) noexcept {
+  for (const CommandRow& row : kRows) {
+    if (row.command == command) return row;
   }
-  return Command::Report;
+  return kRows.front();
+}
+
+Command commandNamed(std::string_view word) noexcept {
+  for (const CommandRow& row : kRows) {
+    if (!row.name.empty() && row.name == word && row.command != Command::version) {
+      return row.command;
+    }
+  }
+  return Command::report;
+}
+
+std::string_view nearestCommand(std::string_view word) noexcept {
+  std::string_view nearest;
+  std::size_t best = kAny;
+  for (const CommandRow& row : kRows) {
+    if (row.name.empty() || row.command == Command::version) continue;
+    // A prefix of a command ("summ", "agg") or a word the command begins
+    // ("summarise") is as near as one typo.
+    std::size_t distance = editDistance(word, row.name);
+    if (word.size() >= 3 &&
+        (row.name.starts_with(word) ||
+         word.starts_with(row.name.substr(0, std::max<std::size_t>(4, row.name.size() - 2))))) {
+      distance = std::min<std::size_t>(distance, 1);
+    }
+    if (distance < best) {
+      best = distance;
+      nearest = row.name;
+    }
+  }
+  return best <= std::max<std::size_t>(2, word.size() / 3) ? nearest : std::string_view{};
+}
+
+Command commandOfArguments(int argc, const char* const* argv) noexcept {
+  Command command = Command::report;
+  bool first = true;
+  forEachWord(argc, argv, [&](std::string_view word) {
+    const Command named = commandNamed(word);
+    if (first) {
+      first = false;
+      if (named != Command::report) {
+        command = named;
+        return true;
+      }
+      return false;
+    }
+    if (rowOf(named).followsTarget) {
+      command = named;
+      return true;
+    }
+    return false;
+  });
+  return command;
 }
 
 Invocation parseCommandLine(int argc, const char* const* argv) {
   Invocation invocation;
-  std::vector<std::string_view> flags;
+  struct Given {
+    const Option* option;
+    std::string_view value;
+  };
+  std::vector<Given> given;
+  std::vector<std::string_view> unknown;
   bool version = false;
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
@@ -176,36 +312,46 @@ Invocation parseCommandLine(int argc, const char* const* argv) {
       optionsEnded = true;
     } else if (!optionsEnded && arg == "--version") {
       version = true;
-    } else if (!optionsEnded && looksLikeOption(arg) && !(arg == "-")) {
-      flags.push_back(arg);
+    } else if (!optionsEnded && isHelp(arg)) {
+      invocation.help = true;
+    } else if (!optionsEnded && looksLikeOption(arg)) {
+      const Option* option = optionNamed(arg);
+      if (option == nullptr) {
+        unknown.push_back(arg);
+      } else if (option->list != nullptr) {
+        if (i + 1 >= argc) throw UsageError(std::string(arg) + " needs a value");
+        given.push_back({option, argv[++i]});
+      } else {
+        given.push_back({option, {}});
+      }
     } else {
       invocation.operands.emplace_back(arg);
     }
   }
+  if (!unknown.empty()) throw UsageError("unknown option " + quoted(unknown.front()));
   pickCommand(invocation);
-  for (const std::string_view flag : flags) {
-    const Option* known = nullptr;
-    for (const Option& option : kOptions) {
-      if (option.name == flag) known = &option;
+  const CommandRow& row = rowOf(invocation.command);
+  for (const Given& option : given) {
+    if ((row.options & option.option->bit) == 0) {
+      throw UsageError(std::string(option.option->name) + " does not go with " +
+                       (row.name.empty() ? std::string("the report") : commandName(row)));
     }
-    if (known == nullptr) throw UsageError("unknown option " + quoted(flag));
-    if ((known->commands & bit(invocation.command)) == 0) {
-      const std::string_view name = infoOf(invocation.command).name;
-      throw UsageError(std::string(flag) + " does not go with " +
-                       (name.empty() ? std::string("the report") : "quarvel " + std::string(name)));
+    if (option.option->list != nullptr) {
+      (invocation.*(option.option->list)).emplace_back(option.value);
+    } else {
+      invocation.*(option.option->flag) = true;
     }
-    invocation.*(known->flag) = true;
   }
-  if (version && invocation.operands.empty() && invocation.command == Command::Report) {
-    invocation.command = Command::Version;
+  if (version && invocation.operands.empty() && invocation.command == Command::report) {
+    invocation.command = Command::version;
     return invocation;
   }
   if (version) throw UsageError("--version stands alone");
-  if (invocation.command == Command::Help) {
+  if (invocation.command == Command::help) {
     invocation.help = true;
     if (!invocation.operands.empty()) {
       const Command about = commandNamed(invocation.operands.front());
-      if (about == Command::Report) {
+      if (about == Command::report) {
         throw UsageError("no command " + quoted(invocation.operands.front()) +
                          "; run 'quarvel help' for the list");
       }
@@ -215,7 +361,7 @@ Invocation parseCommandLine(int argc, const char* const* argv) {
     return invocation;
   }
   if (invocation.help) return invocation;
-  if (invocation.command == Command::Report && invocation.operands.empty()) {
+  if (invocation.command == Command::report && invocation.operands.empty()) {
     throw UsageError("an ADDRESS is needed");
   }
   checkOperands(invocation);
@@ -224,23 +370,25 @@ Invocation parseCommandLine(int argc, const char* const* argv) {
 
 std::string helpText(Command command) {
   std::string text;
-  if (command == Command::Help || command == Command::Report) {
+  if (command == Command::help || command == Command::report) {
     text +=
         "quarvel: an IPv4 subnet calculator.\n"
         "\n"
         "Usage:\n";
-    for (const CommandInfo& info : kCommands) {
+    for (const CommandRow& row : kRows) {
+      if (row.command == Command::version) continue;
       text += "  quarvel ";
-      if (!info.name.empty()) {
-        text += info.name;
+      if (!row.name.empty()) {
+        text += row.name;
         text += ' ';
       }
-      text += info.usage;
+      text += row.usage;
       text += '\n';
     }
     text +=
         "  quarvel --version\n"
         "\n"
+        "A SET is a block, an address, a range FIRST-LAST or a FILE of entries.\n"
         "A FILE holds one entry a line: a.b.c.d, a.b.c.d/len, a.b.c.d/m.m.m.m,\n"
         "a.b.c.d-e.f.g.h or a.b.c.d - e.f.g.h; blank lines and '#' comments are\n"
         "skipped, and a block with host bits set stands for its whole block\n"
@@ -258,19 +406,21 @@ std::string helpText(Command command) {
         "  quarvel split 10.0.0.0/24 26\n"
         "  quarvel aggregate blocklist.txt\n"
         "\n"
-        "Exit status: 0 on success, 1 when the input is refused (or, for contains,\n"
-        "an address is not in the set), 2 for a usage error; grep: 0 when a line\n"
-        "is selected, 1 when none is, 2 on any error. 'quarvel help COMMAND' tells\n"
-        "more of one command.\n";
+        "Exit status: 0 on success, 1 when the input is refused, 2 for a usage\n"
+        "error; contains: 0 when every address is in the set, 1 when one is not,\n"
+        "2 on any error; grep: 0 when a line is selected, 1 when none is, 2 on\n"
+        "any error; check: 0 when every text is canonical and unambiguous, 1 when\n"
+        "no spelling takes one, 3 when one is ambiguous or not canonical.\n"
+        "'quarvel help COMMAND' tells more of one command.\n";
     return text;
   }
-  const CommandInfo& info = infoOf(command);
+  const CommandRow& row = rowOf(command);
   text += "Usage: quarvel ";
-  text += info.name;
+  text += row.name;
   text += ' ';
-  text += info.usage;
+  text += row.usage;
   text += "\n\n";
-  text += info.summary;
+  text += row.summary;
   text += "\n";
   return text;
 }

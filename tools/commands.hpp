@@ -1,25 +1,28 @@
-// The calculator's commands. Each reads its operands from the invocation,
-// writes its result to the output and returns the exit status; each throws
+// The calculator's commands, one handler for each row of the command table.
+// Each reads its operands from the invocation, computes its result, renders
+// it as text or JSON to the output and returns the exit status; each throws
 // quarvel::Error, Refusal or UsageError for input it refuses.
 #pragma once
 
 #include "command_line.hpp"
+#include "json.hpp"
 #include "output.hpp"
 
-#include <nlohmann/json.hpp>
+#include <string>
 
 namespace quarvel::cli {
 
-// writeJson writes one JSON document and a newline.
-void writeJson(const nlohmann::ordered_json& document, Output& out);
+// writeJson writes a finished JSON document and a newline.
+void writeJson(const std::string& document, Output& out);
 
 // The report, the listings and the summary route (report_commands.cpp).
 int runReport(const Invocation& invocation, Output& out);
 int runListing(const Invocation& invocation, Output& out);
 int runSummarize(const Invocation& invocation, Output& out);
 
-// Address lists and blocks (list_commands.cpp).
+// Address sets and blocks (list_commands.cpp).
 int runSetAlgebra(const Invocation& invocation, Output& out);  // aggregate, intersect, exclude
+int runDiff(const Invocation& invocation, Output& out);
 int runRange(const Invocation& invocation, Output& out);
 int runSplit(const Invocation& invocation, Output& out);
 int runPlan(const Invocation& invocation, Output& out);

@@ -1,8 +1,7 @@
 // What the calculator asks the library, gathered into plain results.
 #pragma once
 
-#include "parse.hpp"
-#include "targets.hpp"
+#include "operands.hpp"
 
 #include <quarvel/quarvel.hpp>
 

@@ -1,12 +1,17 @@
 // grep: the lines of a log that hold an address of a set, read as grepcidr
 // reads them.
 #include "commands.hpp"
+#include "diagnostics.hpp"
 #include "grep_scan.hpp"
 #include "input.hpp"
 #include "lists.hpp"
 
 #include <quarvel/quarvel.hpp>
 
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -14,52 +19,141 @@ namespace quarvel::cli {
 
 namespace {
 
-// writeJsonLine writes a line as a JSON string; bytes that are not UTF-8
-// become U+FFFD.
-void writeJsonLine(std::string_view line, bool first, Output& out) {
-  out.write(first ? "\n    " : ",\n    ");
-  out.write(nlohmann::ordered_json(line).dump(-1, ' ', false,
-                                              nlohmann::ordered_json::error_handler_t::replace));
+// GrepInputs are grep's operands sorted out: the set's parts and the logs.
+struct GrepInputs {
+  std::vector<std::string> sets;  // SET operands (at most one)
+  std::vector<std::string> logs;
+};
+
+[[nodiscard]] GrepInputs inputsOf(const Invocation& invocation) {
+  GrepInputs inputs;
+  std::size_t logsFrom = 0;
+  // Without -e or -f the first operand is the set, as grepcidr's PATTERN.
+  if (invocation.patterns.empty() && invocation.files.empty()) {
+    inputs.sets.push_back(invocation.operands.at(0));
+    logsFrom = 1;
+  }
+  inputs.logs.assign(invocation.operands.begin() + static_cast<std::ptrdiff_t>(logsFrom),
+                     invocation.operands.end());
+  if (inputs.logs.empty()) inputs.logs.emplace_back("-");
+  std::vector<std::string> named = inputs.sets;
+  named.insert(named.end(), invocation.files.begin(), invocation.files.end());
+  named.insert(named.end(), inputs.logs.begin(), inputs.logs.end());
+  refuseStandardInputTwice(named);
+  return inputs;
 }
+
+[[nodiscard]] AddressSet setOf(const GrepInputs& inputs, const Invocation& invocation) {
+  if (inputs.sets.size() == 1) return setOperand(inputs.sets.front(), invocation);
+  AddressSet::Builder builder;
+  for (const std::string& block : invocation.patterns) builder.add(entryOf(block, invocation));
+  for (const std::string& file : invocation.files) addList(file, invocation, builder);
+  return builder.build();
+}
+
+// GrepRun writes the selected lines as they are found, or their number at
+// the end; its JSON document is finished even when an input fails midway,
+// with the failure's message in it.
+class GrepRun {
+ public:
+  GrepRun(const Invocation& invocation, Output& out) : invocation_(&invocation), out_(&out) {
+    if (invocation.json && !invocation.count) {
+      json_.open('{').key("lines").open('[');
+      drain();
+    }
+  }
+
+  void select(std::string_view line) {
+    ++selected_;
+    if (invocation_->count) return;
+    if (invocation_->json) {
+      json_.value(line);
+      drain();
+      return;
+    }
+    if (line.size() >= Output::kCapacity) {
+      out_->line(line);
+      return;
+    }
+    char* at = out_->room(line.size() + 1);
+    std::copy(line.begin(), line.end(), at);
+    at[line.size()] = '\n';
+    out_->advance(line.size() + 1);
+  }
+
+  // finish ends the output; with a failure's message, the JSON document
+  // says so where it stopped.
+  void finish(std::string_view failure = {}) {
+    if (invocation_->json) {
+      if (invocation_->count) {
+        json_.open('{');
+      } else {
+        json_.close();
+      }
+      json_.key("count").value(selected_);
+      if (!failure.empty()) json_.key("error").value(failure);
+      json_.close();
+      text_ += '\n';
+      drain();
+    } else if (invocation_->count && failure.empty()) {
+      out_->line(std::to_string(selected_));
+    }
+  }
+
+  // finishOutOfMemory ends a JSON document that has begun to go out, when
+  // memory has run out: it writes to the output's own buffer alone.
+  void finishOutOfMemory() {
+    std::array<char, 24> digits{};
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), selected_).ptr;
+    out_->write(invocation_->count ? "{\n" : "\n  ],\n");
+    out_->write("  \"count\": ");
+    out_->write({digits.data(), static_cast<std::size_t>(end - digits.data())});
+    out_->write(",\n  \"error\": \"out of memory\"\n}\n");
+  }
+
+  [[nodiscard]] std::uint64_t selected() const noexcept { return selected_; }
+
+ private:
+  void drain() {
+    out_->write(text_);
+    text_.clear();
+  }
+
+  const Invocation* invocation_;
+  Output* out_;
+  std::string text_;
+  Json json_{text_};
+  std::uint64_t selected_ = 0;
+};
 
 }  // namespace
 
 int runGrep(const Invocation& invocation, Output& out) {
-  const AddressSet whole = setOperand(invocation.operands[0], invocation);
-  const AddressSetIndex set(whole);
-  std::vector<std::string> inputs(invocation.operands.begin() + 1, invocation.operands.end());
-  if (inputs.empty()) inputs.emplace_back("-");
-  const bool listLines = !invocation.count;
-  if (invocation.json && listLines) out.write("{\n  \"lines\": [");
-  std::uint64_t selected = 0;
-  for (const std::string& input : inputs) {
-    LineReader lines(input, true);
-    std::string_view line;
-    while (lines.next(line)) {
-      // As grepcidr: -v selects the lines that hold addresses, none of the set.
-      const Holding holding = holdingOf(line, set);
-      if (holding != (invocation.invert ? Holding::outside : Holding::inside)) continue;
-      if (listLines) {
-        if (invocation.json) {
-          writeJsonLine(line, selected == 0, out);
-        } else {
-          char* at = out.room(line.size() + 1);
-          std::copy(line.begin(), line.end(), at);
-          at[line.size()] = '\n';
-          out.advance(line.size() + 1);
-        }
+  const GrepInputs inputs = inputsOf(invocation);
+  const AddressSet whole = setOf(inputs, invocation);
+  const AddressSetIndex set(whole);  // it reads whole, which outlives it
+  GrepRun run(invocation, out);
+  // As grepcidr: -v selects the lines that hold addresses, none of the set.
+  const Holding wanted = invocation.invert ? Holding::outside : Holding::inside;
+  try {
+    for (const std::string& input : inputs.logs) {
+      LineReader lines(input, LineMode::text);
+      std::string_view line;
+      while (lines.next(line)) {
+        if (holdingOf(line, set) == wanted) run.select(line);
       }
-      ++selected;
     }
+  } catch (const ReaderGone&) {
+    throw AnswerGiven{run.selected() > 0 ? 0 : 1};
+  } catch (const Refusal& e) {
+    if (invocation.json && out.wroteAny()) run.finish(e.what());
+    throw;
+  } catch (const std::bad_alloc&) {
+    if (invocation.json && out.wroteAny()) run.finishOutOfMemory();
+    throw;
   }
-  if (invocation.json) {
-    if (listLines) out.write(selected == 0 ? "],\n" : "\n  ],\n");
-    out.write((listLines ? "" : "{\n") + std::string("  \"count\": ") + std::to_string(selected) +
-              "\n}\n");
-  } else if (invocation.count) {
-    out.line(std::to_string(selected));
-  }
-  return selected > 0 ? 0 : 1;
+  const int status = run.selected() > 0 ? 0 : 1;
+  return keepingAnswer(status, [&] { run.finish(); });
 }
 
 }  // namespace quarvel::cli

@@ -17,9 +17,9 @@ constexpr std::size_t kBufferSize = kMaxLine + 2 + (std::size_t{1} << 20U);
 
 }  // namespace
 
-LineReader::LineReader(std::string_view name, bool keepReturn)
+LineReader::LineReader(std::string_view name, LineMode mode)
     : name_(name == "-" ? std::string("stdin") : std::string(name)),
-      keepReturn_(keepReturn),
+      mode_(mode),
       buffer_(std::make_unique<char[]>(kBufferSize)) {
   if (name == "-") {
     fd_ = STDIN_FILENO;
@@ -69,36 +69,75 @@ bool LineReader::refill() {
   }
 }
 
+void LineReader::failLength() {
+  ++lineNumber_;
+  throw Refusal(where() + "line longer than " + std::to_string(kMaxLine >> 10U) +
+                " KiB; no entry is that long");
+}
+
+std::string_view LineReader::take(const char* start, std::size_t length) noexcept {
+  std::string_view line(start, length);
+  ++lineNumber_;
+  if (mode_ == LineMode::text) return line;
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (lineNumber_ == 1 && line.starts_with(kByteOrderMark))
+    line.remove_prefix(kByteOrderMark.size());
+  return line;
+}
+
+bool LineReader::gatherLongLine(std::string_view& line) {
+  long_.assign(buffer_.get() + begin_, end_ - begin_);
+  begin_ = end_ = 0;
+  while (refill()) {
+    const auto* newline = static_cast<const char*>(std::memchr(buffer_.get(), '\n', end_));
+    if (newline != nullptr) {
+      const auto at = static_cast<std::size_t>(newline - buffer_.get());
+      long_.append(buffer_.get(), at);
+      begin_ = at + 1;
+      line = take(long_.data(), long_.size());
+      return true;
+    }
+    long_.append(buffer_.get(), end_);
+    begin_ = end_ = 0;
+  }
+  line = take(long_.data(), long_.size());
+  return true;
+}
+
 bool LineReader::next(std::string_view& line) {
+  // An entry line may carry a '\r' beyond its kMaxLine bytes.
+  const std::size_t longest = mode_ == LineMode::entries ? kMaxLine + 1 : kBufferSize;
   std::size_t scanned = begin_;
   while (true) {
     const char* start = buffer_.get() + scanned;
     const auto* newline = static_cast<const char*>(std::memchr(start, '\n', end_ - scanned));
     if (newline != nullptr) {
       const auto at = static_cast<std::size_t>(newline - buffer_.get());
-      std::size_t length = at - begin_;
-      if (length > kMaxLine) break;
-      ++lineNumber_;
-      if (!keepReturn_ && length > 0 && buffer_[at - 1] == '\r') --length;
-      line = {buffer_.get() + begin_, length};
+      const std::size_t lineStart = begin_;
       begin_ = at + 1;
+      line = take(buffer_.get() + lineStart, at - lineStart);
+      if (mode_ == LineMode::entries && line.size() > kMaxLine) {
+        --lineNumber_;
+        failLength();
+      }
       return true;
     }
-    if (end_ - begin_ > kMaxLine) break;
     const std::size_t pending = end_ - begin_;
+    if (pending > longest) failLength();
+    if (mode_ == LineMode::text && begin_ == 0 && end_ == kBufferSize) return gatherLongLine(line);
     if (!refill()) {
       if (pending == 0) return false;
-      ++lineNumber_;  // the last line has no newline
-      line = {buffer_.get() + begin_, end_ - begin_};
-      if (!keepReturn_ && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+      line = take(buffer_.get() + begin_, pending);  // the last line has no newline
       begin_ = end_;
+      if (mode_ == LineMode::entries && line.size() > kMaxLine) {
+        --lineNumber_;
+        failLength();
+      }
       return true;
     }
     scanned = begin_ + pending;
   }
-  ++lineNumber_;
-  throw Refusal(where() + "line longer than " + std::to_string(kMaxLine >> 10U) +
-                " KiB; no entry is that long");
 }
 
 std::string_view trimmed(std::string_view text) noexcept {

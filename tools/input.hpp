@@ -14,16 +14,21 @@ namespace quarvel::cli {
 // with its line number rather than held in memory.
 inline constexpr std::size_t kMaxLine = std::size_t{64} << 10U;
 
+// LineMode says how lines are read: entries (a list file: no '\r' before
+// the newline, no UTF-8 byte-order mark before the first line, at most
+// kMaxLine bytes) or text (a log for grep: every byte kept, any length).
+enum class LineMode { entries, text };
+
 // LineReader hands out the lines of a file one at a time, without their
-// newline (and without a '\r' before it). The views stay valid until the
-// next call. A read error or a line over kMaxLine throws Refusal naming the
-// input, so no failure ever looks like the end of the input.
+// newline. The views stay valid until the next call. A read error or, for
+// entries, a line over kMaxLine throws Refusal naming the input, so no
+// failure ever looks like the end of the input. A text line longer than the
+// block is gathered in memory of its own size.
 class LineReader {
  public:
   // LineReader reads the named file, or standard input for "-". Throws
   // Refusal when the file cannot be opened.
-  // With keepReturn a '\r' before the newline stays on the line.
-  explicit LineReader(std::string_view name, bool keepReturn = false);
+  explicit LineReader(std::string_view name, LineMode mode = LineMode::entries);
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
   ~LineReader();
@@ -45,16 +50,22 @@ class LineReader {
   // false at the end of the input.
   bool refill();
   [[noreturn]] void failRead(int error) const;
+  [[noreturn]] void failLength();
+  // take returns the line of the given bytes, as the mode wants it.
+  [[nodiscard]] std::string_view take(const char* start, std::size_t length) noexcept;
+  // gatherLongLine reads on past a full block to the end of a text line.
+  bool gatherLongLine(std::string_view& line);
 
   std::string name_;
   int fd_ = -1;
   bool owned_ = false;
-  bool keepReturn_ = false;
+  LineMode mode_ = LineMode::entries;
   bool ended_ = false;
   std::unique_ptr<char[]> buffer_;
   std::size_t begin_ = 0;  // the first unread byte
   std::size_t end_ = 0;    // one past the last byte read
   std::uint64_t lineNumber_ = 0;
+  std::string long_;  // a text line longer than the block
 };
 
 // trimmed returns text without the blanks (spaces and tabs) around it.

@@ -3,7 +3,7 @@
 #include "commands.hpp"
 #include "diagnostics.hpp"
 #include "lists.hpp"
-#include "targets.hpp"
+#include "operands.hpp"
 
 #include <quarvel/quarvel.hpp>
 
@@ -17,26 +17,45 @@ namespace quarvel::cli {
 
 namespace {
 
-// writeSet writes the fewest blocks of a set, or with --count its number of
-// addresses.
+// writeSet writes the fewest blocks of a set (with --ranges its runs as
+// first-last lines), or with --count its number of addresses.
 void writeSet(const AddressSet& set, const Invocation& invocation, Output& out) {
   if (invocation.count && !invocation.json) {
     out.line(std::to_string(set.size()));
     return;
   }
-  if (invocation.count) {
-    writeJson({{"addresses", set.size()}}, out);
-    return;
+  std::string text;
+  Json json(text);
+  if (invocation.json) {
+    json.open('{').key("addresses").value(set.size());
+    if (invocation.count) {
+      json.close();
+      writeJson(text, out);
+      return;
+    }
+    json.key(invocation.ranges ? "ranges" : "blocks");
   }
-  if (invocation.json)
-    out.write("{\n  \"addresses\": " + std::to_string(set.size()) + ",\n  \"blocks\": [");
-  BlockWriter blocks(out, invocation.json);
-  for (const Prefix block : set.prefixes()) blocks.add(block);
+  BlockWriter blocks(out, invocation.json ? &json : nullptr, &text);
+  if (invocation.ranges) {
+    for (const Interval run : set.intervals()) blocks.add(run);
+  } else {
+    for (const Prefix block : set.prefixes()) blocks.add(block);
+  }
   blocks.finish();
-  if (invocation.json) out.write("\n}\n");
+  if (invocation.json) {
+    json.close();
+    writeJson(text, out);
+  }
 }
 
 [[nodiscard]] Prefix blockOperand(std::string_view text) { return parsePrefix(text); }
+
+// entryRange reads FIRST-LAST as one operand.
+[[nodiscard]] Interval entryRange(std::string_view text) {
+  if (const std::optional<Interval> interval = tryParseInterval(text)) return *interval;
+  refuseHalfRange(text);
+  return parseInterval(text);
+}
 
 // Need is one host count of a plan and the block it takes.
 struct Need {
@@ -75,44 +94,119 @@ struct Need {
 }  // namespace
 
 int runSetAlgebra(const Invocation& invocation, Output& out) {
-  const std::vector<std::string>& files = invocation.operands;
+  const std::vector<std::string>& sets = invocation.operands;
+  refuseStandardInputTwice(sets);
   AddressSet result;
-  if (invocation.command == Command::Aggregate) {
+  if (invocation.command == Command::aggregate) {
     AddressSet::Builder builder;
-    if (files.empty()) addList("-", invocation, builder);
-    for (const std::string& file : files) addList(file, invocation, builder);
+    if (sets.empty()) addList("-", invocation, builder);
+    for (const std::string& set : sets) addSetOperand(set, invocation, builder);
     result = builder.build();
   } else {
-    const AddressSet first = readList(files[0], invocation);
-    const AddressSet second = readList(files[1], invocation);
-    result = invocation.command == Command::Intersect ? intersect(first, second)
+    const AddressSet first = setOperand(sets[0], invocation);
+    const AddressSet second = setOperand(sets[1], invocation);
+    result = invocation.command == Command::intersect ? intersect(first, second)
                                                       : subtract(first, second);
   }
   writeSet(result, invocation, out);
   return 0;
 }
 
+int runDiff(const Invocation& invocation, Output& out) {
+  refuseStandardInputTwice(invocation.operands);
+  const AddressSet first = setOperand(invocation.operands[0], invocation);
+  const AddressSet second = setOperand(invocation.operands[1], invocation);
+  const AddressSet onlyFirst = subtract(first, second);
+  const AddressSet onlySecond = subtract(second, first);
+  const std::uint64_t differ = onlyFirst.size() + onlySecond.size();
+  const int status = differ == 0 ? 0 : 1;
+  if (invocation.count) {
+    if (invocation.json) {
+      std::string text;
+      Json json(text);
+      json.open('{').key("addresses").value(differ).close();
+      writeJson(text, out);
+    } else {
+      out.line(std::to_string(differ));
+    }
+    return status;
+  }
+  if (invocation.json) {
+    std::string text;
+    Json json(text);
+    json.open('{').key("addresses").value(differ);
+    for (const auto& [name, set] :
+         {std::pair{"onlyFirst", &onlyFirst}, std::pair{"onlySecond", &onlySecond}}) {
+      json.key(name).open('[');
+      for (const Prefix block : set->prefixes()) json.value(toString(block));
+      json.close();
+    }
+    json.close();
+    writeJson(text, out);
+    return status;
+  }
+  // Both sides in address order, each block marked with its side.
+  PrefixCover left = onlyFirst.prefixes();
+  PrefixCover right = onlySecond.prefixes();
+  auto l = left.begin();
+  auto r = right.begin();
+  std::string text;
+  while (l != left.end() || r != right.end()) {
+    const bool fromLeft = r == right.end() || (l != left.end() && (*l).network() < (*r).network());
+    const Prefix block = fromLeft ? *l : *r;
+    text += fromLeft ? "< " : "> ";
+    text += toString(block);
+    text += '\n';
+    if (fromLeft) {
+      ++l;
+    } else {
+      ++r;
+    }
+    if (text.size() >= Output::kCapacity / 2) {
+      out.write(text);
+      text.clear();
+    }
+  }
+  out.write(text);
+  return status;
+}
+
 int runRange(const Invocation& invocation, Output& out) {
   const std::vector<std::string>& operands = invocation.operands;
   Interval interval;
   if (operands.size() == 1) {
-    interval = parseInterval(operands[0]);
+    interval = entryRange(operands[0]);
   } else {
-    interval = {addressOperand(operands[0]), addressOperand(operands[1])};
+    // FIRST LAST, or FIRST - LAST as three words.
+    if (operands.size() == 3 && operands[1] != "-") {
+      throw UsageError("quarvel range takes FIRST LAST, FIRST-LAST or FIRST - LAST");
+    }
+    interval = {addressOperand(operands[0]), addressOperand(operands.back())};
     if (interval.last < interval.first) {
       throw Refusal("not a range: the first address " + toString(interval.first) +
                     " is above the last " + toString(interval.last));
     }
   }
+  std::string text;
+  Json json(text);
   if (invocation.json) {
-    out.write("{\n  \"first\": \"" + toString(interval.first) + "\",\n  \"last\": \"" +
-              toString(interval.last) + "\",\n  \"addresses\": " + std::to_string(interval.size()) +
-              ",\n  \"blocks\": [");
+    json.open('{');
+    json.key("first").value(toString(interval.first));
+    json.key("last").value(toString(interval.last));
+    json.key("addresses").value(interval.size());
+    json.key(invocation.ranges ? "ranges" : "blocks");
   }
-  BlockWriter blocks(out, invocation.json);
-  for (const Prefix block : prefixesOf(interval)) blocks.add(block);
+  BlockWriter blocks(out, invocation.json ? &json : nullptr, &text);
+  if (invocation.ranges) {
+    blocks.add(interval);
+  } else {
+    for (const Prefix block : prefixesOf(interval)) blocks.add(block);
+  }
   blocks.finish();
-  if (invocation.json) out.write("\n}\n");
+  if (invocation.json) {
+    json.close();
+    writeJson(text, out);
+  }
   return 0;
 }
 
@@ -121,15 +215,22 @@ int runSplit(const Invocation& invocation, Output& out) {
   std::string_view lengthText = invocation.operands[1];
   if (lengthText.starts_with('/')) lengthText.remove_prefix(1);
   const PrefixRange parts = subnets(block, prefixOperand(lengthText));
+  std::string text;
+  Json json(text);
   if (invocation.json) {
-    out.write("{\n  \"block\": \"" + toString(block) +
-              "\",\n  \"length\": " + std::to_string(parts.front().length()) +
-              ",\n  \"count\": " + std::to_string(parts.size()) + ",\n  \"subnets\": [");
+    json.open('{');
+    json.key("block").value(toString(block));
+    json.key("length").value(parts.front().length());
+    json.key("count").value(parts.size());
+    json.key("subnets");
   }
-  BlockWriter blocks(out, invocation.json);
+  BlockWriter blocks(out, invocation.json ? &json : nullptr, &text);
   for (const Prefix part : parts) blocks.add(part);
   blocks.finish();
-  if (invocation.json) out.write("\n}\n");
+  if (invocation.json) {
+    json.close();
+    writeJson(text, out);
+  }
   return 0;
 }
 
@@ -156,58 +257,82 @@ int runPlan(const Invocation& invocation, Output& out) {
     throw Refusal("the blocks take " + std::to_string(wanted) + " addresses; " + toString(parent) +
                   " has " + std::to_string(parent.size()));
   }
+  struct Placed {
+    Prefix block;
+    const Need* need;
+  };
+  std::vector<Placed> placed;
   std::uint64_t next = parent.network().value();
-  nlohmann::ordered_json planned = nlohmann::ordered_json::array();
-  std::string text;
   for (const Need& need : needs) {
     const Prefix block = Prefix::containing(Ipv4(static_cast<std::uint32_t>(next)), need.length);
     next += block.size();
-    const std::uint64_t usable = usableOf(need.length, invocation.p2p31);
-    planned.push_back({{"block", toString(block)}, {"hosts", need.hosts}, {"usable", usable}});
-    std::string name = toString(block);
-    name.resize(std::max<std::size_t>(name.size() + 2, 20), ' ');
-    text += name + std::to_string(need.hosts) + " hosts (" + std::to_string(usable) + " usable)\n";
+    placed.push_back({block, &need});
   }
-  nlohmann::ordered_json free = nlohmann::ordered_json::array();
-  const std::uint64_t end = std::uint64_t{parent.last().value()} + 1;
-  if (next < end) {
+  std::vector<Prefix> free;
+  if (next < std::uint64_t{parent.last().value()} + 1) {
     for (const Prefix block : prefixesOf({Ipv4(static_cast<std::uint32_t>(next)), parent.last()})) {
-      free.push_back(toString(block));
-      std::string name = toString(block);
-      name.resize(std::max<std::size_t>(name.size() + 2, 20), ' ');
-      text += name + "free\n";
+      free.push_back(block);
     }
   }
+  std::string text;
   if (invocation.json) {
-    writeJson({{"parent", toString(parent)}, {"blocks", planned}, {"free", free}}, out);
-  } else {
-    out.write(text);
+    Json json(text);
+    json.open('{').key("parent").value(toString(parent)).key("blocks").open('[');
+    for (const Placed& p : placed) {
+      json.open('{');
+      json.key("block").value(toString(p.block));
+      json.key("hosts").value(p.need->hosts);
+      json.key("usable").value(usableOf(p.need->length, invocation.p2p31));
+      json.close();
+    }
+    json.close().key("free").open('[');
+    for (const Prefix block : free) json.value(toString(block));
+    json.close().close();
+    writeJson(text, out);
+    return 0;
   }
+  const auto padded = [](Prefix block) {
+    std::string name = toString(block);
+    name.resize(std::max<std::size_t>(name.size() + 2, 20), ' ');
+    return name;
+  };
+  for (const Placed& p : placed) {
+    text += padded(p.block) + std::to_string(p.need->hosts) +
+            (p.need->hosts == 1 ? " host (" : " hosts (") +
+            std::to_string(usableOf(p.need->length, invocation.p2p31)) + " usable)\n";
+  }
+  for (const Prefix block : free) text += padded(block) + "free\n";
+  out.write(text);
   return 0;
 }
 
 int runContains(const Invocation& invocation, Output& out) {
   const std::string& where = invocation.operands[0];
   const AddressSet set = setOperand(where, invocation);
-  bool every = true;
-  nlohmann::ordered_json answers = nlohmann::ordered_json::array();
-  std::string text;
+  std::vector<bool> answers;
   for (std::size_t i = 1; i < invocation.operands.size(); ++i) {
-    const std::string& operand = invocation.operands[i];
-    const bool in = set.contains(entryOf(operand, invocation));
-    every = every && in;
-    answers.push_back({{"entry", operand}, {"contained", in}});
-    text += operand;
-    text += in ? " is in " : " is not in ";
-    text += where;
-    text += '\n';
+    answers.push_back(set.contains(entryOf(invocation.operands[i], invocation)));
   }
+  const bool every = std::all_of(answers.begin(), answers.end(), [](bool in) { return in; });
+  std::string text;
   if (invocation.json) {
-    writeJson({{"set", where}, {"all", every}, {"entries", answers}}, out);
+    Json json(text);
+    json.open('{').key("set").value(where).key("all").value(every).key("entries").open('[');
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+      json.open('{').key("entry").value(invocation.operands[i + 1]);
+      json.key("contained").value(static_cast<bool>(answers[i])).close();
+    }
+    json.close().close();
+    text += '\n';
   } else {
-    out.write(text);
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+      text += invocation.operands[i + 1];
+      text += answers[i] ? " is in " : " is not in ";
+      text += where;
+      text += '\n';
+    }
   }
-  return every ? 0 : 1;
+  return keepingAnswer(every ? 0 : 1, [&] { out.write(text); });
 }
 
 }  // namespace quarvel::cli

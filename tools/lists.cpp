@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 #include <algorithm>
+#include <cerrno>
 #include <string>
 
 namespace quarvel::cli {
@@ -15,13 +16,6 @@ namespace {
 
 [[nodiscard]] EntryOptions entryOptions(const Invocation& invocation) noexcept {
   return {invocation.strict ? HostBits::refuse : HostBits::allow};
-}
-
-// entryText returns the entry of a list line: before any '#', without blanks.
-[[nodiscard]] std::string_view entryText(std::string_view line) noexcept {
-  const std::size_t comment = line.find('#');
-  if (comment != std::string_view::npos) line = line.substr(0, comment);
-  return trimmed(line);
 }
 
 [[nodiscard]] bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
@@ -63,16 +57,79 @@ class RunMerger {
   bool any_ = false;  // pending_ holds a run
 };
 
+// looksLikeEntry returns whether text is made of what entries are made of
+// and starts as one: anything else is taken for a file name.
+[[nodiscard]] bool looksLikeEntry(std::string_view text) noexcept {
+  if (text.empty() || !isDigit(text.front())) return false;
+  return std::all_of(text.begin(), text.end(), [](char c) {
+    return isDigit(c) || c == '.' || c == '/' || c == '-' || c == ' ' || c == '\t';
+  });
+}
+
+[[nodiscard]] Interval setEntry(const std::string& text, const Invocation& invocation) {
+  if (const std::optional<Interval> entry =
+          tryParseEntry(trimmed(text), Spelling::strict, entryOptions(invocation))) {
+    return *entry;
+  }
+  if (!looksLikeEntry(trimmed(text))) {
+    throw Refusal("cannot open " + quoted(text) + ": " + errorText(ENOENT));
+  }
+  return entryOf(trimmed(text), invocation);
+}
+
+[[nodiscard]] bool namesFile(const std::string& text) noexcept {
+  struct stat info {};
+  return text == "-" || ::stat(text.c_str(), &info) == 0;
+}
+
 }  // namespace
 
+void refuseHalfRange(std::string_view text) {
+  const std::size_t dash = text.find('-');
+  if (dash == std::string_view::npos) return;
+  if (trimmed(text.substr(0, dash)).empty()) {
+    throw Error(Error::Kind::NotAnAddress,
+                "not a range: " + quoted(text) + " (no first address before the '-')");
+  }
+  if (trimmed(text.substr(dash + 1)).empty()) {
+    throw Error(Error::Kind::NotAnAddress,
+                "not a range: " + quoted(text) + " (no last address after the '-')");
+  }
+}
+
+std::string_view entryText(std::string_view line) noexcept {
+  const std::size_t comment = line.find('#');
+  if (comment != std::string_view::npos) line = line.substr(0, comment);
+  return trimmed(line);
+}
+
 Interval entryOf(std::string_view text, const Invocation& invocation) {
+  if (const std::optional<Interval> entry =
+          tryParseEntry(text, Spelling::strict, entryOptions(invocation))) {
+    return *entry;
+  }
+  refuseHalfRange(text);
   return parseEntry(text, Spelling::strict, entryOptions(invocation));
 }
 
+void refuseStandardInputTwice(const std::vector<std::string>& names) {
+  if (std::count(names.begin(), names.end(), "-") > 1) {
+    throw UsageError("standard input (-) is named twice; it can be read only once");
+  }
+}
+
 AddressSet setOperand(const std::string& text, const Invocation& invocation) {
-  struct stat info {};
-  if (text == "-" || ::stat(text.c_str(), &info) == 0) return readList(text, invocation);
-  return AddressSet{entryOf(text, invocation)};
+  if (namesFile(text)) return readList(text, invocation);
+  return AddressSet{setEntry(text, invocation)};
+}
+
+void addSetOperand(const std::string& text, const Invocation& invocation,
+                   AddressSet::Builder& builder) {
+  if (namesFile(text)) {
+    addList(text, invocation, builder);
+  } else {
+    builder.add(setEntry(text, invocation));
+  }
 }
 
 AddressSet readList(std::string_view name, const Invocation& invocation) {
@@ -109,7 +166,7 @@ void addList(std::string_view name, const Invocation& invocation, AddressSet::Bu
       continue;
     }
     try {
-      (void)parseEntry(text, Spelling::strict, options);
+      (void)entryOf(text, invocation);
       throw Error(Error::Kind::NotAnAddress, "not an entry: " + quoted(text));
     } catch (const Error& e) {
       if (!invocation.skipBad) throw Refusal(lines.where() + e.message());
@@ -125,24 +182,40 @@ void addList(std::string_view name, const Invocation& invocation, AddressSet::Bu
 }
 
 void BlockWriter::add(Prefix block) {
-  char* const start = out_->room(kMaxPrefixText + 8);
-  char* at = start;
-  if (json_) {
-    const std::string_view lead = any_ ? ",\n    \"" : "\n    \"";
-    at = std::copy(lead.begin(), lead.end(), at);
+  if (json_ != nullptr) {
+    json_->value(toString(block));
+    drain();
+    return;
   }
-  at = formatTo(block, at);
-  if (json_) {
-    *at++ = '"';
-  } else {
-    *at++ = '\n';
-  }
-  any_ = true;
+  char* const start = out_->room(kMaxPrefixText + 1);
+  char* at = formatTo(block, start);
+  *at++ = '\n';
   out_->advance(static_cast<std::size_t>(at - start));
 }
 
+void BlockWriter::add(Interval run) {
+  std::string text = toString(run.first);
+  text += '-';
+  text += toString(run.last);
+  if (json_ != nullptr) {
+    json_->value(text);
+    drain();
+  } else {
+    out_->line(text);
+  }
+}
+
+void BlockWriter::drain() {
+  // Between elements the document's text so far goes out, so a listing of
+  // millions of blocks costs the memory of one.
+  if (json_ != nullptr && text_->size() >= Output::kCapacity / 4) {
+    out_->write(*text_);
+    text_->clear();
+  }
+}
+
 void BlockWriter::finish() {
-  if (json_) out_->write(any_ ? "\n  ]" : "]");
+  if (json_ != nullptr) json_->close();
 }
 
 }  // namespace quarvel::cli

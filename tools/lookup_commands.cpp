@@ -5,7 +5,9 @@
 
 #include <quarvel/quarvel.hpp>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,20 +41,28 @@ void addLine(std::string& text, std::string_view label, std::string_view value, 
   return text;
 }
 
-[[nodiscard]] nlohmann::ordered_json checkJson(const Readings& readings) {
-  nlohmann::ordered_json bySpelling = nlohmann::ordered_json::object();
+void checkJson(const Readings& readings, Json& json) {
+  json.open('{').key("text").value(readings.text).key("readings").open('{');
   for (std::size_t i = 0; i < kSpellings.size(); ++i) {
     const Reading& reading = readings.bySpelling[i];
-    bySpelling[std::string(spellingName(kSpellings[i]))] =
-        reading.address ? nlohmann::ordered_json{{"address", toString(*reading.address)}}
-                        : nlohmann::ordered_json{{"refused", reading.refusal}};
+    json.key(spellingName(kSpellings[i])).open('{');
+    if (reading.address) {
+      json.key("address").value(toString(*reading.address));
+    } else {
+      json.key("refused").value(reading.refusal);
+    }
+    json.close();
   }
-  return {{"text", readings.text},
-          {"readings", bySpelling},
-          {"canonical", readings.canonical()},
-          {"ambiguous", readings.ambiguous()},
-          {"warning", readings.ambiguous() ? nlohmann::ordered_json(describeAmbiguity(readings))
-                                           : nlohmann::ordered_json(nullptr)}};
+  json.close();
+  json.key("canonical").value(readings.canonical());
+  json.key("ambiguous").value(readings.ambiguous());
+  json.key("warning");
+  if (readings.ambiguous()) {
+    json.value(describeAmbiguity(readings));
+  } else {
+    json.null();
+  }
+  json.close();
 }
 
 // Kind is one of the registry's questions about an address.
@@ -77,18 +87,52 @@ constexpr std::array kKinds = {
          std::string(toString(row.reservedByProtocol));
 }
 
-[[nodiscard]] nlohmann::ordered_json rowJson(const SpecialPurposeRow& row) {
-  return {{"block", toString(row.block)},
-          {"name", row.name},
-          {"rfc", row.rfc},
-          {"allocated", toString(row.allocated)},
-          {"terminated", row.terminated ? nlohmann::ordered_json(toString(*row.terminated))
-                                        : nlohmann::ordered_json(nullptr)},
-          {"source", toString(row.source)},
-          {"destination", toString(row.destination)},
-          {"forwardable", toString(row.forwardable)},
-          {"globallyReachable", toString(row.globallyReachable)},
-          {"reservedByProtocol", toString(row.reservedByProtocol)}};
+void rowJson(const SpecialPurposeRow& row, Json& json) {
+  json.open('{');
+  json.key("block").value(toString(row.block));
+  json.key("name").value(row.name);
+  json.key("rfc").value(row.rfc);
+  json.key("allocated").value(toString(row.allocated));
+  json.key("terminated");
+  if (row.terminated) {
+    json.value(toString(*row.terminated));
+  } else {
+    json.null();
+  }
+  json.key("source").value(toString(row.source));
+  json.key("destination").value(toString(row.destination));
+  json.key("forwardable").value(toString(row.forwardable));
+  json.key("globallyReachable").value(toString(row.globallyReachable));
+  json.key("reservedByProtocol").value(toString(row.reservedByProtocol));
+  json.close();
+}
+
+// spacesOf returns the spaces a block's addresses belong to, in address
+// order, each once: the space changes only where a row or the multicast
+// block starts or ends, so the block is cut there and each piece asked once.
+[[nodiscard]] std::vector<std::string> spacesOf(Prefix block,
+                                                const std::vector<SpecialPurposeRow>& rows) {
+  const std::uint64_t start = block.network().value();
+  const std::uint64_t end = std::uint64_t{block.last().value()} + 1;
+  std::vector<std::uint64_t> cuts = {start, end};
+  const auto cutAt = [&](Prefix edge) {
+    for (const std::uint64_t at :
+         {std::uint64_t{edge.network().value()}, std::uint64_t{edge.last().value()} + 1}) {
+      if (at > start && at < end) cuts.push_back(at);
+    }
+  };
+  for (const SpecialPurposeRow& row : rows) cutAt(row.block);
+  cutAt(kMulticastBlock);
+  std::sort(cuts.begin(), cuts.end());
+  std::vector<std::string> spaces;
+  for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+    if (cuts[i] == cuts[i + 1]) continue;
+    std::string space = toString(addressSpace(Ipv4(static_cast<std::uint32_t>(cuts[i]))));
+    if (std::find(spaces.begin(), spaces.end(), space) == spaces.end()) {
+      spaces.push_back(std::move(space));
+    }
+  }
+  return spaces;
 }
 
 }  // namespace
@@ -105,25 +149,25 @@ constexpr std::array kKinds = {
 int runCheck(const Invocation& invocation, Output& out) {
   bool refused = false;
   bool unclear = false;
-  nlohmann::ordered_json texts = nlohmann::ordered_json::array();
   std::string text;
+  Json json(text);
+  if (invocation.json) json.open('{').key("texts").open('[');
   for (const std::string& operand : invocation.operands) {
     const Readings readings = explain(operand);
     const int status = checkStatus(readings);
     refused = refused || status == 1;
     unclear = unclear || status == 3;
     if (invocation.json) {
-      texts.push_back(checkJson(readings));
+      checkJson(readings, json);
     } else {
       text += checkText(readings);
     }
   }
   if (invocation.json) {
-    writeJson({{"texts", texts}}, out);
-  } else {
-    out.write(text);
+    json.close().close();
+    text += '\n';
   }
-  return refused ? 1 : unclear ? 3 : 0;
+  return keepingAnswer(refused ? 1 : unclear ? 3 : 0, [&] { out.write(text); });
 }
 
 int runInfo(const Invocation& invocation, Output& out) {
@@ -137,31 +181,47 @@ int runInfo(const Invocation& invocation, Output& out) {
   for (const Kind& kind : kKinds) {
     if (kind.holds(address)) kinds.push_back(kind.name);
   }
-  const std::string space = toString(addressSpace(address));
+  // A block is named by a space only when the whole block is in it.
+  const std::vector<std::string> spaces =
+      isBlock ? spacesOf(block, rows) : std::vector<std::string>{toString(addressSpace(address))};
   const bool global = isGloballyReachable(address);
+  std::string text;
   if (invocation.json) {
-    nlohmann::ordered_json rowList = nlohmann::ordered_json::array();
-    for (const SpecialPurposeRow& row : rows) rowList.push_back(rowJson(row));
-    nlohmann::ordered_json document = nlohmann::ordered_json::object();
-    if (isBlock) {
-      document["block"] = toString(block);
+    Json json(text);
+    json.open('{');
+    json.key(isBlock ? "block" : "address").value(isBlock ? toString(block) : toString(address));
+    json.key("addressSpace");
+    if (spaces.size() == 1) {
+      json.value(spaces.front());
     } else {
-      document["address"] = toString(address);
+      json.null();
     }
-    document["addressSpace"] = space;
-    if (!isBlock) {
-      document["globallyReachable"] = global;
-      document["kinds"] = kinds;
+    if (isBlock) {
+      json.key("spaces").open('[');
+      for (const std::string& space : spaces) json.value(space);
+      json.close();
+    } else {
+      json.key("globallyReachable").value(global);
+      json.key("kinds").open('[');
+      for (const std::string_view kind : kinds) json.value(kind);
+      json.close();
     }
-    document["rows"] = rowList;
-    writeJson(document, out);
+    json.key("rows").open('[');
+    for (const SpecialPurposeRow& row : rows) rowJson(row, json);
+    json.close().close();
+    writeJson(text, out);
     return 0;
   }
-  std::string text;
   constexpr std::size_t kWidth = 19;  // "Globally reachable: "
   addLine(text, isBlock ? "Block" : "Address", isBlock ? toString(block) : toString(address),
           kWidth);
-  addLine(text, "Address space", space, kWidth);
+  if (spaces.size() == 1) {
+    addLine(text, "Address space", spaces.front(), kWidth);
+  } else {
+    std::string several = "several: the block spans " + std::to_string(spaces.size()) + " spaces";
+    addLine(text, "Address space", several, kWidth);
+    for (const std::string& space : spaces) text += "  " + space + "\n";
+  }
   if (!isBlock) {
     addLine(text, "Globally reachable", global ? "yes" : "no", kWidth);
     std::string kindList;

@@ -45,6 +45,7 @@ void Output::flush() {
       throw WriteFailed{error};
     }
     done += static_cast<std::size_t>(written);
+    wroteAny_ = true;
   }
   size_ = 0;
 }

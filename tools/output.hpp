@@ -11,6 +11,24 @@ namespace quarvel::cli {
 // pipe into `head`); the program then stops and exits with status 0.
 struct ReaderGone {};
 
+// AnswerGiven is thrown by a command whose exit status is its answer (grep,
+// contains, check) when the reader goes away: the status it carries stands.
+struct AnswerGiven {
+  int status = 0;
+};
+
+// keepingAnswer runs render and returns status; a reader that goes away
+// meanwhile becomes AnswerGiven{status}.
+template <class Render>
+int keepingAnswer(int status, Render&& render) {
+  try {
+    render();
+  } catch (const ReaderGone&) {
+    throw AnswerGiven{status};
+  }
+  return status;
+}
+
 // WriteFailed is thrown when the output cannot be written for any other
 // reason (a full disk); error is the errno value. It holds no text, so it
 // can be thrown and told when memory has run out.
@@ -45,11 +63,16 @@ class Output {
   void advance(std::size_t n) noexcept { size_ += n; }
   // flush writes out everything collected so far; throws as write does.
   void flush();
+  // discard drops what is collected and not yet written out.
+  void discard() noexcept { size_ = 0; }
+  // wroteAny returns whether any byte has gone out to the descriptor.
+  [[nodiscard]] bool wroteAny() const noexcept { return wroteAny_; }
 
  private:
   int fd_;
   std::unique_ptr<char[]> buffer_;
   std::size_t size_ = 0;
+  bool wroteAny_ = false;
 };
 
 // ignoreBrokenPipe makes a closed pipe show up as the EPIPE error of write()

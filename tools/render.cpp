@@ -41,10 +41,6 @@ void addLine(std::string& text, std::string_view label, std::string_view value) 
   return text;
 }
 
-[[nodiscard]] nlohmann::ordered_json orNull(const std::optional<std::string>& text) {
-  return text ? nlohmann::ordered_json(*text) : nlohmann::ordered_json(nullptr);
-}
-
 }  // namespace
 
 std::string bitView(std::string_view bits, std::optional<int> prefix) {
@@ -82,29 +78,27 @@ std::string reportText(const Report& report) {
   return text;
 }
 
-nlohmann::ordered_json reportJson(const Report& report) {
-  return {
-      {"address", report.address},
-      {"addressSpace", report.addressSpace},
-      {"netmask", report.netmask},
-      {"prefix",
-       report.prefix ? nlohmann::ordered_json(*report.prefix) : nlohmann::ordered_json(nullptr)},
-      {"contiguous", report.prefix.has_value()},
-      {"wildcard", report.wildcard},
-      {"likelyMask", report.likelyMask ? nlohmann::ordered_json(*report.likelyMask)
-                                       : nlohmann::ordered_json(nullptr)},
-      {"network", report.network},
-      {"broadcast", report.broadcast},
-      {"nextNetwork", orNull(report.nextNetwork)},
-      {"addresses", report.addresses},
-      {"maskMatches", report.maskMatches ? nlohmann::ordered_json(*report.maskMatches)
-                                         : nlohmann::ordered_json(nullptr)},
-      {"hosts", spanJson(report.hosts)},
-      {"bits",
-       {{"address", report.addressBits},
-        {"netmask", report.netmaskBits},
-        {"network", report.networkBits}}},
-  };
+void reportJson(const Report& report, Json& json) {
+  json.open('{');
+  json.key("address").value(report.address);
+  json.key("addressSpace").value(report.addressSpace);
+  json.key("netmask").value(report.netmask);
+  json.key("prefix").value(report.prefix);
+  json.key("contiguous").value(report.prefix.has_value());
+  json.key("wildcard").value(report.wildcard);
+  json.key("likelyMask").value(report.likelyMask);
+  json.key("network").value(report.network);
+  json.key("broadcast").value(report.broadcast);
+  json.key("nextNetwork").value(report.nextNetwork);
+  json.key("addresses").value(report.addresses);
+  json.key("maskMatches").value(report.maskMatches);
+  json.key("hosts");
+  spanJson(report.hosts, json);
+  json.key("bits").open('{');
+  json.key("address").value(report.addressBits);
+  json.key("netmask").value(report.netmaskBits);
+  json.key("network").value(report.networkBits);
+  json.close().close();
 }
 
 std::string summaryText(const Summary& summary) {
@@ -116,19 +110,26 @@ std::string summaryText(const Summary& summary) {
   return text;
 }
 
-nlohmann::ordered_json summaryJson(const Summary& summary) {
-  return {
-      {"netmask", summary.netmask},
-      {"prefix", summary.prefix},
-      {"network", orNull(summary.network)},
-      {"summary", summary.network ? nlohmann::ordered_json(*summary.network + "/" +
-                                                           std::to_string(summary.prefix))
-                                  : nlohmann::ordered_json(nullptr)},
-  };
+void summaryJson(const Summary& summary, Json& json) {
+  json.open('{');
+  json.key("netmask").value(summary.netmask);
+  json.key("prefix").value(summary.prefix);
+  json.key("network").value(summary.network);
+  json.key("summary");
+  if (summary.network) {
+    json.value(*summary.network + "/" + std::to_string(summary.prefix));
+  } else {
+    json.null();
+  }
+  json.close();
 }
 
-nlohmann::ordered_json spanJson(const Span& span) {
-  return {{"count", span.count}, {"first", orNull(span.first)}, {"last", orNull(span.last)}};
+void spanJson(const Span& span, Json& json) {
+  json.open('{');
+  json.key("count").value(span.count);
+  json.key("first").value(span.first);
+  json.key("last").value(span.last);
+  json.close();
 }
 
 void writeAddresses(Interval range, Output& out) {

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "compute.hpp"
+#include "json.hpp"
 #include "output.hpp"
 
-#include <nlohmann/json.hpp>
 #include <quarvel/network.hpp>
 #include <quarvel/prefix.hpp>
 
@@ -22,16 +22,16 @@ namespace quarvel::cli {
 
 // reportText returns the report as aligned lines, each ending in a newline.
 [[nodiscard]] std::string reportText(const Report& report);
-// reportJson returns the report as one JSON object.
-[[nodiscard]] nlohmann::ordered_json reportJson(const Report& report);
+// reportJson writes the report as one JSON object.
+void reportJson(const Report& report, Json& json);
 
 // summaryText returns the summary mask and network as aligned lines.
 [[nodiscard]] std::string summaryText(const Summary& summary);
-// summaryJson returns the summary as one JSON object.
-[[nodiscard]] nlohmann::ordered_json summaryJson(const Summary& summary);
+// summaryJson writes the summary as one JSON object.
+void summaryJson(const Summary& summary, Json& json);
 
-// spanJson returns the count and the ends of a listing as one JSON object.
-[[nodiscard]] nlohmann::ordered_json spanJson(const Span& span);
+// spanJson writes the count and the ends of a listing as one JSON object.
+void spanJson(const Span& span, Json& json);
 
 // writeAddresses writes every address of the range, one per line; throws as
 // Output::write does.

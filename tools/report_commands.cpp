@@ -2,12 +2,15 @@
 #include "commands.hpp"
 #include "compute.hpp"
 #include "input.hpp"
+#include "lists.hpp"
+#include "operands.hpp"
 #include "render.hpp"
-#include "targets.hpp"
 
+#include <quarvel/mask.hpp>
 #include <quarvel/quarvel.hpp>
 
-#include <bit>
+#include <algorithm>
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -64,55 +67,119 @@ void warnOfAWildcard(Ipv4 mask) {
   return {range.size(), toString(range.first), toString(range.last)};
 }
 
-// Summary of strictly read addresses: the leading bits they all share.
+// SharedBits is the summary of strictly read addresses: the smallest block
+// holding them all.
 class SharedBits {
  public:
   void add(Ipv4 address) noexcept {
-    if (!first_) first_ = address;
-    differ_ |= address.value() ^ first_->value();
+    const Prefix one = Prefix::containing(address, 32);
+    common_ = common_ ? commonPrefix(*common_, one) : one;
   }
   [[nodiscard]] Summary summary() const {
     // No address shares nothing: the summary of none is /0, as the library's.
-    const int prefix = first_ ? std::countl_zero(differ_) : 0;
-    const Ipv4 mask(prefix == 0 ? 0U : ~std::uint32_t{0} << static_cast<unsigned>(32 - prefix));
     Summary summary;
-    summary.netmask = toString(mask);
-    summary.prefix = prefix;
-    if (first_) summary.network = toString(Ipv4(first_->value() & mask.value()));
+    summary.prefix = common_ ? common_->length() : 0;
+    summary.netmask = toString(maskOf(summary.prefix));
+    if (common_) summary.network = toString(common_->network());
     return summary;
   }
 
  private:
-  std::optional<Ipv4> first_;
-  std::uint32_t differ_ = 0;
+  std::optional<Prefix> common_;
 };
 
+// summaryOfInput reads standard input as a list file is read (blanks around
+// an entry, blank lines and '#' comments skipped), one address a line.
 [[nodiscard]] Summary summaryOfInput() {
   LineReader lines("-");
   SharedBits shared;
+  bool any = false;
   std::string_view line;
   while (lines.next(line)) {
-    const std::optional<Ipv4> address = tryParseIpv4(line);
+    const std::string_view text = entryText(line);
+    if (text.empty()) continue;
+    const std::optional<Ipv4> address = tryParseIpv4(text);
     if (!address) {
       try {
-        (void)parseIpv4(line);
+        (void)parseIpv4(text);
       } catch (const Error& e) {
         throw Refusal(lines.where() + e.message());
       }
     }
     shared.add(address.value_or(Ipv4()));
+    any = true;
   }
+  if (!any) throw Refusal("stdin: no address was read");
   return shared.summary();
+}
+
+// kFields are the names --field takes, in the order the help lists them.
+constexpr std::array<std::string_view, 11> kFields = {"network",   "broadcast", "netmask", "prefix",
+                                                      "first",     "last",      "next",    "hosts",
+                                                      "addresses", "wildcard",  "space"};
+
+// fieldOf returns one value of the report as --field prints it.
+[[nodiscard]] std::string fieldOf(const Report& report, std::string_view name) {
+  if (name == "network") return report.network;
+  if (name == "broadcast") return report.broadcast;
+  if (name == "netmask") return report.netmask;
+  if (name == "prefix") return report.prefix ? std::to_string(*report.prefix) : "none";
+  if (name == "first") return report.hosts.first.value_or("none");
+  if (name == "last") return report.hosts.last.value_or("none");
+  if (name == "next") return report.nextNetwork.value_or("none");
+  if (name == "hosts") return std::to_string(report.hosts.count);
+  if (name == "addresses") return std::to_string(report.addresses);
+  if (name == "wildcard") return report.wildcard;
+  return report.addressSpace;
+}
+
+void checkFields(const std::vector<std::string>& fields) {
+  for (const std::string& field : fields) {
+    if (std::find(kFields.begin(), kFields.end(), field) == kFields.end()) {
+      std::string known;
+      for (const std::string_view name : kFields) {
+        if (!known.empty()) known += ", ";
+        known += name;
+      }
+      throw UsageError("no field " + quoted(field) + "; --field takes one of " + known);
+    }
+  }
+}
+
+void writeFields(const Report& report, const Invocation& invocation, Output& out) {
+  if (!invocation.json) {
+    for (const std::string& field : invocation.fields) out.line(fieldOf(report, field));
+    return;
+  }
+  std::string text;
+  Json json(text);
+  json.open('{');
+  for (const std::string& field : invocation.fields) {
+    json.key(field);
+    if (field == "prefix" && report.prefix) {
+      json.value(*report.prefix);
+    } else if (field == "hosts") {
+      json.value(report.hosts.count);
+    } else if (field == "addresses") {
+      json.value(report.addresses);
+    } else {
+      json.value(fieldOf(report, field));
+    }
+  }
+  json.close();
+  writeJson(text, out);
 }
 
 }  // namespace
 
-void writeJson(const nlohmann::ordered_json& document, Output& out) {
-  out.line(document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+void writeJson(const std::string& document, Output& out) {
+  out.write(document);
+  out.write("\n");
 }
 
 int runReport(const Invocation& invocation, Output& out) {
   const std::vector<std::string>& operands = invocation.operands;
+  checkFields(invocation.fields);
   Report report;
   if (invocation.textApi) {
     const Target target = textApiTarget(operands);
@@ -121,8 +188,13 @@ int runReport(const Invocation& invocation, Output& out) {
   } else {
     report = reportOf(networkOf(operands[0], secondOf(operands)));
   }
-  if (invocation.json) {
-    writeJson(reportJson(report), out);
+  if (!invocation.fields.empty()) {
+    writeFields(report, invocation, out);
+  } else if (invocation.json) {
+    std::string text;
+    Json json(text);
+    reportJson(report, json);
+    writeJson(text, out);
   } else {
     out.write(reportText(report));
   }
@@ -132,18 +204,23 @@ int runReport(const Invocation& invocation, Output& out) {
 int runListing(const Invocation& invocation, Output& out) {
   const std::vector<Network> networks =
       invocation.textApi ? networksOfTextApi(invocation.operands) : networksOf(invocation.operands);
-  const bool hosts = invocation.command == Command::Hosts;
-  nlohmann::ordered_json spans = nlohmann::ordered_json::array();
+  const bool hosts = invocation.command == Command::hosts;
+  std::string text;
+  Json json(text);
+  if (invocation.json && networks.size() != 1) json.open('[');
   for (const Network& network : networks) {
     warnOfAWildcard(network.mask);
     const Interval range = hosts ? hostsOf(rangeOf(network)) : rangeOf(network);
     if (invocation.json) {
-      spans.push_back(spanJson(spanOf(range)));
+      spanJson(spanOf(range), json);
     } else {
       writeAddresses(range, out);
     }
   }
-  if (invocation.json) writeJson(spans.size() == 1 ? spans.front() : spans, out);
+  if (invocation.json) {
+    if (networks.size() != 1) json.close();
+    writeJson(text, out);
+  }
   return 0;
 }
 
@@ -170,7 +247,10 @@ int runSummarize(const Invocation& invocation, Output& out) {
     summary = shared.summary();
   }
   if (invocation.json) {
-    writeJson(summaryJson(summary), out);
+    std::string text;
+    Json json(text);
+    summaryJson(summary, json);
+    writeJson(text, out);
   } else {
     out.write(summaryText(summary));
   }

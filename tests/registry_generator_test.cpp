@@ -39,9 +39,9 @@ class Generator : public ::testing::Test {
   [[nodiscard]] std::string csvPath() const { return dir_ + "/registry.csv"; }
   [[nodiscard]] std::string outPath() const { return dir_ + "/table.inc"; }
 
-  testing::Outcome generate(const std::string& csv) {
+  test_support::Outcome generate(const std::string& csv) {
     std::ofstream(csvPath(), std::ios::binary) << csv;
-    return testing::runProcess({QUARVEL_CMAKE_COMMAND, "-DCSV=" + csvPath(), "-DOUT=" + outPath(),
+    return test_support::runProcess({QUARVEL_CMAKE_COMMAND, "-DCSV=" + csvPath(), "-DOUT=" + outPath(),
                                 "-P", QUARVEL_REGISTRY_GENERATOR});
   }
 
@@ -137,7 +137,7 @@ TEST_F(Generator, RefusesEveryBadRowWithItsLineAndFault) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.csv);
-    const testing::Outcome run = generate(c.csv);
+    const test_support::Outcome run = generate(c.csv);
     EXPECT_EQ(run.status, 1);
     const std::string want = csvPath() + ":" + std::to_string(c.line) + ": " + c.fault + "\n";
     EXPECT_NE(run.err.find(want), std::string::npos) << "wanted: " << want << "got: " << run.err;
@@ -154,7 +154,7 @@ TEST_F(Generator, WritesTheRowsOfAGoodFile) {
       "True,False,True,False,True\r\n"
       "192.88.99.0/24,Back\\slash,RFC 7526,2001-06,2015-03,,,,,\r\n"
       "255.255.255.255/32,Limited Broadcast,RFC 919,1984-10,N/A,False,True,False,False,True";
-  const testing::Outcome run = generate(csv);
+  const test_support::Outcome run = generate(csv);
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string got = table();
   for (const std::string want : {

@@ -81,7 +81,7 @@ TEST(ReverseName, BothFamilies) {
 // gives the same reverse name and expanded text, on 10^4 random addresses of
 // both families.
 TEST(IpAddress, EqualsPythonIpaddress) {
-  if (testing::runProcess({"python3", "-c", ""}).status != 0) GTEST_SKIP() << "no python3";
+  if (test_support::runProcess({"python3", "-c", ""}).status != 0) GTEST_SKIP() << "no python3";
   std::mt19937_64 random(5952);
   std::vector<IpAddress> addresses;
   std::string input;
@@ -105,7 +105,7 @@ TEST(IpAddress, EqualsPythonIpaddress) {
     addresses.push_back(address);
     input += toString(address) + "\n";
   }
-  const testing::Outcome run = testing::runProcess({"python3", QUARVEL_ADDRESS_ORACLE}, input);
+  const test_support::Outcome run = test_support::runProcess({"python3", QUARVEL_ADDRESS_ORACLE}, input);
   ASSERT_EQ(run.status, 0) << run.err;
   std::istringstream lines(run.out);
   for (const IpAddress address : addresses) {

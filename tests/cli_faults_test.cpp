@@ -14,10 +14,10 @@
 namespace quarvel {
 namespace {
 
-using testing::Faults;
-using testing::Outcome;
-using testing::runCli;
-using testing::TempDir;
+using test_support::Faults;
+using test_support::Outcome;
+using test_support::runCli;
+using test_support::TempDir;
 
 // The commands that read standard input.
 const std::vector<std::vector<std::string>> kReaders = {

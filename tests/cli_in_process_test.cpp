@@ -15,9 +15,9 @@
 namespace quarvel {
 namespace {
 
-using testing::InProcessRun;
-using testing::runCliInProcess;
-using testing::TempDir;
+using test_support::InProcessRun;
+using test_support::runCliInProcess;
+using test_support::TempDir;
 
 // Sweep is one command line and its standard input.
 struct Sweep {

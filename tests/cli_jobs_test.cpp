@@ -18,10 +18,10 @@ namespace quarvel {
 namespace {
 
 using nlohmann::json;
-using testing::linesOf;
-using testing::Outcome;
-using testing::runCli;
-using testing::TempDir;
+using test_support::linesOf;
+using test_support::Outcome;
+using test_support::runCli;
+using test_support::TempDir;
 
 constexpr std::string_view kUsageHint = "quarvel: run 'quarvel --help' for usage\n";
 

@@ -25,12 +25,12 @@ namespace quarvel {
 namespace {
 
 using nlohmann::json;
-using testing::hasProgram;
-using testing::linesOf;
-using testing::Outcome;
-using testing::runCli;
-using testing::runShell;
-using testing::TempDir;
+using test_support::hasProgram;
+using test_support::linesOf;
+using test_support::Outcome;
+using test_support::runCli;
+using test_support::runShell;
+using test_support::TempDir;
 
 [[nodiscard]] std::string dotted(std::uint32_t v) { return toString(Ipv4(v)); }
 
@@ -442,7 +442,7 @@ TEST(CliPlan, BlocksAreAlignedDisjointAndFitTheirHosts) {
       counts.push_back(1 + random() % (std::uint64_t{1} << (32 - parentLength - 3)));
       args.push_back(std::to_string(counts.back()));
     }
-    SCOPED_TRACE(testing::linesOf(json(args).dump()).front());
+    SCOPED_TRACE(test_support::linesOf(json(args).dump()).front());
     const Outcome run = runCli(args);
     ASSERT_EQ(run.status, 0) << run.err;
     const json plan = json::parse(run.out);
@@ -536,7 +536,7 @@ TEST(CliContains, ExitsZeroOnlyWhenEveryAddressIsIn) {
 // The dot-driven scan finds the addresses the byte-by-byte scan finds.
 TEST(CliHelpers, DotScanMatchesTheByteScan) {
   EntryMaker maker(777);
-  std::vector<std::string> lines = testing::linesOf(logOf(maker, 20'000));
+  std::vector<std::string> lines = test_support::linesOf(logOf(maker, 20'000));
   const std::string alphabet = "0123456789....ab ";
   for (int i = 0; i < 50'000; ++i) {
     std::string line;

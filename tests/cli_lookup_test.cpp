@@ -19,8 +19,8 @@ namespace quarvel {
 namespace {
 
 using nlohmann::json;
-using testing::Outcome;
-using testing::runCli;
+using test_support::Outcome;
+using test_support::runCli;
 
 TEST(CliCheck, ReadingsAreTheLibrarys) {
   std::vector<std::string> texts = {"1.2.3.4",      "010.1.1.1",  "0x7f.1",    "127.1",

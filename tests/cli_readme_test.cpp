@@ -16,8 +16,8 @@
 namespace quarvel {
 namespace {
 
-using testing::runShell;
-using testing::TempDir;
+using test_support::runShell;
+using test_support::TempDir;
 
 // Example is one command of the README and the output it shows.
 struct Example {

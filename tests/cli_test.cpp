@@ -33,9 +33,9 @@ namespace {
 
 using nlohmann::json;
 
-using testing::Faults;
-using testing::Outcome;
-using testing::runCli;
+using test_support::Faults;
+using test_support::Outcome;
+using test_support::runCli;
 
 // The report's layout, pinned on two examples worked out by hand.
 TEST(CliReport, ShowsEveryItemAligned) {
@@ -404,7 +404,7 @@ TEST(CliHelp, EveryCommandHasHelpAndTheVersionIsShown) {
     EXPECT_EQ(runCli({"help", command}).out, run.out);
     // The overview shows the same usage line.
     const std::string usage =
-        testing::linesOf(run.out).front().substr(std::string("Usage: ").size());
+        test_support::linesOf(run.out).front().substr(std::string("Usage: ").size());
     EXPECT_NE(overview.out.find("  " + usage + "\n"), std::string::npos) << usage;
   }
   const Outcome version = runCli({"--version"});
@@ -512,8 +512,8 @@ TEST(CliListing, AClosedPipeEndsQuietly) {
   ASSERT_EQ(pipe(pipeFds), 0);
   std::FILE* err = std::tmpfile();
   ASSERT_NE(err, nullptr);
-  std::vector<std::string> command = testing::cliCommand({"all", "0.0.0.0/0"});
-  std::vector<char*> argv = testing::argvOf(command);
+  std::vector<std::string> command = test_support::cliCommand({"all", "0.0.0.0/0"});
+  std::vector<char*> argv = test_support::argvOf(command);
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(pipeFds[1], STDOUT_FILENO);
@@ -541,8 +541,8 @@ TEST(CliListing, AClosedPipeEndsQuietly) {
     waitpid(pid, &waitStatus, 0);
     FAIL() << "the listing went on after its reader had gone";
   }
-  EXPECT_EQ(testing::statusOf(waitStatus), 0);
-  EXPECT_EQ(testing::contentsOf(err), "");
+  EXPECT_EQ(test_support::statusOf(waitStatus), 0);
+  EXPECT_EQ(test_support::contentsOf(err), "");
   std::fclose(err);
 }
 

@@ -369,7 +369,7 @@ TEST(ParseIpv6, RoundTripsEveryWrittenText) {
 // Go's net/netip reads and writes the same texts: one batched Go process
 // answers for 10^5 texts, hex-encoded a line each.
 TEST(ParseIpv6, EqualsGoNetip) {
-  if (testing::runProcess({"go", "version"}).status != 0) GTEST_SKIP() << "no go on PATH";
+  if (test_support::runProcess({"go", "version"}).status != 0) GTEST_SKIP() << "no go on PATH";
   support::Ipv6Texts texts(2026);
   std::vector<std::string> inputs;
   std::string input;
@@ -384,7 +384,7 @@ TEST(ParseIpv6, EqualsGoNetip) {
   }
   std::string cache = "/tmp/quarvel-go-cache";
   if (const char* home = std::getenv("GOCACHE")) cache = home;
-  const testing::Outcome run = testing::runProcess(
+  const test_support::Outcome run = test_support::runProcess(
       {"env", "GOCACHE=" + cache, "GO111MODULE=off", "go", "run", QUARVEL_NETIP_ORACLE}, input);
   ASSERT_EQ(run.status, 0) << run.err;
   std::istringstream lines(run.out);

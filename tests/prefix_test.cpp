@@ -373,7 +373,7 @@ constexpr std::uint32_t kWindowSize = 4096;
 // randomBlock returns a block inside the window, or now and then one of
 // the whole space's edges.
 Prefix randomBlock(std::mt19937& random, std::uint32_t window) {
-  if (const std::optional<Prefix> edge = testing::sometimesEdge(random, 20)) return *edge;
+  if (const std::optional<Prefix> edge = test_support::sometimesEdge(random, 20)) return *edge;
   return Prefix::containing(Ipv4(window + random() % kWindowSize),
                             20 + static_cast<int>(random() % 13));
 }

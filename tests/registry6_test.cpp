@@ -167,7 +167,7 @@ enum class Rule { none, newerRow, insideIetfBlock, sixToFourNotApplicable, mappe
 }
 
 TEST(Registry6, EqualsPythonIpaddressButForTheNamedRules) {
-  if (testing::runProcess({"python3", "-c", ""}).status != 0) GTEST_SKIP() << "no python3";
+  if (test_support::runProcess({"python3", "-c", ""}).status != 0) GTEST_SKIP() << "no python3";
   std::vector<Ipv6> addresses;
   // Each row's edges and their neighbours.
   for (const SpecialPurposeRow6& row : specialPurposeRows6()) {
@@ -196,7 +196,7 @@ TEST(Registry6, EqualsPythonIpaddressButForTheNamedRules) {
   }
   std::string input;
   for (const Ipv6 address : addresses) input += toString(address) + "\n";
-  const testing::Outcome run = testing::runProcess({"python3", QUARVEL_REGISTRY6_ORACLE}, input);
+  const test_support::Outcome run = test_support::runProcess({"python3", QUARVEL_REGISTRY6_ORACLE}, input);
   ASSERT_EQ(run.status, 0) << run.err;
   std::istringstream lines(run.out);
   std::map<Rule, std::size_t> differences;

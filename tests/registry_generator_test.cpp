@@ -39,9 +39,9 @@ class Generator : public ::testing::Test {
   [[nodiscard]] std::string csvPath() const { return dir_ + "/registry.csv"; }
   [[nodiscard]] std::string outPath() const { return dir_ + "/table.inc"; }
 
-  testing::Outcome generate(const std::string& csv, const std::string& family = "4") {
+  test_support::Outcome generate(const std::string& csv, const std::string& family = "4") {
     std::ofstream(csvPath(), std::ios::binary) << csv;
-    return testing::runProcess({QUARVEL_CMAKE_COMMAND, "-DCSV=" + csvPath(), "-DOUT=" + outPath(),
+    return test_support::runProcess({QUARVEL_CMAKE_COMMAND, "-DCSV=" + csvPath(), "-DOUT=" + outPath(),
                                 "-DFAMILY=" + family, "-P", QUARVEL_REGISTRY_GENERATOR});
   }
 
@@ -137,7 +137,7 @@ TEST_F(Generator, RefusesEveryBadRowWithItsLineAndFault) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.csv);
-    const testing::Outcome run = generate(c.csv);
+    const test_support::Outcome run = generate(c.csv);
     EXPECT_EQ(run.status, 1);
     const std::string want = csvPath() + ":" + std::to_string(c.line) + ": " + c.fault + "\n";
     EXPECT_NE(run.err.find(want), std::string::npos) << "wanted: " << want << "got: " << run.err;
@@ -154,7 +154,7 @@ TEST_F(Generator, WritesTheRowsOfAGoodFile) {
       "True,False,True,False,True\r\n"
       "192.88.99.0/24,Back\\slash,RFC 7526,2001-06,2015-03,,,,,\r\n"
       "255.255.255.255/32,Limited Broadcast,RFC 919,1984-10,N/A,False,True,False,False,True";
-  const testing::Outcome run = generate(csv);
+  const test_support::Outcome run = generate(csv);
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string got = table();
   for (const std::string want : {
@@ -190,14 +190,14 @@ TEST_F(Generator, RefusesEveryBadIpv6RowWithItsLineAndFault) {
   };
   for (const auto& [block, fault] : cases) {
     SCOPED_TRACE(block);
-    const testing::Outcome run = generate(kHeader + block + flags, "6");
+    const test_support::Outcome run = generate(kHeader + block + flags, "6");
     EXPECT_EQ(run.status, 1);
     const std::string want = csvPath() + ":2: " + fault + "\n";
     EXPECT_NE(run.err.find(want), std::string::npos) << "wanted: " << want << "got: " << run.err;
     EXPECT_FALSE(tableExists());
   }
   // "N/A" is a flag only in the IPv6 registry.
-  const testing::Outcome v4 =
+  const test_support::Outcome v4 =
       generate(kHeader + "10.0.0.0/8,A,RFC 1,1996-02,N/A,True,True,True,N/A,False\n");
   EXPECT_NE(
       v4.err.find(
@@ -212,7 +212,7 @@ TEST_F(Generator, WritesTheRowsOfAGoodIpv6File) {
       "::1/128,Loopback Address,RFC 4291,2006-02,N/A,False,False,False,False,True\n"
       "::/0,All,RFC 1,2006-02,N/A,True,True,True,N/A,False\n"
       "2001:db8:0:ff00::/56,B,RFC 2,2004-07,2014-03,,,,,\n";
-  const testing::Outcome run = generate(csv, "6");
+  const test_support::Outcome run = generate(csv, "6");
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string got = table();
   for (const std::string want : {

@@ -425,13 +425,13 @@ const std::vector<KnownDifference>& knownDifferences() {
 }
 
 TEST(RegistryOracle, AgreesWithPythonIpaddress) {
-  if (testing::runProcess({"python3", "-c", ""}).status != 0) GTEST_SKIP() << "no python3";
+  if (test_support::runProcess({"python3", "-c", ""}).status != 0) GTEST_SKIP() << "no python3";
   constexpr std::uint32_t kSeed = 4032;
   std::vector<Ipv4> addresses = edges();
   for (Ipv4 a : randomAddresses(kSeed, 20'000)) addresses.push_back(a);
   std::string input;
   for (Ipv4 a : addresses) input += toString(a) + '\n';
-  const testing::Outcome run = testing::runProcess({"python3", QUARVEL_REGISTRY_ORACLE}, input);
+  const test_support::Outcome run = test_support::runProcess({"python3", QUARVEL_REGISTRY_ORACLE}, input);
   ASSERT_EQ(run.status, 0) << run.err;
   std::istringstream out(run.out);
   std::string version;

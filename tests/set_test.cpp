@@ -116,7 +116,7 @@ class Universe {
   // Random entries: the edges of the space now and then, else blocks,
   // intervals and addresses of the window.
   [[nodiscard]] Prefix randomBlock(std::mt19937& random) const {
-    if (const std::optional<Prefix> edge = testing::sometimesEdge(random, 15)) return *edge;
+    if (const std::optional<Prefix> edge = test_support::sometimesEdge(random, 15)) return *edge;
     return Prefix::containing(randomAddress(random), 20 + static_cast<int>(random() % 13));
   }
 
@@ -468,7 +468,7 @@ struct OracleCase {
 
 // randomNear returns a block near base, or now and then an edge of the space.
 Prefix randomNear(std::mt19937& random, std::uint32_t base, int shortest) {
-  if (const std::optional<Prefix> edge = testing::sometimesEdge(random, 20)) return *edge;
+  if (const std::optional<Prefix> edge = test_support::sometimesEdge(random, 20)) return *edge;
   return Prefix::containing(
       Ipv4(base ^ (static_cast<std::uint32_t>(random()) & 0xFFFFU)),
       shortest + static_cast<int>(random() % static_cast<unsigned>(33 - shortest)));

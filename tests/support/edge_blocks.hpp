@@ -8,7 +8,7 @@
 #include <optional>
 #include <random>
 
-namespace quarvel::testing {
+namespace quarvel::test_support {
 
 // kEdgeBlocks: the whole space, its upper half, its first and last address,
 // and its last /31.
@@ -23,4 +23,4 @@ inline const std::array<Prefix, 5> kEdgeBlocks = {
   return std::nullopt;
 }
 
-}  // namespace quarvel::testing
+}  // namespace quarvel::test_support

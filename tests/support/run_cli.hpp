@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-namespace quarvel::testing {
+namespace quarvel::test_support {
 
 // cliCommand puts the calculator before its arguments.
 [[nodiscard]] inline std::vector<std::string> cliCommand(std::vector<std::string> args) {
@@ -85,4 +85,4 @@ class TempDir {
   return text;
 }
 
-}  // namespace quarvel::testing
+}  // namespace quarvel::test_support

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quarvel::testing {
+namespace quarvel::test_support {
 
 // InProcessRun is what one in-process run of the calculator gave.
 struct InProcessRun {
@@ -98,4 +98,4 @@ template <class Around>
   return runCliInProcess(std::move(args), input, readerGone, [](auto&& call) { call(); });
 }
 
-}  // namespace quarvel::testing
+}  // namespace quarvel::test_support

@@ -19,7 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace quarvel::testing {
+namespace quarvel::test_support {
 
 // Outcome is what one run of a program gave back. status is the exit
 // status, or minus the signal that ended the program.
@@ -113,4 +113,4 @@ struct Faults {
   return run;
 }
 
-}  // namespace quarvel::testing
+}  // namespace quarvel::test_support

@@ -201,7 +201,9 @@ alignas(16) constexpr std::array<std::uint8_t, 16> kBytePositions = {0, 1, 2,  3
 #define QUARVEL_WIDE_LOAD 1
 #endif
 
+#if QUARVEL_WIDE_LOAD
 constexpr std::uintptr_t kPageSize = 4096;  // the smallest page of every x86-64 system
+#endif
 
 // loadText returns the size bytes of text (7 to 15) in a register, zeros
 // after them.

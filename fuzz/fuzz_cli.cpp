@@ -96,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), file);
     std::fclose(file);
   }
-  const quarvel::test_support::InProcessRun run = quarvel::test_support::runCliInProcess(args, bytes);
+  const quarvel::test_support::InProcessRun run =
+      quarvel::test_support::runCliInProcess(args, bytes);
   const std::string where = " for" + shown(args);
   if (run.status < 0 || run.status > 3) fail("status " + std::to_string(run.status) + where);
   if (run.status == 3 && !has(args, "check")) fail("status 3 from no check" + where);

@@ -105,7 +105,8 @@ TEST(IpAddress, EqualsPythonIpaddress) {
     addresses.push_back(address);
     input += toString(address) + "\n";
   }
-  const test_support::Outcome run = test_support::runProcess({"python3", QUARVEL_ADDRESS_ORACLE}, input);
+  const test_support::Outcome run =
+      test_support::runProcess({"python3", QUARVEL_ADDRESS_ORACLE}, input);
   ASSERT_EQ(run.status, 0) << run.err;
   std::istringstream lines(run.out);
   for (const IpAddress address : addresses) {

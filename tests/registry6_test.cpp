@@ -196,7 +196,8 @@ TEST(Registry6, EqualsPythonIpaddressButForTheNamedRules) {
   }
   std::string input;
   for (const Ipv6 address : addresses) input += toString(address) + "\n";
-  const test_support::Outcome run = test_support::runProcess({"python3", QUARVEL_REGISTRY6_ORACLE}, input);
+  const test_support::Outcome run =
+      test_support::runProcess({"python3", QUARVEL_REGISTRY6_ORACLE}, input);
   ASSERT_EQ(run.status, 0) << run.err;
   std::istringstream lines(run.out);
   std::map<Rule, std::size_t> differences;

@@ -41,8 +41,9 @@ class Generator : public ::testing::Test {
 
   test_support::Outcome generate(const std::string& csv, const std::string& family = "4") {
     std::ofstream(csvPath(), std::ios::binary) << csv;
-    return test_support::runProcess({QUARVEL_CMAKE_COMMAND, "-DCSV=" + csvPath(), "-DOUT=" + outPath(),
-                                "-DFAMILY=" + family, "-P", QUARVEL_REGISTRY_GENERATOR});
+    return test_support::runProcess({QUARVEL_CMAKE_COMMAND, "-DCSV=" + csvPath(),
+                                     "-DOUT=" + outPath(), "-DFAMILY=" + family, "-P",
+                                     QUARVEL_REGISTRY_GENERATOR});
   }
 
   [[nodiscard]] std::string table() const {

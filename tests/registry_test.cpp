@@ -431,7 +431,8 @@ TEST(RegistryOracle, AgreesWithPythonIpaddress) {
   for (Ipv4 a : randomAddresses(kSeed, 20'000)) addresses.push_back(a);
   std::string input;
   for (Ipv4 a : addresses) input += toString(a) + '\n';
-  const test_support::Outcome run = test_support::runProcess({"python3", QUARVEL_REGISTRY_ORACLE}, input);
+  const test_support::Outcome run =
+      test_support::runProcess({"python3", QUARVEL_REGISTRY_ORACLE}, input);
   ASSERT_EQ(run.status, 0) << run.err;
   std::istringstream out(run.out);
   std::string version;

@@ -158,17 +158,22 @@ struct IntervalRead {
 }
 
 // readIntervalAt reads the text split at the dash, with the spaces beside
-// the dash dropped.
+// the dash dropped. work, when given, counts the bytes handed to the
+// address reader.
 [[nodiscard]] IntervalRead readIntervalAt(std::string_view text, std::size_t dash,
-                                          Spelling spelling) noexcept {
+                                          Spelling spelling, std::size_t* work) noexcept {
   IntervalRead read;
   read.dash = dash;
-  const std::optional<Ipv4> first = tryParseIpv4(trimRight(text.substr(0, dash)), spelling);
+  const std::string_view firstText = trimRight(text.substr(0, dash));
+  if (work != nullptr) *work += firstText.size();
+  const std::optional<Ipv4> first = tryParseIpv4(firstText, spelling);
   if (!first) {
     read.fault = IntervalFault::badFirst;
     return read;
   }
-  const std::optional<Ipv4> last = tryParseIpv4(trimLeft(text.substr(dash + 1)), spelling);
+  const std::string_view lastText = trimLeft(text.substr(dash + 1));
+  if (work != nullptr) *work += lastText.size();
+  const std::optional<Ipv4> last = tryParseIpv4(lastText, spelling);
   if (!last) {
     read.fault = IntervalFault::badLast;
     return read;
@@ -178,20 +183,86 @@ struct IntervalRead {
   return read;
 }
 
-// readInterval splits at the first dash; the lenient spelling, whose parts
-// may hold a sign, tries the later dashes too before it gives up.
-[[nodiscard]] IntervalRead readInterval(std::string_view text, Spelling spelling) noexcept {
-  std::size_t dash = text.find('-');
-  if (dash == std::string_view::npos) return {.fault = IntervalFault::noDash, .interval = {}};
-  IntervalRead read = readIntervalAt(text, dash, spelling);
-  if (spelling == Spelling::strict) return read;
-  for (std::size_t at = text.find('-', dash + 1);
-       read.fault != IntervalFault::none && at != std::string_view::npos;
-       at = text.find('-', at + 1)) {
-    const IntervalRead later = readIntervalAt(text, at, spelling);
+// kMaxLenientDashes is the most dashes a lenient address holds: each of its
+// four parts takes at most one minus sign, inside any parentheses.
+constexpr std::size_t kMaxLenientDashes = 4;
+
+// laterLenient tries the later dashes of a lenient text. Both halves must
+// read, so each holds at most kMaxLenientDashes dashes: only the dashes
+// that many from either end can split the text, a bounded number of reads.
+[[nodiscard]] std::optional<IntervalRead> laterLenient(std::string_view text,
+                                                       std::size_t* work) noexcept {
+  const auto dashes = static_cast<std::size_t>(std::count(text.begin(), text.end(), '-'));
+  std::size_t index = 1;
+  for (std::size_t at = text.find('-', text.find('-') + 1);
+       at != std::string_view::npos && index <= kMaxLenientDashes;
+       at = text.find('-', at + 1), ++index) {
+    if (dashes - 1 - index > kMaxLenientDashes) continue;
+    const IntervalRead later = readIntervalAt(text, at, Spelling::lenient, work);
     if (later.fault == IntervalFault::none) return later;
   }
-  return read;
+  return std::nullopt;
+}
+
+// laterInetAton tries the later dashes of an inetAton text. inet_aton
+// refuses a dash before the blank or NUL that ends the address and ignores
+// all after it, so every first half past the first dash reads alike: read
+// it once. A last half that reads has its end before the next dash, so it
+// is read up to and with that dash, which the reader either ignores or
+// refuses as the whole rest would be: each byte is read a bounded number
+// of times.
+[[nodiscard]] std::optional<IntervalRead> laterInetAton(std::string_view text,
+                                                        std::size_t* work) noexcept {
+  const std::size_t firstDash = text.find('-');
+  std::size_t at = text.find('-', firstDash + 1);
+  if (at == std::string_view::npos) return std::nullopt;
+  const std::string_view firstText = trimRight(text.substr(0, at));
+  if (work != nullptr) *work += firstText.size();
+  const std::optional<Ipv4> first = tryParseIpv4(firstText, Spelling::inetAton);
+  if (!first) return std::nullopt;
+  for (; at != std::string_view::npos; at = text.find('-', at + 1)) {
+    const std::size_t next = text.find('-', at + 1);
+    const std::string_view lastText =
+        trimLeft(text.substr(at + 1, next == std::string_view::npos ? next : next - at));
+    if (work != nullptr) *work += lastText.size();
+    const std::optional<Ipv4> last = tryParseIpv4(lastText, Spelling::inetAton);
+    if (last && !(*last < *first)) {
+      IntervalRead read;
+      read.dash = at;
+      read.interval = {*first, *last};
+      return read;
+    }
+  }
+  return std::nullopt;
+}
+
+// readInterval splits at the first dash; where the first split fails, the
+// lenient and inetAton spellings take the first later dash at which both
+// halves read. A URL's IPv4 host holds no dash, so no later dash can split
+// its text. Every spelling reads its text in linear time.
+[[nodiscard]] IntervalRead readIntervalCounting(std::string_view text, Spelling spelling,
+                                                std::size_t* work) noexcept {
+  const std::size_t dash = text.find('-');
+  if (dash == std::string_view::npos) return {.fault = IntervalFault::noDash, .interval = {}};
+  const IntervalRead read = readIntervalAt(text, dash, spelling, work);
+  if (read.fault == IntervalFault::none) return read;
+  std::optional<IntervalRead> later;
+  switch (spelling) {
+    case Spelling::lenient:
+      later = laterLenient(text, work);
+      break;
+    case Spelling::inetAton:
+      later = laterInetAton(text, work);
+      break;
+    case Spelling::strict:
+    case Spelling::url:
+      break;
+  }
+  return later ? *later : read;
+}
+
+[[nodiscard]] IntervalRead readInterval(std::string_view text, Spelling spelling) noexcept {
+  return readIntervalCounting(text, spelling, nullptr);
 }
 
 [[noreturn]] void throwIntervalFault(std::string_view text, Spelling spelling,
@@ -320,6 +391,16 @@ std::optional<Interval> tryParseInterval(std::string_view text, Spelling spellin
   if (read.fault != IntervalFault::none) return std::nullopt;
   return read.interval;
 }
+
+namespace internal {
+
+std::size_t intervalReadWork(std::string_view text, Spelling spelling) noexcept {
+  std::size_t work = 0;
+  (void)readIntervalCounting(text, spelling, &work);
+  return work;
+}
+
+}  // namespace internal
 
 namespace {
 

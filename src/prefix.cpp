@@ -116,27 +116,31 @@ struct PrefixRead {
   const std::string_view rest = slash == std::string_view::npos ? "" : text.substr(slash + 1);
   switch (read.fault) {
     case PrefixFault::noSlash:
-      throw internal::valueError(Error::Kind::NotAPrefix, "not a CIDR block", text,
-                                 "no \"/\" and length after the address");
+      throw internal::valueError(Error::Kind::NotAPrefix, internal::kNotACidrBlock, text,
+                                 internal::kNoSlashFault);
     case PrefixFault::badAddress:
-      (void)parseIpv4(text.substr(0, slash), spelling);
+      if (const ParseResult<Ipv4> address = parseIpv4Result(text.substr(0, slash), spelling);
+          !address) {
+        throw address.error().toError();
+      }
       break;
     case PrefixFault::badMask:
-      throw internal::valueError(Error::Kind::NotAPrefix, "not a prefix mask", rest,
+      throw internal::valueError(Error::Kind::NotAPrefix, internal::kNotAPrefixMask, rest,
                                  internal::ipv4Fault(rest, spelling));
     case PrefixFault::nonContiguousMask:
-      throw internal::valueError(Error::Kind::NotAPrefix, "not a prefix mask", rest,
-                                 "its ones are not contiguous");
+      throw internal::valueError(Error::Kind::NotAPrefix, internal::kNotAPrefixMask, rest,
+                                 internal::kNotContiguousFault);
     case PrefixFault::badLength:
-      throw internal::valueError(Error::Kind::NotAPrefix, "not a prefix length", text.substr(slash),
-                                 lengthFault(rest));
+      throw internal::valueError(Error::Kind::NotAPrefix, internal::kNotAPrefixLength,
+                                 text.substr(slash), lengthFault(rest));
     case PrefixFault::hostBits:
-      throw internal::valueError(Error::Kind::NotAPrefix, "not a CIDR block", text,
-                                 "host bits set; the block is " + toString(blockOf(read)));
+      throw internal::valueError(Error::Kind::NotAPrefix, internal::kNotACidrBlock, text,
+                                 internal::hostBitsFault(toString(blockOf(read))));
     case PrefixFault::none:
       break;
   }
-  throw internal::valueError(Error::Kind::NotAPrefix, "not a CIDR block", text, "not a block");
+  throw internal::valueError(Error::Kind::NotAPrefix, internal::kNotACidrBlock, text,
+                             "not a block");
 }
 
 // What an interval text may get wrong.
@@ -269,31 +273,37 @@ constexpr std::size_t kMaxLenientDashes = 4;
                                      const IntervalRead& read) {
   switch (read.fault) {
     case IntervalFault::noDash:
-      throw internal::valueError(Error::Kind::NotAnInterval, "not an address interval", text,
-                                 "no \"-\" between two addresses");
+      throw internal::valueError(Error::Kind::NotAnInterval, internal::kNotAnInterval, text,
+                                 internal::kNoDashFault);
     case IntervalFault::badFirst:
-      (void)parseIpv4(trimRight(text.substr(0, read.dash)), spelling);
+      if (const ParseResult<Ipv4> address =
+              parseIpv4Result(trimRight(text.substr(0, read.dash)), spelling);
+          !address) {
+        throw address.error().toError();
+      }
       break;
     case IntervalFault::badLast:
-      (void)parseIpv4(trimLeft(text.substr(read.dash + 1)), spelling);
+      if (const ParseResult<Ipv4> address =
+              parseIpv4Result(trimLeft(text.substr(read.dash + 1)), spelling);
+          !address) {
+        throw address.error().toError();
+      }
       break;
     case IntervalFault::reversed:
       throw internal::valueError(
-          Error::Kind::NotAnInterval, "not an address interval", text,
-          toString(read.interval.first) + " is above " + toString(read.interval.last));
+          Error::Kind::NotAnInterval, internal::kNotAnInterval, text,
+          internal::reversedFault(toString(read.interval.first), toString(read.interval.last)));
     case IntervalFault::none:
       break;
   }
-  throw internal::valueError(Error::Kind::NotAnInterval, "not an address interval", text,
+  throw internal::valueError(Error::Kind::NotAnInterval, internal::kNotAnInterval, text,
                              "not an interval");
 }
 
 template <class A>
 [[noreturn]] void throwSubnetLength(std::string_view what, BasicPrefix<A> block, int length,
                                     int low, int high) {
-  throw Error(Error::Kind::NotAPrefix,
-              std::string(what) + ": " + std::to_string(length) + " (" + toString(block) +
-                  " has them from /" + std::to_string(low) + " to /" + std::to_string(high) + ")");
+  throw internal::lengthRangeError(what, toString(block), length, low, high);
 }
 
 }  // namespace
@@ -450,7 +460,9 @@ Interval parseEntry(std::string_view text, Spelling spelling, EntryOptions optio
     case EntryForm::address:
       break;
   }
-  (void)parseIpv4(text, spelling);
+  if (const ParseResult<Ipv4> address = parseIpv4Result(text, spelling); !address) {
+    throw address.error().toError();
+  }
   throw internal::addressError(text, "not an address");  // parseIpv4 and tryParseIpv4 disagree
 }
 
@@ -500,8 +512,8 @@ struct Prefix6Read {
   const std::size_t slash = text.find('/');
   switch (read.fault) {
     case PrefixFault::noSlash:
-      throw internal::valueError(Error::Kind::NotAPrefix, "not a CIDR block", text,
-                                 "no \"/\" and length after the address");
+      throw internal::valueError(Error::Kind::NotAPrefix, internal::kNotACidrBlock, text,
+                                 internal::kNoSlashFault);
     case PrefixFault::badAddress:
       (void)parseIpv6(text.substr(0, slash));
       break;
@@ -513,17 +525,19 @@ struct Prefix6Read {
           rest.size() > 1 && rest[0] == '0' &&
           readLength6(digits == std::string_view::npos ? rest.substr(rest.size() - 1)
                                                        : rest.substr(digits));
-      throw internal::valueError(Error::Kind::NotAPrefix, "not a prefix length", text.substr(slash),
+      throw internal::valueError(Error::Kind::NotAPrefix, internal::kNotAPrefixLength,
+                                 text.substr(slash),
                                  leadingZero ? "has a leading zero" : "0 to 128");
     }
     case PrefixFault::hostBits:
-      throw internal::valueError(Error::Kind::NotAPrefix, "not a CIDR block", text,
-                                 "host bits set; the block is " +
-                                     toString(Prefix6::containing(read.address, read.length)));
+      throw internal::valueError(
+          Error::Kind::NotAPrefix, internal::kNotACidrBlock, text,
+          internal::hostBitsFault(toString(Prefix6::containing(read.address, read.length))));
     default:
       break;
   }
-  throw internal::valueError(Error::Kind::NotAPrefix, "not a CIDR block", text, "not a block");
+  throw internal::valueError(Error::Kind::NotAPrefix, internal::kNotACidrBlock, text,
+                             "not a block");
 }
 
 struct Interval6Read {
@@ -559,8 +573,8 @@ struct Interval6Read {
 [[noreturn]] void throwInterval6Fault(std::string_view text, const Interval6Read& read) {
   switch (read.fault) {
     case IntervalFault::noDash:
-      throw internal::valueError(Error::Kind::NotAnInterval, "not an address interval", text,
-                                 "no \"-\" between two addresses");
+      throw internal::valueError(Error::Kind::NotAnInterval, internal::kNotAnInterval, text,
+                                 internal::kNoDashFault);
     case IntervalFault::badFirst:
       (void)parseIpv6(trimRight(text.substr(0, read.dash)));
       break;
@@ -569,12 +583,12 @@ struct Interval6Read {
       break;
     case IntervalFault::reversed:
       throw internal::valueError(
-          Error::Kind::NotAnInterval, "not an address interval", text,
-          toString(read.interval.first) + " is above " + toString(read.interval.last));
+          Error::Kind::NotAnInterval, internal::kNotAnInterval, text,
+          internal::reversedFault(toString(read.interval.first), toString(read.interval.last)));
     case IntervalFault::none:
       break;
   }
-  throw internal::valueError(Error::Kind::NotAnInterval, "not an address interval", text,
+  throw internal::valueError(Error::Kind::NotAnInterval, internal::kNotAnInterval, text,
                              "not an interval");
 }
 
@@ -640,7 +654,7 @@ BasicPrefixRange<A> subnets(BasicPrefix<A> block, int length) {
   // A range counts its blocks in 63 bits: IPv6 may not step further.
   const int high = std::min(kWidth, block.length() + 62);
   if (length < block.length() || length > high) {
-    throwSubnetLength("not a subnet length", block, length, block.length(), high);
+    throwSubnetLength(internal::kNotASubnetLength, block, length, block.length(), high);
   }
   return PrefixAccess::range<A>(internal::bitsOf(block.network()), length,
                                 std::uint64_t{1} << static_cast<unsigned>(length - block.length()));

@@ -29,7 +29,7 @@ restoreCache() {
 }
 trap restoreCache EXIT
 cmake -DQUARVEL_BUILD_BENCHMARKS=ON "$build"
-cmake --build --preset release --target quarvel_bench spellings_bench registry_bench ipv6_bench
+cmake --build --preset release --target quarvel_bench spellings_bench registry_bench ipv6_bench interval_growth
 
 bench=build/release/bench/quarvel_bench
 # CI installs libboost-dev, so a binary without the Asio column is a failure here.
@@ -48,3 +48,6 @@ build/release/bench/registry_bench --benchmark_min_time=0.01
 # The IPv6 reader and writer beside glibc (and Go's netip where go is on
 # PATH); it checks every answer against glibc's first.
 build/release/bench/ipv6_bench --benchmark_min_time=0.01
+# The interval and entry readers on hostile texts of n and 2n bytes; it fails
+# when doubling a text more than triples the time.
+build/release/bench/interval_growth

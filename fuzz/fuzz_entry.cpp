@@ -4,7 +4,9 @@
 // rest is the text. Each reader (parseEntry, parsePrefix, parseInterval)
 // must throw exactly where its trying twin refuses, throw nothing but the
 // library's Error, and agree with the others on the addresses; an accepted
-// block or interval must come back from its own text.
+// block or interval must come back from its own text. In every spelling the
+// interval reader must agree with a literal model that tries the first dash
+// and then each later one (only strict stops at the first).
 #include <quarvel/quarvel.hpp>
 
 #include <cstddef>
@@ -34,6 +36,30 @@ bool thrown(F&& f) {
     fail("an exception that is not the library's Error");
   }
 }
+
+std::string_view trimmedRight(std::string_view text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+std::string_view trimmedLeft(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  return text;
+}
+
+// modelInterval reads text split at each dash in turn, the first split
+// whose halves read (blanks beside the dash dropped) and are in order wins.
+std::optional<quarvel::Interval> modelInterval(std::string_view text, quarvel::Spelling spelling) {
+  for (std::size_t at = text.find('-'); at != std::string_view::npos; at = text.find('-', at + 1)) {
+    const auto first = quarvel::tryParseIpv4(trimmedRight(text.substr(0, at)), spelling);
+    const auto last = quarvel::tryParseIpv4(trimmedLeft(text.substr(at + 1)), spelling);
+    if (first && last && !(*last < *first)) return quarvel::Interval{*first, *last};
+    if (spelling == quarvel::Spelling::strict) break;
+  }
+  return std::nullopt;
+}
+
+// kModelBytes keeps the quadratic model to short texts.
+constexpr std::size_t kModelBytes = 512;
 
 }  // namespace
 
@@ -75,6 +101,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (text.find('/') == std::string::npos && (!entry || *entry != *interval) &&
         !quarvel::tryParseIpv4(text, spelling)) {
       fail("an interval that is not its entry", text);
+    }
+  }
+  if (text.size() <= kModelBytes) {
+    for (const quarvel::Spelling each : {quarvel::Spelling::strict, quarvel::Spelling::lenient,
+                                         quarvel::Spelling::inetAton, quarvel::Spelling::url}) {
+      if (quarvel::tryParseInterval(text, each) != modelInterval(text, each)) {
+        fail("an interval that the model of every split reads otherwise", text);
+      }
     }
   }
   return 0;

@@ -116,27 +116,31 @@ struct PrefixRead {
   const std::string_view rest = slash == std::string_view::npos ? "" : text.substr(slash + 1);
   switch (read.fault) {
     case PrefixFault::noSlash:
-      throw internal::valueError(Error::Kind::NotAPrefix, "not a CIDR block", text,
-                                 "no \"/\" and length after the address");
+      throw internal::valueError(Error::Kind::NotAPrefix, internal::kNotACidrBlock, text,
+                                 internal::kNoSlashFault);
     case PrefixFault::badAddress:
-      (void)parseIpv4(text.substr(0, slash), spelling);
+      if (const ParseResult<Ipv4> address = parseIpv4Result(text.substr(0, slash), spelling);
+          !address) {
+        throw address.error().toError();
+      }
       break;
     case PrefixFault::badMask:
-      throw internal::valueError(Error::Kind::NotAPrefix, "not a prefix mask", rest,
+      throw internal::valueError(Error::Kind::NotAPrefix, internal::kNotAPrefixMask, rest,
                                  internal::ipv4Fault(rest, spelling));
     case PrefixFault::nonContiguousMask:
-      throw internal::valueError(Error::Kind::NotAPrefix, "not a prefix mask", rest,
-                                 "its ones are not contiguous");
+      throw internal::valueError(Error::Kind::NotAPrefix, internal::kNotAPrefixMask, rest,
+                                 internal::kNotContiguousFault);
     case PrefixFault::badLength:
-      throw internal::valueError(Error::Kind::NotAPrefix, "not a prefix length", text.substr(slash),
-                                 lengthFault(rest));
+      throw internal::valueError(Error::Kind::NotAPrefix, internal::kNotAPrefixLength,
+                                 text.substr(slash), lengthFault(rest));
     case PrefixFault::hostBits:
-      throw internal::valueError(Error::Kind::NotAPrefix, "not a CIDR block", text,
-                                 "host bits set; the block is " + toString(blockOf(read)));
+      throw internal::valueError(Error::Kind::NotAPrefix, internal::kNotACidrBlock, text,
+                                 internal::hostBitsFault(toString(blockOf(read))));
     case PrefixFault::none:
       break;
   }
-  throw internal::valueError(Error::Kind::NotAPrefix, "not a CIDR block", text, "not a block");
+  throw internal::valueError(Error::Kind::NotAPrefix, internal::kNotACidrBlock, text,
+                             "not a block");
 }
 
 // What an interval text may get wrong.
@@ -158,17 +162,22 @@ struct IntervalRead {
 }
 
 // readIntervalAt reads the text split at the dash, with the spaces beside
-// the dash dropped.
+// the dash dropped. work, when given, counts the bytes handed to the
+// address reader.
 [[nodiscard]] IntervalRead readIntervalAt(std::string_view text, std::size_t dash,
-                                          Spelling spelling) noexcept {
+                                          Spelling spelling, std::size_t* work) noexcept {
   IntervalRead read;
   read.dash = dash;
-  const std::optional<Ipv4> first = tryParseIpv4(trimRight(text.substr(0, dash)), spelling);
+  const std::string_view firstText = trimRight(text.substr(0, dash));
+  if (work != nullptr) *work += firstText.size();
+  const std::optional<Ipv4> first = tryParseIpv4(firstText, spelling);
   if (!first) {
     read.fault = IntervalFault::badFirst;
     return read;
   }
-  const std::optional<Ipv4> last = tryParseIpv4(trimLeft(text.substr(dash + 1)), spelling);
+  const std::string_view lastText = trimLeft(text.substr(dash + 1));
+  if (work != nullptr) *work += lastText.size();
+  const std::optional<Ipv4> last = tryParseIpv4(lastText, spelling);
   if (!last) {
     read.fault = IntervalFault::badLast;
     return read;
@@ -178,51 +187,123 @@ struct IntervalRead {
   return read;
 }
 
-// readInterval splits at the first dash; the lenient spelling, whose parts
-// may hold a sign, tries the later dashes too before it gives up.
-[[nodiscard]] IntervalRead readInterval(std::string_view text, Spelling spelling) noexcept {
-  std::size_t dash = text.find('-');
-  if (dash == std::string_view::npos) return {.fault = IntervalFault::noDash, .interval = {}};
-  IntervalRead read = readIntervalAt(text, dash, spelling);
-  if (spelling == Spelling::strict) return read;
-  for (std::size_t at = text.find('-', dash + 1);
-       read.fault != IntervalFault::none && at != std::string_view::npos;
-       at = text.find('-', at + 1)) {
-    const IntervalRead later = readIntervalAt(text, at, spelling);
+// kMaxLenientDashes is the most dashes a lenient address holds: each of its
+// four parts takes at most one minus sign, inside any parentheses.
+constexpr std::size_t kMaxLenientDashes = 4;
+
+// laterLenient tries the later dashes of a lenient text. Both halves must
+// read, so each holds at most kMaxLenientDashes dashes: only the dashes
+// that many from either end can split the text, a bounded number of reads.
+[[nodiscard]] std::optional<IntervalRead> laterLenient(std::string_view text,
+                                                       std::size_t* work) noexcept {
+  const auto dashes = static_cast<std::size_t>(std::count(text.begin(), text.end(), '-'));
+  std::size_t index = 1;
+  for (std::size_t at = text.find('-', text.find('-') + 1);
+       at != std::string_view::npos && index <= kMaxLenientDashes;
+       at = text.find('-', at + 1), ++index) {
+    if (dashes - 1 - index > kMaxLenientDashes) continue;
+    const IntervalRead later = readIntervalAt(text, at, Spelling::lenient, work);
     if (later.fault == IntervalFault::none) return later;
   }
-  return read;
+  return std::nullopt;
+}
+
+// laterInetAton tries the later dashes of an inetAton text. inet_aton
+// refuses a dash before the blank or NUL that ends the address and ignores
+// all after it, so every first half past the first dash reads alike: read
+// it once. A last half that reads has its end before the next dash, so it
+// is read up to and with that dash, which the reader either ignores or
+// refuses as the whole rest would be: each byte is read a bounded number
+// of times.
+[[nodiscard]] std::optional<IntervalRead> laterInetAton(std::string_view text,
+                                                        std::size_t* work) noexcept {
+  const std::size_t firstDash = text.find('-');
+  std::size_t at = text.find('-', firstDash + 1);
+  if (at == std::string_view::npos) return std::nullopt;
+  const std::string_view firstText = trimRight(text.substr(0, at));
+  if (work != nullptr) *work += firstText.size();
+  const std::optional<Ipv4> first = tryParseIpv4(firstText, Spelling::inetAton);
+  if (!first) return std::nullopt;
+  for (; at != std::string_view::npos; at = text.find('-', at + 1)) {
+    const std::size_t next = text.find('-', at + 1);
+    const std::string_view lastText =
+        trimLeft(text.substr(at + 1, next == std::string_view::npos ? next : next - at));
+    if (work != nullptr) *work += lastText.size();
+    const std::optional<Ipv4> last = tryParseIpv4(lastText, Spelling::inetAton);
+    if (last && !(*last < *first)) {
+      IntervalRead read;
+      read.dash = at;
+      read.interval = {*first, *last};
+      return read;
+    }
+  }
+  return std::nullopt;
+}
+
+// readInterval splits at the first dash; where the first split fails, the
+// lenient and inetAton spellings take the first later dash at which both
+// halves read. A URL's IPv4 host holds no dash, so no later dash can split
+// its text. Every spelling reads its text in linear time.
+[[nodiscard]] IntervalRead readIntervalCounting(std::string_view text, Spelling spelling,
+                                                std::size_t* work) noexcept {
+  const std::size_t dash = text.find('-');
+  if (dash == std::string_view::npos) return {.fault = IntervalFault::noDash, .interval = {}};
+  const IntervalRead read = readIntervalAt(text, dash, spelling, work);
+  if (read.fault == IntervalFault::none) return read;
+  std::optional<IntervalRead> later;
+  switch (spelling) {
+    case Spelling::lenient:
+      later = laterLenient(text, work);
+      break;
+    case Spelling::inetAton:
+      later = laterInetAton(text, work);
+      break;
+    case Spelling::strict:
+    case Spelling::url:
+      break;
+  }
+  return later ? *later : read;
+}
+
+[[nodiscard]] IntervalRead readInterval(std::string_view text, Spelling spelling) noexcept {
+  return readIntervalCounting(text, spelling, nullptr);
 }
 
 [[noreturn]] void throwIntervalFault(std::string_view text, Spelling spelling,
                                      const IntervalRead& read) {
   switch (read.fault) {
     case IntervalFault::noDash:
-      throw internal::valueError(Error::Kind::NotAnInterval, "not an address interval", text,
-                                 "no \"-\" between two addresses");
+      throw internal::valueError(Error::Kind::NotAnInterval, internal::kNotAnInterval, text,
+                                 internal::kNoDashFault);
     case IntervalFault::badFirst:
-      (void)parseIpv4(trimRight(text.substr(0, read.dash)), spelling);
+      if (const ParseResult<Ipv4> address =
+              parseIpv4Result(trimRight(text.substr(0, read.dash)), spelling);
+          !address) {
+        throw address.error().toError();
+      }
       break;
     case IntervalFault::badLast:
-      (void)parseIpv4(trimLeft(text.substr(read.dash + 1)), spelling);
+      if (const ParseResult<Ipv4> address =
+              parseIpv4Result(trimLeft(text.substr(read.dash + 1)), spelling);
+          !address) {
+        throw address.error().toError();
+      }
       break;
     case IntervalFault::reversed:
       throw internal::valueError(
-          Error::Kind::NotAnInterval, "not an address interval", text,
-          toString(read.interval.first) + " is above " + toString(read.interval.last));
+          Error::Kind::NotAnInterval, internal::kNotAnInterval, text,
+          internal::reversedFault(toString(read.interval.first), toString(read.interval.last)));
     case IntervalFault::none:
       break;
   }
-  throw internal::valueError(Error::Kind::NotAnInterval, "not an address interval", text,
+  throw internal::valueError(Error::Kind::NotAnInterval, internal::kNotAnInterval, text,
                              "not an interval");
 }
 
 template <class A>
 [[noreturn]] void throwSubnetLength(std::string_view what, BasicPrefix<A> block, int length,
                                     int low, int high) {
-  throw Error(Error::Kind::NotAPrefix,
-              std::string(what) + ": " + std::to_string(length) + " (" + toString(block) +
-                  " has them from /" + std::to_string(low) + " to /" + std::to_string(high) + ")");
+  throw internal::lengthRangeError(what, toString(block), length, low, high);
 }
 
 }  // namespace
@@ -321,6 +402,16 @@ std::optional<Interval> tryParseInterval(std::string_view text, Spelling spellin
   return read.interval;
 }
 
+namespace internal {
+
+std::size_t intervalReadWork(std::string_view text, Spelling spelling) noexcept {
+  std::size_t work = 0;
+  (void)readIntervalCounting(text, spelling, &work);
+  return work;
+}
+
+}  // namespace internal
+
 namespace {
 
 // EntryForm is the form an entry's text has: a "/" makes it a block, else
@@ -369,7 +460,9 @@ Interval parseEntry(std::string_view text, Spelling spelling, EntryOptions optio
     case EntryForm::address:
       break;
   }
-  (void)parseIpv4(text, spelling);
+  if (const ParseResult<Ipv4> address = parseIpv4Result(text, spelling); !address) {
+    throw address.error().toError();
+  }
   throw internal::addressError(text, "not an address");  // parseIpv4 and tryParseIpv4 disagree
 }
 
@@ -419,8 +512,8 @@ struct Prefix6Read {
   const std::size_t slash = text.find('/');
   switch (read.fault) {
     case PrefixFault::noSlash:
-      throw internal::valueError(Error::Kind::NotAPrefix, "not a CIDR block", text,
-                                 "no \"/\" and length after the address");
+      throw internal::valueError(Error::Kind::NotAPrefix, internal::kNotACidrBlock, text,
+                                 internal::kNoSlashFault);
     case PrefixFault::badAddress:
       (void)parseIpv6(text.substr(0, slash));
       break;
@@ -432,17 +525,19 @@ struct Prefix6Read {
           rest.size() > 1 && rest[0] == '0' &&
           readLength6(digits == std::string_view::npos ? rest.substr(rest.size() - 1)
                                                        : rest.substr(digits));
-      throw internal::valueError(Error::Kind::NotAPrefix, "not a prefix length", text.substr(slash),
+      throw internal::valueError(Error::Kind::NotAPrefix, internal::kNotAPrefixLength,
+                                 text.substr(slash),
                                  leadingZero ? "has a leading zero" : "0 to 128");
     }
     case PrefixFault::hostBits:
-      throw internal::valueError(Error::Kind::NotAPrefix, "not a CIDR block", text,
-                                 "host bits set; the block is " +
-                                     toString(Prefix6::containing(read.address, read.length)));
+      throw internal::valueError(
+          Error::Kind::NotAPrefix, internal::kNotACidrBlock, text,
+          internal::hostBitsFault(toString(Prefix6::containing(read.address, read.length))));
     default:
       break;
   }
-  throw internal::valueError(Error::Kind::NotAPrefix, "not a CIDR block", text, "not a block");
+  throw internal::valueError(Error::Kind::NotAPrefix, internal::kNotACidrBlock, text,
+                             "not a block");
 }
 
 struct Interval6Read {
@@ -478,8 +573,8 @@ struct Interval6Read {
 [[noreturn]] void throwInterval6Fault(std::string_view text, const Interval6Read& read) {
   switch (read.fault) {
     case IntervalFault::noDash:
-      throw internal::valueError(Error::Kind::NotAnInterval, "not an address interval", text,
-                                 "no \"-\" between two addresses");
+      throw internal::valueError(Error::Kind::NotAnInterval, internal::kNotAnInterval, text,
+                                 internal::kNoDashFault);
     case IntervalFault::badFirst:
       (void)parseIpv6(trimRight(text.substr(0, read.dash)));
       break;
@@ -488,12 +583,12 @@ struct Interval6Read {
       break;
     case IntervalFault::reversed:
       throw internal::valueError(
-          Error::Kind::NotAnInterval, "not an address interval", text,
-          toString(read.interval.first) + " is above " + toString(read.interval.last));
+          Error::Kind::NotAnInterval, internal::kNotAnInterval, text,
+          internal::reversedFault(toString(read.interval.first), toString(read.interval.last)));
     case IntervalFault::none:
       break;
   }
-  throw internal::valueError(Error::Kind::NotAnInterval, "not an address interval", text,
+  throw internal::valueError(Error::Kind::NotAnInterval, internal::kNotAnInterval, text,
                              "not an interval");
 }
 
@@ -559,7 +654,7 @@ BasicPrefixRange<A> subnets(BasicPrefix<A> block, int length) {
   // A range counts its blocks in 63 bits: IPv6 may not step further.
   const int high = std::min(kWidth, block.length() + 62);
   if (length < block.length() || length > high) {
-    throwSubnetLength("not a subnet length", block, length, block.length(), high);
+    throwSubnetLength(internal::kNotASubnetLength, block, length, block.length(), high);
   }
   return PrefixAccess::range<A>(internal::bitsOf(block.network()), length,
                                 std::uint64_t{1} << static_cast<unsigned>(length - block.length()));

@@ -7,9 +7,16 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace quarvel::internal {
+
+// intervalReadWork returns how many bytes the interval reader hands to the
+// address reader for text: the tests hold it linear in the text's length.
+// Example: intervalReadWork("1.2.3.4-1.2.3.5", Spelling::strict) == 14
+[[nodiscard]] std::size_t intervalReadWork(std::string_view text, Spelling spelling) noexcept;
 
 struct PrefixAccess {
   // trusted makes the block of a network whose host bits are known to be zero.

@@ -24,7 +24,7 @@ namespace quarvel {
 
 // IpAddress is an IPv4 or an IPv6 address.
 // Example: IpAddress(Ipv4(10, 0, 0, 1)).isIpv4() is true.
-class IpAddress {
+class QUARVEL_API IpAddress {
  public:
   // IpAddress returns 0.0.0.0.
   constexpr IpAddress() noexcept = default;

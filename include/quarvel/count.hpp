@@ -26,7 +26,7 @@ __extension__ using Uint128 = unsigned __int128;
 // and adds exactly; a sum above 2^128 throws std::overflow_error.
 // Example: Prefix6 ::/0 has size() == AddressCount::powerOfTwo(128), printed
 // as "340282366920938463463374607431768211456".
-class AddressCount {
+class QUARVEL_API AddressCount {
  public:
   // AddressCount returns 0.
   constexpr AddressCount() noexcept = default;

@@ -26,7 +26,7 @@ namespace quarvel {
 // Ipv4 is an IPv4 address as its 32-bit value, most significant byte first
 // in the dotted text: Ipv4(192, 168, 1, 1).value() is 0xC0A80101. Trivially
 // copyable, ordered as numbers.
-class Ipv4 {
+class QUARVEL_API Ipv4 {
  public:
   // Ipv4 returns 0.0.0.0.
   constexpr Ipv4() noexcept = default;

@@ -27,7 +27,7 @@ namespace quarvel {
 // high() is the first four groups of the text, low() the last four.
 // Trivially copyable, ordered as numbers.
 // Example: Ipv6::fromGroups({0x2001, 0xdb8, 0, 0, 0, 0, 0, 1}).low() == 1.
-class Ipv6 {
+class QUARVEL_API Ipv6 {
  public:
   // Ipv6 returns ::.
   constexpr Ipv6() noexcept = default;

@@ -49,7 +49,7 @@ struct PrefixAccess;
 // BasicInterval is the addresses first to last, both included; first <= last.
 // Intervals order by first, then last. It is a range of its addresses.
 template <class A>
-struct BasicInterval {
+struct QUARVEL_API BasicInterval {
   using Address = A;
   // Count is the type of size(): std::uint64_t for IPv4, AddressCount for IPv6.
   using Count = internal::CountOf<A>;
@@ -139,7 +139,7 @@ struct BasicInterval {
 // ::/0. Blocks order by network address, then length, so a block sorts just
 // before its own subnets.
 template <class A>
-class BasicPrefix {
+class QUARVEL_API BasicPrefix {
   using Bits = internal::BitsOf<A>;
   static constexpr int kWidth = internal::kWidthOf<A>;
 
@@ -380,7 +380,7 @@ QUARVEL_API std::ostream& operator<<(std::ostream& out, Interval6 interval);
 // blocks of one length, as subnets returns them. It holds three numbers,
 // never the blocks: the /32s of 0.0.0.0/0 cost no memory.
 template <class A>
-class BasicPrefixRange {
+class QUARVEL_API BasicPrefixRange {
   using Bits = internal::BitsOf<A>;
 
  public:
@@ -548,7 +548,7 @@ inline constexpr std::size_t kMaxPrefixesOfInterval = kMaxPrefixesOf<Ipv4>;
 // BasicPrefixList is a small list of blocks held in place: at most
 // kMaxPrefixesOf<A>, no heap. prefixesOf returns one.
 template <class A>
-class BasicPrefixList {
+class QUARVEL_API BasicPrefixList {
  public:
   using value_type = BasicPrefix<A>;
   using iterator = const BasicPrefix<A>*;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "support/ipv6_model.hpp"
@@ -261,6 +263,166 @@ TEST(Prefix6Oracle, ContainsAndOverlapsAsGoNetipDoes) {
   EXPECT_FALSE(std::getline(lines, line));
   for (const std::size_t n : answers) EXPECT_GT(n, 10'000U);
   RecordProperty("pairs", std::to_string(ours.size()));
+}
+
+// A Python case: the line the oracle reads and the blocks our side gives,
+// or nullopt where it throws Error (NotAPrefix).
+struct PythonCase {
+  std::string line;
+  std::optional<std::vector<Prefix6>> ours;
+  Prefix6 a;  // the first block, for the exclude rule
+  Prefix6 b;
+};
+
+template <class R>
+[[nodiscard]] std::vector<Prefix6> listOf(const R& blocks) {
+  return {blocks.begin(), blocks.end()};
+}
+
+// oursOr returns op's blocks, or nullopt where it throws NotAPrefix.
+template <class F>
+[[nodiscard]] std::optional<std::vector<Prefix6>> oursOr(F op) {
+  try {
+    return op();
+  } catch (const Error& e) {
+    EXPECT_EQ(e.kind(), Error::Kind::NotAPrefix) << e.message();
+    return std::nullopt;
+  }
+}
+
+[[nodiscard]] PythonCase pythonCase(Addresses& a, int i) {
+  const Prefix6 block = a.block();
+  switch (i % 5) {
+    case 0: {  // subnets, now and then of a length shorter than the block's or above 128
+      const int wrong = a.word() % 2 == 0 ? block.length() - 1 - static_cast<int>(a.word() % 4)
+                                          : 129 + static_cast<int>(a.word() % 4);
+      const int length = a.word() % 16 == 0
+                             ? wrong
+                             : std::min(block.length() + static_cast<int>(a.word() % 9), 128);
+      return {"s " + toString(block) + " " + std::to_string(length),
+              oursOr([&] { return listOf(subnets(block, length)); }), block, block};
+    }
+    case 1: {  // supernet
+      const int length = static_cast<int>(
+          a.word() % static_cast<std::uint64_t>(block.length() + (a.word() % 8 == 0 ? 8 : 1)));
+      return {"u " + toString(block) + " " + std::to_string(length),
+              oursOr([&] { return std::vector{supernet(block, length)}; }), block, block};
+    }
+    case 2: {  // collapse: blocks nested in, beside and around a base
+      std::string line = "c";
+      AddressSet6::Builder builder;
+      const int count = 1 + static_cast<int>(a.word() % 10);
+      for (int k = 0; k < count; ++k) {
+        Prefix6 p = a.word() % 3 == 0 ? a.block() : a.blockNear(block);
+        if (a.word() % 4 == 0) {
+          if (const std::optional<Prefix6> next = nextPrefix(p)) p = *next;
+        }
+        line += " " + toString(p);
+        builder.add(p);
+      }
+      const AddressSet6 set = builder.build();
+      return {line, listOf(set.prefixes()), block, block};
+    }
+    case 3: {  // exclude: mostly a block inside the first
+      const int innerLength =
+          block.length() +
+          static_cast<int>(a.word() % static_cast<std::uint64_t>(129 - block.length()));
+      const Prefix6 inner =
+          a.word() % 10 == 0
+              ? a.blockNear(block)
+              : Prefix6::containing(a.near(block.network(), block.length()), innerLength);
+      const AddressSet6 left = subtract(AddressSet6{block}, AddressSet6{inner});
+      return {"x " + toString(block) + " " + toString(inner), listOf(left.prefixes()), block,
+              inner};
+    }
+    default: {  // summarize a range
+      Ipv6 first = a.address();
+      Ipv6 last = a.near(first, a.length());
+      if (last < first) std::swap(first, last);
+      return {"r " + toString(first) + " " + toString(last),
+              listOf(prefixesOf(Interval6{first, last})), block, block};
+    }
+  }
+}
+
+// Python's ipaddress gives the same blocks on 10^4 cases across its five
+// block operations, anywhere in the space.
+TEST(Prefix6Oracle, MatchesPythonIpaddress) {
+  Addresses a(3'11);
+  std::vector<PythonCase> cases;
+  std::string input;
+  for (int i = 0; i < 10'000; ++i) {
+    cases.push_back(pythonCase(a, i));
+    input += cases.back().line + "\n";
+  }
+  const test_support::Outcome run =
+      test_support::runProcess({"python3", QUARVEL_PREFIX6_ORACLE}, input);
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::istringstream lines(run.out);
+  std::string line;
+  std::size_t same = 0;
+  std::size_t refused = 0;
+  std::size_t blocks = 0;
+  std::size_t mappedTexts = 0;
+  std::size_t excludeOutside = 0;
+  std::size_t wholeSpaceEnds = 0;
+  for (const PythonCase& c : cases) {
+    ASSERT_TRUE(std::getline(lines, line));
+    if (line == "err" && c.line.starts_with("x ")) {
+      // Rule: address_exclude refuses a block not inside the first; the
+      // set difference leaves the first whole, or nothing when the second
+      // holds it.
+      ASSERT_FALSE(c.a.contains(c.b)) << c.line;
+      ASSERT_EQ(*c.ours, c.b.contains(c.a) ? std::vector<Prefix6>{} : std::vector{c.a}) << c.line;
+      ++excludeOutside;
+      continue;
+    }
+    if (line == "err") {
+      ASSERT_FALSE(c.ours.has_value()) << c.line;
+      ++refused;
+      continue;
+    }
+    // Rule: ipaddress answers subnets of a /128, and supernet of ::/0, with
+    // the block itself before it looks at the length asked for; subnets and
+    // supernet refuse a length out of reach whatever the block.
+    if (!c.ours && tryParsePrefix6(line) == c.a &&
+        ((c.line.starts_with("s ") && c.a.length() == 128) ||
+         (c.line.starts_with("u ") && c.a.length() == 0))) {
+      ++wholeSpaceEnds;
+      continue;
+    }
+    ASSERT_TRUE(c.ours.has_value()) << c.line << " gives " << line;
+    std::vector<std::string> theirs;
+    std::istringstream words(line);
+    for (std::string word; words >> word;) {
+      if (word != "-") theirs.push_back(word);
+    }
+    ASSERT_EQ(theirs.size(), c.ours->size()) << c.line;
+    bool mapped = false;
+    for (std::size_t k = 0; k < theirs.size(); ++k) {
+      const Prefix6 ours = (*c.ours)[k];
+      ASSERT_EQ(parsePrefix6(theirs[k]), ours) << c.line;
+      if (toString(ours) == theirs[k]) continue;
+      // Rule: Python 3.11 writes an address of ::ffff:0:0/96 in hex groups
+      // ("::ffff:102:304"); RFC 5952 section 5 and the IPv6 writer use the
+      // dotted tail ("::ffff:1.2.3.4"), as Go and CPython 3.13 do.
+      ASSERT_TRUE(mappedIpv4(ours.network()).has_value()) << c.line << ": " << theirs[k];
+      ASSERT_NE(toString(ours).find('.'), std::string::npos) << c.line;
+      mapped = true;
+    }
+    blocks += theirs.size();
+    ++(mapped ? mappedTexts : same);
+  }
+  EXPECT_FALSE(std::getline(lines, line));
+  EXPECT_EQ(same + refused + mappedTexts + excludeOutside + wholeSpaceEnds, cases.size());
+  EXPECT_GT(blocks, 50'000U);
+  EXPECT_GT(refused, 100U);
+  RecordProperty("same", std::to_string(same));
+  RecordProperty("refusedByBoth", std::to_string(refused));
+  RecordProperty("blocks", std::to_string(blocks));
+  RecordProperty("mappedTexts", std::to_string(mappedTexts));
+  RecordProperty("excludeOutside", std::to_string(excludeOutside));
+  RecordProperty("wholeSpaceEnds", std::to_string(wholeSpaceEnds));
 }
 
 }  // namespace

@@ -290,9 +290,56 @@ template <class F>
   }
 }
 
+// someBlocks returns up to ten blocks nested in, beside and around base,
+// written after line and added to builder.
+[[nodiscard]] AddressSet6 someBlocks(Addresses& a, Prefix6 base, std::string& line) {
+  AddressSet6::Builder builder;
+  const int count = static_cast<int>(a.word() % 11);
+  for (int k = 0; k < count; ++k) {
+    Prefix6 p = a.word() % 3 == 0 ? a.block() : a.blockNear(base);
+    if (a.word() % 4 == 0) {
+      if (const std::optional<Prefix6> next = nextPrefix(p)) p = *next;
+    }
+    line += ' ';
+    line += toString(p);
+    builder.add(p);
+  }
+  return builder.build();
+}
+
+// algebraCase is a set operation on two sets of blocks near one base; the
+// operator forms must give what the named functions give.
+[[nodiscard]] PythonCase algebraCase(Addresses& a, Prefix6 base, int op) {
+  static constexpr std::array<char, 4> kOps = {'U', 'I', 'D', 'N'};
+  std::string line(1, kOps[static_cast<std::size_t>(op)]);
+  const AddressSet6 first = someBlocks(a, base, line);
+  line += " |";
+  const AddressSet6 second = op == 3 ? AddressSet6{} : someBlocks(a, base, line);
+  AddressSet6 result;
+  switch (op) {
+    case 0:
+      result = unite(first, second);
+      EXPECT_EQ(first | second, result);
+      break;
+    case 1:
+      result = intersect(first, second);
+      EXPECT_EQ(first & second, result);
+      break;
+    case 2:
+      result = subtract(first, second);
+      EXPECT_EQ(first - second, result);
+      break;
+    default:
+      result = complement(first);
+      EXPECT_EQ(~first, result);
+  }
+  return {line, listOf(result.prefixes()), base, base};
+}
+
 [[nodiscard]] PythonCase pythonCase(Addresses& a, int i) {
   const Prefix6 block = a.block();
-  switch (i % 5) {
+  if (i % 9 >= 5) return algebraCase(a, block, i % 9 - 5);
+  switch (i % 9) {
     case 0: {  // subnets, now and then of a length shorter than the block's or above 128
       const int wrong = a.word() % 2 == 0 ? block.length() - 1 - static_cast<int>(a.word() % 4)
                                           : 129 + static_cast<int>(a.word() % 4);
@@ -310,17 +357,7 @@ template <class F>
     }
     case 2: {  // collapse: blocks nested in, beside and around a base
       std::string line = "c";
-      AddressSet6::Builder builder;
-      const int count = 1 + static_cast<int>(a.word() % 10);
-      for (int k = 0; k < count; ++k) {
-        Prefix6 p = a.word() % 3 == 0 ? a.block() : a.blockNear(block);
-        if (a.word() % 4 == 0) {
-          if (const std::optional<Prefix6> next = nextPrefix(p)) p = *next;
-        }
-        line += " " + toString(p);
-        builder.add(p);
-      }
-      const AddressSet6 set = builder.build();
+      const AddressSet6 set = someBlocks(a, block, line);
       return {line, listOf(set.prefixes()), block, block};
     }
     case 3: {  // exclude: mostly a block inside the first
@@ -346,12 +383,13 @@ template <class F>
 }
 
 // Python's ipaddress gives the same blocks on 10^4 cases across its five
-// block operations, anywhere in the space.
+// block operations, and on 8,000 of set algebra built from them, anywhere
+// in the space.
 TEST(Prefix6Oracle, MatchesPythonIpaddress) {
   Addresses a(3'11);
   std::vector<PythonCase> cases;
   std::string input;
-  for (int i = 0; i < 10'000; ++i) {
+  for (int i = 0; i < 18'000; ++i) {
     cases.push_back(pythonCase(a, i));
     input += cases.back().line + "\n";
   }

@@ -9,9 +9,47 @@ ValueError:
   c NET NET ...    collapse_addresses(NETs)
   x NET NET        sorted(a.address_exclude(b))
   r FIRST LAST     summarize_address_range(FIRST, LAST)
+and the set algebra over lists of blocks A and B ("|" between them), built
+from collapse_addresses, overlaps and address_exclude alone:
+  U A | B   union    I A | B   intersection
+  D A | B   A less B N A |     complement of A
 """
 import ipaddress
 import sys
+
+
+def intersect(a, b):
+    both = [x if x.prefixlen >= y.prefixlen else y
+            for x in a for y in b if x.overlaps(y)]
+    return ipaddress.collapse_addresses(both)
+
+
+def exclude(a, b):
+    left = list(a)
+    for y in b:
+        kept = []
+        for x in left:
+            if not x.overlaps(y):
+                kept.append(x)
+            elif x.prefixlen < y.prefixlen:
+                kept.extend(x.address_exclude(y))
+        left = kept
+    return ipaddress.collapse_addresses(left)
+
+
+def algebra(op, args):
+    split = args.index("|")
+    a = list(ipaddress.collapse_addresses(
+        ipaddress.IPv6Network(t) for t in args[:split]))
+    b = list(ipaddress.collapse_addresses(
+        ipaddress.IPv6Network(t) for t in args[split + 1:]))
+    if op == "U":
+        return ipaddress.collapse_addresses(a + b)
+    if op == "I":
+        return intersect(a, b)
+    if op == "D":
+        return exclude(a, b)
+    return exclude([ipaddress.IPv6Network("::/0")], a)
 
 
 def answer(words):
@@ -28,6 +66,8 @@ def answer(words):
     if op == "r":
         first, last = (ipaddress.IPv6Address(a) for a in args)
         return ipaddress.summarize_address_range(first, last)
+    if op in ("U", "I", "D", "N"):
+        return sorted(algebra(op, args))
     raise SystemExit("unknown case: " + " ".join(words))
 
 

@@ -17,6 +17,7 @@
 
 #include "support/alloc_failure.hpp"
 #include "support/ipv6_model.hpp"
+#include "support/netip_rules.hpp"
 #include "support/print_kind.hpp"
 #include "support/run_process.hpp"
 
@@ -339,31 +340,11 @@ TEST(ParseIpv6, RoundTripsEveryWrittenText) {
 }
 
 // The one difference from Go (1.19, Debian's): its ParseAddr takes a group of
-// more than four digits whose value fits 16 bits ("00000::1"), golang/go#57760,
-// which RFC 4291's one to four digits refuse. goReadsLongGroups tells whether
+// more than four digits (golang/go#57760). goReadsLongGroups tells whether
 // Go's answer is that of the text with such groups cut to four digits.
 [[nodiscard]] bool goReadsLongGroups(const std::string& text, const std::string& go) {
-  const std::size_t percent = std::min(text.find('%'), text.size());
-  std::string cut;
-  std::size_t digits = 0;
-  bool changed = false;
-  for (std::size_t i = 0; i <= percent; ++i) {
-    const bool hex = i < percent && std::isxdigit(static_cast<unsigned char>(text[i])) != 0;
-    if (hex) {
-      ++digits;
-      continue;
-    }
-    std::string group = text.substr(i - digits, digits);
-    const bool dotted = i < percent && text[i] == '.';
-    while (!dotted && group.size() > 4 && group.front() == '0') {
-      group.erase(0, 1);
-      changed = true;
-    }
-    cut += group;
-    if (i < percent) cut += text[i];
-    digits = 0;
-  }
-  return changed && answerOf(cut + text.substr(percent)) == go;
+  const std::optional<std::string> cut = test_support::cutLongGroups(text);
+  return cut && answerOf(*cut) == go;
 }
 
 // Go's net/netip reads and writes the same texts: one batched Go process

@@ -116,8 +116,10 @@ void spreadByByte(std::span<Interval6> intervals) noexcept {
   if (differ == 0) return;  // every first address is the same
   const auto shared = static_cast<unsigned>(countlZero(differ));
   const unsigned shift = 128U - std::min(128U, shared + kByteBits);
-  const auto bucketOf = [&](Interval6 interval) noexcept {
-    return static_cast<std::size_t>(((bitsOf(interval.first) << shared) >> shared) >> shift);
+  // The bits above the byte are shared, so the byte alone orders the
+  // entries; where fewer than eight bits are left, shared ones fill it.
+  const auto bucketOf = [shift](Interval6 interval) noexcept {
+    return static_cast<std::size_t>(bitsOf(interval.first) >> shift) & (kByteBuckets - 1);
   };
   std::array<std::size_t, kByteBuckets + 1> start{};
   for (const Interval6 interval : intervals) ++start[bucketOf(interval) + 1];

@@ -91,6 +91,60 @@ void radixSortByFirst(std::vector<Interval>& intervals) {
   }
 }
 
+namespace {
+
+// Below this many entries a bucket is sorted by comparison.
+constexpr std::size_t kSmallBucket = 48;
+constexpr unsigned kByteBits = 8;
+constexpr std::size_t kByteBuckets = std::size_t{1} << kByteBits;
+
+// spreadByByte sorts intervals by first address, most significant byte
+// first: the byte just below the prefix all first addresses share picks the
+// bucket, and each bucket is sorted the same way, which shares at least
+// eight more bits. The entries move to their buckets in place, cycle by
+// cycle; 256 buckets keep every bucket's head in the first-level cache.
+void spreadByByte(std::span<Interval6> intervals) noexcept {
+  const std::size_t size = intervals.size();
+  if (size < kSmallBucket) {
+    comparisonSortByFirst<Ipv6>(intervals);
+    return;
+  }
+  const Uint128 base = bitsOf(intervals.front().first);
+  Uint128 differ = 0;
+  for (const Interval6 interval : intervals) differ |= bitsOf(interval.first) ^ base;
+  if (differ == 0) return;  // every first address is the same
+  const auto shared = static_cast<unsigned>(countlZero(differ));
+  const unsigned shift = 128U - std::min(128U, shared + kByteBits);
+  // The bits above the byte are shared, so the byte alone orders the
+  // entries; where fewer than eight bits are left, shared ones fill it.
+  const auto bucketOf = [shift](Interval6 interval) noexcept {
+    return static_cast<std::size_t>(bitsOf(interval.first) >> shift) & (kByteBuckets - 1);
+  };
+  std::array<std::size_t, kByteBuckets + 1> start{};
+  for (const Interval6 interval : intervals) ++start[bucketOf(interval) + 1];
+  for (std::size_t b = 1; b <= kByteBuckets; ++b) start[b] += start[b - 1];
+  std::array<std::size_t, kByteBuckets> next{};
+  std::copy(start.begin(), start.end() - 1, next.begin());
+  for (std::size_t b = 0; b < kByteBuckets; ++b) {
+    while (next[b] < start[b + 1]) {
+      Interval6 moving = intervals[next[b]];
+      for (std::size_t to = bucketOf(moving); to != b; to = bucketOf(moving)) {
+        std::swap(moving, intervals[next[to]++]);
+      }
+      intervals[next[b]++] = moving;
+    }
+  }
+  for (std::size_t b = 0; b < kByteBuckets; ++b) {
+    if (start[b + 1] - start[b] > 1) {
+      spreadByByte(intervals.subspan(start[b], start[b + 1] - start[b]));
+    }
+  }
+}
+
+}  // namespace
+
+void bucketSortByFirst(std::span<Interval6> intervals) noexcept { spreadByByte(intervals); }
+
 template <class A>
 std::size_t sweep(std::span<BasicInterval<A>> sorted) noexcept {
   if (sorted.empty()) return 0;
@@ -134,7 +188,11 @@ void canonicalize(std::vector<BasicInterval<A>>& entries) {
       internal::comparisonSortByFirst<A>(entries);
     }
   } else {
-    internal::comparisonSortByFirst<A>(entries);
+    if (entries.size() >= internal::kRadixThreshold) {
+      internal::bucketSortByFirst(entries);
+    } else {
+      internal::comparisonSortByFirst<A>(entries);
+    }
   }
   entries.resize(internal::sweep<A>(entries));
   if (entries.capacity() - entries.size() > entries.size() / 8) entries.shrink_to_fit();
@@ -240,6 +298,7 @@ template <class A>
   // Branch-free halving: the loop's length depends on the size alone.
   const BasicInterval<A>* base = intervals.data();
   std::size_t length = intervals.size();
+  const BitsOf<A> key = bitsOf(address);
   while (length > 1) {
     const std::size_t half = length / 2;
     // Fetch both places the next probe may be while this one is compared.
@@ -248,10 +307,12 @@ template <class A>
       __builtin_prefetch(base + nextHalf - 1);
       __builtin_prefetch(base + half + nextHalf - 1);
     }
-    base = base[half - 1].last < address ? base + half : base;
+    // On the numbers, as one wide comparison: the pairwise order of the
+    // two halves of an IPv6 address would branch on the high one.
+    base = bitsOf(base[half - 1].last) < key ? base + half : base;
     length -= half;
   }
-  if (length == 1 && base->last < address) ++base;
+  if (length == 1 && bitsOf(base->last) < key) ++base;
   return base;
 }
 

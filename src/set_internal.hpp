@@ -12,6 +12,10 @@ namespace quarvel::internal {
 // radixSortByFirst sorts IPv4 intervals by first address, least significant
 // digit first, through a scratch buffer of the same size.
 void radixSortByFirst(std::vector<Interval>& intervals);
+// bucketSortByFirst sorts IPv6 intervals by first address in place: one
+// pass moves them to buckets by the bits just below the prefix all their
+// first addresses share, then each bucket is sorted by comparison.
+void bucketSortByFirst(std::span<Interval6> intervals) noexcept;
 // comparisonSortByFirst sorts intervals by first address with std::sort.
 template <class A>
 void comparisonSortByFirst(std::span<BasicInterval<A>> intervals) noexcept;

@@ -421,6 +421,43 @@ TEST(AddressSetBuild, RadixSortAgreesWithComparisonSort) {
   }
 }
 
+// The in-place bucket sort of an IPv6 build and the comparison sort give
+// the same order, whatever prefix the first addresses share: none, a /48,
+// the whole high half, all but a few bits (many ties), or all of them.
+TEST(AddressSetBuild, BucketSortAgreesWithComparisonSort6) {
+  std::mt19937_64 random(41);
+  struct Spread {
+    std::uint64_t high;  // the bits of each half that vary
+    std::uint64_t low;
+  };
+  const std::vector<Spread> spreads = {
+      {~0ULL, ~0ULL}, {0xFFFFU, ~0ULL}, {0, ~0ULL}, {0, 0x7U}, {0, 0}};
+  for (const std::size_t count : {0U, 1U, 2U, 47U, 48U, 49U, 1000U, 5000U, 100000U}) {
+    for (const Spread spread : spreads) {
+      std::vector<Interval6> entries(count);
+      const std::uint64_t fixedHigh = random() & ~spread.high;
+      const std::uint64_t fixedLow = random() & ~spread.low;
+      for (Interval6& e : entries) {
+        const Ipv6 first((random() & spread.high) | fixedHigh, (random() & spread.low) | fixedLow);
+        const Ipv6 last =
+            first.low() == ~0ULL ? first : Ipv6(first.high(), first.low() + random() % 3);
+        e = {first, last};
+      }
+      std::vector<Interval6> bucket = entries;
+      std::vector<Interval6> comparison = entries;
+      internal::bucketSortByFirst(bucket);
+      internal::comparisonSortByFirst<Ipv6>(comparison);
+      ASSERT_EQ(bucket.size(), count);
+      EXPECT_TRUE(std::is_sorted(bucket.begin(), bucket.end(),
+                                 [](Interval6 a, Interval6 b) { return a.first < b.first; }))
+          << count << " " << spread.high << " " << spread.low;
+      std::sort(bucket.begin(), bucket.end());  // ties on first may come in either order
+      std::sort(comparison.begin(), comparison.end());
+      EXPECT_EQ(bucket, comparison) << count << " " << spread.high << " " << spread.low;
+    }
+  }
+}
+
 // Sets built apart on several threads unite to the set one build gives.
 TEST(AddressSetBuild, PartialSetsBuiltOnThreadsUniteToOneBuild) {
   const Universe u(0x0A141000U);

@@ -1071,19 +1071,21 @@ PYBIND11_MODULE(_quarvel, m) {
         }
       });
 
-  py::class_<PySet>(m, "IPSet",
-                    "A set of IP addresses, held as its canonical intervals.\n\n"
-                    "IPSet(entries=(), *, strict=True) holds every address of the entries "
-                    "(or of one IPSet given in their place): "
-                    "str texts of an address ('10.0.0.1'), a block ('10.0.0.0/8', "
-                    "'10.0.0.0/255.0.0.0') or an interval ('10.0.0.1-10.0.0.9'); "
-                    "ipaddress addresses, networks and interfaces; (first, last) pairs of "
-                    "addresses; and other IPSets. With strict=False a block with host bits "
-                    "set stands for its whole block. A bad text raises AddressError, an "
-                    "entry of another type TypeError.\n\n"
-                    "The operators | & - ^ ~ and their in-place forms, `in`, == and the "
-                    "methods below work in time linear in the intervals; a set costs 8 bytes "
-                    "per interval, never per address.")
+  py::class_<PySet>(
+      m, "IPSet",
+      "A set of IPv4 and IPv6 addresses, held as its canonical intervals.\n\n"
+      "IPSet(entries=(), *, strict=True) holds every address of the entries "
+      "(or of one IPSet given in their place): "
+      "str texts of an address ('10.0.0.1', '2001:db8::1'), a block ('10.0.0.0/8', "
+      "'2001:db8::/32', "
+      "'10.0.0.0/255.0.0.0') or an interval ('10.0.0.1-10.0.0.9'); "
+      "ipaddress addresses, networks and interfaces; (first, last) pairs of "
+      "addresses of one family; and other IPSets. With strict=False a block with host bits "
+      "set stands for its whole block. A bad text raises AddressError, an "
+      "entry of another type TypeError.\n\n"
+      "The operators | & - ^ ~ and their in-place forms, `in`, == and the "
+      "methods below work in time linear in the intervals; a set costs 8 bytes "
+      "per interval, never per address.")
       .def(py::init([](const py::object& entries, bool strict) {
              if (entries.is_none()) return PySet();
              if (const PySet* other = otherSet(entries)) return PySet(*other->shared());
@@ -1106,13 +1108,15 @@ PYBIND11_MODULE(_quarvel, m) {
            "ipaddress object) is in the set.")
       .def("contains_many", &containsMany, py::arg("values"),
            "contains_many(values) -> list[bool] | memoryview\n\n"
-           "Whether each address is in the set. A sequence of str (or ipaddress addresses) "
+           "Whether each address is in the set. A sequence of str (or ipaddress addresses) of "
+           "either family "
            "gives a list of bools; a one-dimensional buffer of integers (array('I'), a "
-           "numpy uint32 array) gives a memoryview of format '?', one bool per integer. The "
+           "numpy uint32 array) of IPv4 addresses gives a memoryview of format '?', one bool per "
+           "integer. The "
            "GIL is released while the addresses are looked up.")
       .def_property_readonly(
           "num_addresses", [](const PySet& self) { return countOf(*self.shared()); },
-          "The exact number of addresses in the set, a Python int.")
+          "The exact number of addresses in the set, a Python int (up to 2**32 + 2**128).")
       .def(
           "__len__", [](const PySet& self) { return countOf(*self.shared()); },
           "The number of addresses, as num_addresses; OverflowError beyond sys.maxsize.")
@@ -1131,7 +1135,8 @@ PYBIND11_MODULE(_quarvel, m) {
           [](const PySet& self, bool asObjects) { return rangesOf(*self.shared(), asObjects); },
           py::kw_only(), py::arg("as_objects") = false,
           "ranges(*, as_objects=False) -> list\n\n"
-          "The set's intervals, ascending and never adjacent: str 'first-last' (an interval "
+          "The set's intervals, ascending and never adjacent, IPv4 first: str 'first-last' (an "
+          "interval "
           "of one address as the address alone), or (first, last) pairs of ipaddress "
           "addresses with as_objects=True.")
       .def(
@@ -1227,7 +1232,8 @@ PYBIND11_MODULE(_quarvel, m) {
       },
       py::arg("first"), py::arg("last"), py::kw_only(), py::arg("as_objects") = false,
       "summarize_range(first, last, *, as_objects=False) -> list\n\n"
-      "The fewest blocks holding exactly the addresses first to last, both included, as "
+      "The fewest blocks holding exactly the addresses first to last (of one family), both "
+      "included, as "
       "ipaddress.summarize_address_range gives them. A first address above the last raises "
       "AddressError.");
   m.def("parse_many", &parseMany, py::arg("texts"), py::arg("spelling") = "strict",
@@ -1249,7 +1255,7 @@ PYBIND11_MODULE(_quarvel, m) {
       py::arg("address"),
       "address_space(address) -> str\n\n"
       "The registry's name of the space the address belongs to, with its RFC: "
-      "'Private-Use (RFC 1918)', 'Multicast (RFC 5771)', or 'Global unicast'.");
+      "'Private-Use (RFC 1918)', 'Unique-Local (RFC 4193; RFC 8190)', or 'Global unicast'.");
   m.def(
       "is_global",
       [](const py::object& address) { return isGloballyReachable(oneAddress(address)); },

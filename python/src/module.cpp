@@ -169,31 +169,30 @@ void forEach(py::handle items, Visit&& visit) {
 // readAddress returns the address text spells, strict IPv4 or IPv6, or
 // throws the refusal of the family the text names.
 [[nodiscard]] IpAddress readAddress(std::string_view text) {
-  if (isIpv6Text(text)) {
-    if (const std::optional<Ipv6> address = tryParseIpv6(text)) return *address;
-    return parseIpv6(text);
-  }
+  // IPv4 first: the strict IPv4 reader takes no ':', and most texts are IPv4.
   if (const std::optional<Ipv4> address = tryParseIpv4(text)) return *address;
-  return parseIpv4(text);
+  if (!isIpv6Text(text)) return parseIpv4(text);
+  if (const std::optional<Ipv6> address = tryParseIpv6(text)) return *address;
+  return parseIpv6(text);
 }
 
 // readEntry returns the interval of an entry text of either family, or
 // throws the refusal of the family the text names.
 template <class Visit>
 void readEntry(std::string_view text, EntryOptions options, Visit&& visit) {
-  if (isIpv6Text(text)) {
-    if (const std::optional<Interval6> entry = tryParseEntry6(text, options)) {
-      visit(*entry);
-      return;
-    }
-    visit(parseEntry6(text, options));
-    return;
-  }
   if (const std::optional<Interval> entry = tryParseEntry(text, Spelling::strict, options)) {
     visit(*entry);
     return;
   }
-  visit(parseEntry(text, Spelling::strict, options));
+  if (!isIpv6Text(text)) {
+    visit(parseEntry(text, Spelling::strict, options));
+    return;
+  }
+  if (const std::optional<Interval6> entry = tryParseEntry6(text, options)) {
+    visit(*entry);
+    return;
+  }
+  visit(parseEntry6(text, options));
 }
 
 // ---- families -------------------------------------------------------------

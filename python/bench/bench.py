@@ -88,6 +88,20 @@ def main() -> int:
     assert merged == want, "collapse differs from netaddr"
     rows.append((f"collapse {million} blocks", "netaddr.cidr_merge", q, base, 0.05))
 
+    # collapse of IPv6 blocks, /32 to /128 inside a /16 so that many join.
+    count6 = max(1000, million // 10)
+    blocks6 = [
+        str(ipaddress.IPv6Network(((0x2001 << 112) | rng.getrandbits(112), rng.randint(32, 128)), strict=False))
+        for _ in range(count6)
+    ]
+    q = seconds(lambda: quarvel.collapse(blocks6), 3)
+    want6 = quarvel.collapse(blocks6)
+    start = time.perf_counter()
+    got6 = [str(n) for n in ipaddress.collapse_addresses([ipaddress.IPv6Network(b) for b in blocks6])]
+    base = time.perf_counter() - start
+    assert got6 == want6, "IPv6 collapse differs from ipaddress"
+    rows.append((f"collapse {count6} IPv6 blocks", "ipaddress.collapse_addresses", q, base, 0.05))
+
     # contains_many: a million addresses against a set of 10^5 blocks.
     set_blocks = random_blocks(rng, max(100, million // 10))
     s = quarvel.IPSet(set_blocks)

@@ -10,13 +10,17 @@
 //
 // Both families go through one place: Sets holds one set per family and
 // Builders one builder per family, and an entry is read into the family it
-// names. The IPv4 family is the only one held so far; an IPv6 entry is
-// refused by familyOf with an AddressError that says so.
+// names: a text holding a ':' is IPv6, any other IPv4, and the family's
+// own reader refuses it with its own message.
 
 #include <pybind11/pybind11.h>
 
+#include <quarvel/address.hpp>
+#include <quarvel/count.hpp>
+
 #include <quarvel/error.hpp>
 #include <quarvel/ipv4.hpp>
+#include <quarvel/ipv6.hpp>
 #include <quarvel/prefix.hpp>
 #include <quarvel/registry.hpp>
 #include <quarvel/set.hpp>
@@ -31,8 +35,10 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -71,12 +77,6 @@ void raiseAddressError(const Error& error) {
   py::object instance = type(py::str(error.message()));
   instance.attr("kind") = py::str(std::string(kindName(error.kind())));
   PyErr_SetObject(type.ptr(), instance.ptr());
-}
-
-// notYetIpv6 is the refusal of an IPv6 entry while the module holds IPv4 only.
-[[noreturn]] void notYetIpv6(std::string_view text) {
-  throw internal::valueError(Error::Kind::NotAnAddress, "not an IPv4 address", text,
-                             "IPv6 is not supported yet");
 }
 
 [[noreturn]] void typeError(const std::string& what, py::handle object) {
@@ -166,11 +166,33 @@ void forEach(py::handle items, Visit&& visit) {
   return text.find(':') != std::string_view::npos;
 }
 
-// readAddress4 returns the strict IPv4 address text spells, or throws.
-[[nodiscard]] Ipv4 readAddress4(std::string_view text) {
+// readAddress returns the address text spells, strict IPv4 or IPv6, or
+// throws the refusal of the family the text names.
+[[nodiscard]] IpAddress readAddress(std::string_view text) {
+  // IPv4 first: the strict IPv4 reader takes no ':', and most texts are IPv4.
   if (const std::optional<Ipv4> address = tryParseIpv4(text)) return *address;
-  if (isIpv6Text(text)) notYetIpv6(text);
-  return parseIpv4(text);
+  if (!isIpv6Text(text)) return parseIpv4(text);
+  if (const std::optional<Ipv6> address = tryParseIpv6(text)) return *address;
+  return parseIpv6(text);
+}
+
+// readEntry returns the interval of an entry text of either family, or
+// throws the refusal of the family the text names.
+template <class Visit>
+void readEntry(std::string_view text, EntryOptions options, Visit&& visit) {
+  if (const std::optional<Interval> entry = tryParseEntry(text, Spelling::strict, options)) {
+    visit(*entry);
+    return;
+  }
+  if (!isIpv6Text(text)) {
+    visit(parseEntry(text, Spelling::strict, options));
+    return;
+  }
+  if (const std::optional<Interval6> entry = tryParseEntry6(text, options)) {
+    visit(*entry);
+    return;
+  }
+  visit(parseEntry6(text, options));
 }
 
 // ---- families -------------------------------------------------------------
@@ -178,27 +200,64 @@ void forEach(py::handle items, Visit&& visit) {
 // Sets is a set of addresses of both families: one set per family.
 struct Sets {
   AddressSet v4;
+  AddressSet6 v6;
 
+  [[nodiscard]] bool empty() const noexcept { return v4.empty() && v6.empty(); }
   friend bool operator==(const Sets&, const Sets&) = default;
 };
 
 // Builders collects the entries of both families.
 struct Builders {
   AddressSet::Builder v4;
+  AddressSet6::Builder v6;
 
-  void add(const Sets& sets) { v4.add(sets.v4); }
-  [[nodiscard]] Sets build() { return {v4.build()}; }
+  void add(const Sets& sets) {
+    v4.add(sets.v4);
+    v6.add(sets.v6);
+  }
+  void add(IpAddress address) {
+    if (address.isIpv6()) {
+      v6.add(address.ipv6());
+    } else {
+      v4.add(address.ipv4());
+    }
+  }
+  void add(Interval interval) { v4.add(interval); }
+  void add(Interval6 interval) { v6.add(interval); }
+  [[nodiscard]] Sets build() { return {v4.build(), v6.build()}; }
 };
 
 // combine applies a binary set operation to each family.
 template <class Op>
 [[nodiscard]] Sets combine(const Sets& a, const Sets& b, Op op) {
-  return {op(a.v4, b.v4)};
+  return {op(a.v4, b.v4), op(a.v6, b.v6)};
 }
 
-[[nodiscard]] AddressSet symmetricDifference(const AddressSet& a, const AddressSet& b) {
-  return subtract(unite(a, b), intersect(a, b));
-}
+// The set operations as objects, so that one template takes both families.
+struct Unite {
+  template <class S>
+  [[nodiscard]] S operator()(const S& a, const S& b) const {
+    return unite(a, b);
+  }
+};
+struct Intersect {
+  template <class S>
+  [[nodiscard]] S operator()(const S& a, const S& b) const {
+    return intersect(a, b);
+  }
+};
+struct Subtract {
+  template <class S>
+  [[nodiscard]] S operator()(const S& a, const S& b) const {
+    return subtract(a, b);
+  }
+};
+struct SymmetricDifference {
+  template <class S>
+  [[nodiscard]] S operator()(const S& a, const S& b) const {
+    return subtract(unite(a, b), intersect(a, b));
+  }
+};
 
 // Kinds holds the ipaddress classes an entry may be, looked up once a call.
 struct Kinds {
@@ -209,34 +268,69 @@ struct Kinds {
   py::object address6 = module.attr("IPv6Address");
   py::object network6 = module.attr("IPv6Network");
   py::object interface6 = module.attr("IPv6Interface");
-
-  [[nodiscard]] bool isIpv6Object(py::handle object) const {
-    return py::isinstance(object, address6) || py::isinstance(object, network6) ||
-           py::isinstance(object, interface6);
-  }
 };
 
 [[nodiscard]] Ipv4 ipv4OfObject(py::handle address) {
   return Ipv4(py::cast<std::uint32_t>(py::int_(py::reinterpret_borrow<py::object>(address))));
 }
 
+// ipv6OfObject reads an ipaddress IPv6 address by its int (a scope is not
+// part of the address).
+[[nodiscard]] Ipv6 ipv6OfObject(py::handle address) {
+  const py::int_ value(py::reinterpret_borrow<py::object>(address));
+  const py::int_ sixtyFour(64);
+  const auto high =
+      py::reinterpret_steal<py::object>(PyNumber_Rshift(value.ptr(), sixtyFour.ptr()));
+  if (!high) throw py::error_already_set();
+  return {py::cast<std::uint64_t>(high), PyLong_AsUnsignedLongLongMask(value.ptr())};
+}
+
+// pyIntOf returns the 128-bit value of an address as a Python int.
+[[nodiscard]] py::object pyIntOf(std::uint64_t high, std::uint64_t low) {
+  const py::int_ top(high);
+  const py::int_ sixtyFour(64);
+  const auto shifted =
+      py::reinterpret_steal<py::object>(PyNumber_Lshift(top.ptr(), sixtyFour.ptr()));
+  if (!shifted) throw py::error_already_set();
+  const py::int_ bottom(low);
+  auto sum = py::reinterpret_steal<py::object>(PyNumber_Or(shifted.ptr(), bottom.ptr()));
+  if (!sum) throw py::error_already_set();
+  return sum;
+}
+
 // addressOf returns the address a str, bytes or ipaddress address names.
-[[nodiscard]] Ipv4 addressOf(py::handle object, const Kinds& kinds, std::string& scratch) {
+[[nodiscard]] IpAddress addressOf(py::handle object, const Kinds& kinds, std::string& scratch) {
   if (const std::optional<std::string_view> text = textOf(object, scratch)) {
-    return readAddress4(*text);
+    return readAddress(*text);
   }
   if (py::isinstance(object, kinds.address4) && !py::isinstance(object, kinds.interface4)) {
     return ipv4OfObject(object);
   }
-  if (kinds.isIpv6Object(object)) notYetIpv6(std::string(py::str(object)));
+  if (py::isinstance(object, kinds.address6) && !py::isinstance(object, kinds.interface6)) {
+    return ipv6OfObject(object);
+  }
   typeError("an address must be a str or an ipaddress address", object);
 }
 
-// intervalOf returns the interval first..last, refused as the interval
-// reader refuses a first address above the last.
-[[nodiscard]] Interval intervalOf(Ipv4 first, Ipv4 last) {
-  if (last < first) (void)parseInterval(toString(first) + "-" + toString(last));
-  return {first, last};
+// addInterval adds first..last to builders. A first address above the last,
+// or ends of two families, is refused as the interval readers refuse the
+// text "first-last".
+void addInterval(Builders& builders, IpAddress first, IpAddress last) {
+  const std::string text = toString(first) + "-" + toString(last);
+  if (first.isIpv4() && last.isIpv4()) {
+    if (last.ipv4() < first.ipv4()) (void)parseInterval(text);
+    builders.v4.add(Interval{first.ipv4(), last.ipv4()});
+    return;
+  }
+  if (first.isIpv6() && last.isIpv6()) {
+    if (last.ipv6() < first.ipv6()) (void)parseInterval6(text);
+    builders.v6.add(Interval6{first.ipv6(), last.ipv6()});
+    return;
+  }
+  if (first.isIpv4()) (void)parseInterval(text);
+  (void)parseInterval6(text);
+  throw Error(Error::Kind::NotAnInterval,
+              "not an interval: " + internal::quoteText(text) + " (the ends are of two families)");
 }
 
 class PySet;
@@ -254,13 +348,7 @@ class EntryReader {
   [[nodiscard]] Sets build() {
     builders_.v4.reserve(builders_.v4.size() + texts_.size());
     for (std::size_t i = 0; i < texts_.size(); ++i) {
-      const std::string_view text = texts_[i];
-      if (const std::optional<Interval> entry = tryParseEntry(text, Spelling::strict, options_)) {
-        builders_.v4.add(*entry);
-        continue;
-      }
-      if (isIpv6Text(text)) notYetIpv6(text);
-      builders_.v4.add(parseEntry(text, Spelling::strict, options_));
+      readEntry(texts_[i], options_, [this](auto entry) { builders_.add(entry); });
     }
     return builders_.build();
   }
@@ -300,29 +388,35 @@ void EntryReader::take(py::handle entry) {
     builders_.add(*py::cast<const PySet&>(entry).shared());
     return;
   }
-  if (py::isinstance(entry, kinds_.interface4)) {
-    const py::object network = entry.attr("network");
-    const Prefix block = Prefix::containing(ipv4OfObject(network.attr("network_address")),
-                                            py::cast<int>(network.attr("prefixlen")));
-    builders_.v4.add(block);
+  // An interface stands for its network, as ipaddress's collapse takes it.
+  const bool interface4 = py::isinstance(entry, kinds_.interface4);
+  const bool interface6 = !interface4 && py::isinstance(entry, kinds_.interface6);
+  const py::object network = interface4 || interface6 ? py::object(entry.attr("network"))
+                                                      : py::reinterpret_borrow<py::object>(entry);
+  if (interface4 || py::isinstance(network, kinds_.network4)) {
+    builders_.v4.add(Prefix::containing(ipv4OfObject(network.attr("network_address")),
+                                        py::cast<int>(network.attr("prefixlen"))));
+    return;
+  }
+  if (interface6 || py::isinstance(network, kinds_.network6)) {
+    builders_.v6.add(Prefix6::containing(ipv6OfObject(network.attr("network_address")),
+                                         py::cast<int>(network.attr("prefixlen"))));
     return;
   }
   if (py::isinstance(entry, kinds_.address4)) {
     builders_.v4.add(ipv4OfObject(entry));
     return;
   }
-  if (py::isinstance(entry, kinds_.network4)) {
-    builders_.v4.add(Prefix::containing(ipv4OfObject(entry.attr("network_address")),
-                                        py::cast<int>(entry.attr("prefixlen"))));
+  if (py::isinstance(entry, kinds_.address6)) {
+    builders_.v6.add(ipv6OfObject(entry));
     return;
   }
-  if (kinds_.isIpv6Object(entry)) notYetIpv6(std::string(py::str(entry)));
   if (py::isinstance<py::tuple>(entry) || py::isinstance<py::list>(entry)) {
     const auto pair = py::reinterpret_borrow<py::sequence>(entry);
     if (pair.size() == 2) {
-      const Ipv4 first = addressOf(pair[0], kinds_, scratch_);
-      const Ipv4 last = addressOf(pair[1], kinds_, scratch_);
-      builders_.v4.add(intervalOf(first, last));
+      const IpAddress first = addressOf(pair[0], kinds_, scratch_);
+      const IpAddress last = addressOf(pair[1], kinds_, scratch_);
+      addInterval(builders_, first, last);
       return;
     }
   }
@@ -385,7 +479,8 @@ constexpr std::size_t kMaxLine = std::size_t{64} << 10U;
 [[nodiscard]] Sets listOf(std::string_view bytes, const std::string& name, bool strict) {
   const EntryOptions options = hostBits(strict);
   if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
-  AddressSet::Builder builder;
+  Builders builders;
+  AddressSet::Builder& builder = builders.v4;
   builder.reserve(std::min<std::size_t>(bytes.size() / 12, std::size_t{1} << 24U));
   // Entries that start inside or right after the run before join it: a
   // sorted list reaches the builder as its few runs.
@@ -404,11 +499,18 @@ constexpr std::size_t kMaxLine = std::size_t{64} << 10U;
     }
     const std::string_view text = trimmedBlanks(line.substr(0, line.find('#')));
     if (text.empty()) continue;
-    std::optional<Interval> entry = tryParseEntry(text, Spelling::strict, options);
+    std::optional<Interval> entry;
+    if (isIpv6Text(text)) {
+      if (const std::optional<Interval6> entry6 = tryParseEntry6(text, options)) {
+        builders.v6.add(*entry6);
+        continue;
+      }
+    } else {
+      entry = tryParseEntry(text, Spelling::strict, options);
+    }
     if (!entry) {
       try {
-        if (isIpv6Text(text)) notYetIpv6(text);
-        (void)parseEntry(text, Spelling::strict, options);
+        readEntry(text, options, [](auto) {});
         throw internal::valueError(Error::Kind::NotAnAddress, "not an entry", text, "unread");
       } catch (const Error& e) {
         throw Error(e.kind(), where() + e.message());
@@ -423,61 +525,77 @@ constexpr std::size_t kMaxLine = std::size_t{64} << 10U;
     run = entry;
   }
   if (run) builder.add(*run);
-  return {builder.build()};
+  return builders.build();
 }
 
 // ---- output ---------------------------------------------------------------
 
-[[nodiscard]] py::str textOfBlock(Prefix block) {
-  std::array<char, kMaxPrefixText> buffer{};
-  const char* end = formatTo(block, buffer.data());
-  return {buffer.data(), static_cast<std::size_t>(end - buffer.data())};
-}
-
-[[nodiscard]] py::str textOfInterval(Interval interval) {
-  std::array<char, kMaxIntervalText> buffer{};
-  const char* end = formatTo(interval, buffer.data());
-  return {buffer.data(), static_cast<std::size_t>(end - buffer.data())};
-}
-
-[[nodiscard]] py::str textOfAddress(Ipv4 address) {
-  std::array<char, kMaxIpv4Text> buffer{};
-  const char* end = formatTo(address, buffer.data());
+// textOf returns the library's text of a block, interval or address.
+template <std::size_t MaxText, class Value>
+[[nodiscard]] py::str textOf(Value value) {
+  std::array<char, MaxText> buffer{};
+  const char* end = formatTo(value, buffer.data());
   return {buffer.data(), static_cast<std::size_t>(end - buffer.data())};
 }
 
 // blocksOf returns the fewest blocks covering the sets, IPv4 first, as str
 // or as ipaddress networks.
+[[nodiscard]] py::object pyIntOf(Ipv4 address) { return py::int_(address.value()); }
+[[nodiscard]] py::object pyIntOf(Ipv6 address) { return pyIntOf(address.high(), address.low()); }
+
 [[nodiscard]] py::list blocksOf(const Sets& sets, bool asObjects) {
   std::vector<Prefix> blocks;
+  std::vector<Prefix6> blocks6;
   {
     const py::gil_scoped_release unlocked;
     for (const Prefix block : sets.v4.prefixes()) blocks.push_back(block);
+    for (const Prefix6 block : sets.v6.prefixes()) blocks6.push_back(block);
   }
-  py::list out(blocks.size());
+  py::list out(blocks.size() + blocks6.size());
+  const std::size_t base = blocks.size();
   if (asObjects) {
-    const py::object network = py::module_::import("ipaddress").attr("IPv4Network");
+    const py::object ipaddress = py::module_::import("ipaddress");
+    const py::object network = ipaddress.attr("IPv4Network");
+    const py::object network6 = ipaddress.attr("IPv6Network");
     for (std::size_t i = 0; i < blocks.size(); ++i) {
-      out[i] = network(py::make_tuple(blocks[i].network().value(), blocks[i].length()));
+      out[i] = network(py::make_tuple(pyIntOf(blocks[i].network()), blocks[i].length()));
+    }
+    for (std::size_t i = 0; i < blocks6.size(); ++i) {
+      out[base + i] = network6(py::make_tuple(pyIntOf(blocks6[i].network()), blocks6[i].length()));
     }
     return out;
   }
-  for (std::size_t i = 0; i < blocks.size(); ++i) out[i] = textOfBlock(blocks[i]);
+  for (std::size_t i = 0; i < blocks.size(); ++i) out[i] = textOf<kMaxPrefixText>(blocks[i]);
+  for (std::size_t i = 0; i < blocks6.size(); ++i) {
+    out[base + i] = textOf<kMaxPrefix6Text>(blocks6[i]);
+  }
   return out;
 }
 
-[[nodiscard]] py::list rangesOf(const Sets& sets, bool asObjects) {
-  const std::span<const Interval> intervals = sets.v4.intervals();
-  py::list out(intervals.size());
-  if (asObjects) {
-    const py::object address = py::module_::import("ipaddress").attr("IPv4Address");
-    for (std::size_t i = 0; i < intervals.size(); ++i) {
-      out[i] =
-          py::make_tuple(address(intervals[i].first.value()), address(intervals[i].last.value()));
+// appendRanges appends one family's intervals to out, as str or pairs of
+// ipaddress addresses.
+template <std::size_t MaxText, class Interval_>
+void appendRanges(py::list& out, std::span<const Interval_> intervals, const py::object& address) {
+  for (const Interval_ interval : intervals) {
+    if (address.is_none()) {
+      out.append(textOf<MaxText>(interval));
+    } else {
+      out.append(py::make_tuple(address(pyIntOf(interval.first)), address(pyIntOf(interval.last))));
     }
-    return out;
   }
-  for (std::size_t i = 0; i < intervals.size(); ++i) out[i] = textOfInterval(intervals[i]);
+}
+
+[[nodiscard]] py::list rangesOf(const Sets& sets, bool asObjects) {
+  py::list out;
+  py::object address4 = py::none();
+  py::object address6 = py::none();
+  if (asObjects) {
+    const py::object ipaddress = py::module_::import("ipaddress");
+    address4 = ipaddress.attr("IPv4Address");
+    address6 = ipaddress.attr("IPv6Address");
+  }
+  appendRanges<kMaxIntervalText>(out, sets.v4.intervals(), address4);
+  appendRanges<kMaxInterval6Text>(out, sets.v6.intervals(), address6);
   return out;
 }
 
@@ -485,22 +603,35 @@ constexpr std::size_t kMaxLine = std::size_t{64} << 10U;
 
 // Lookup answers contains over one set family, through an index when many
 // addresses are asked of a large set.
+template <class Set, class Index>
 class Lookup {
  public:
-  Lookup(const AddressSet& set, std::size_t queries) : set_(&set) {
-    if (queries >= 4096 && set.intervals().size() >= 64) {
-      index_ = std::make_unique<AddressSetIndex>(set);
-    }
+  Lookup(const Set& set, std::size_t queries) : set_(&set) {
+    if (queries >= 4096 && set.intervals().size() >= 64) index_ = std::make_unique<Index>(set);
   }
-  [[nodiscard]] bool contains(Ipv4 address) const noexcept {
+  template <class Address>
+  [[nodiscard]] bool contains(Address address) const noexcept {
     return index_ ? index_->contains(address) : set_->contains(address);
   }
 
  private:
-  const AddressSet* set_;
+  const Set* set_;
   // A pointer, not an optional: g++ 12 with the sanitizers sees the
   // optional's vector as maybe uninitialized (-Wmaybe-uninitialized).
-  std::unique_ptr<AddressSetIndex> index_;
+  std::unique_ptr<Index> index_;
+};
+
+// Lookups answers contains over both families.
+class Lookups {
+ public:
+  Lookups(const Sets& sets, std::size_t queries) : v4_(sets.v4, queries), v6_(sets.v6, queries) {}
+  [[nodiscard]] bool contains(IpAddress address) const noexcept {
+    return address.isIpv6() ? v6_.contains(address.ipv6()) : v4_.contains(address.ipv4());
+  }
+
+ private:
+  Lookup<AddressSet, AddressSetIndex> v4_;
+  Lookup<AddressSet6, AddressSetIndex6> v6_;
 };
 
 // readNative reads one native integer of size bytes (1, 2, 4 or 8) as the
@@ -580,7 +711,7 @@ template <class T1, class T2, class T4, class T8>
     std::vector<char> found(integers->size());
     {
       const py::gil_scoped_release unlocked;
-      const Lookup lookup(sets->v4, integers->size());
+      const Lookup<AddressSet, AddressSetIndex> lookup(sets->v4, integers->size());
       for (std::size_t i = 0; i < integers->size(); ++i) {
         found[i] = static_cast<char>(lookup.contains(Ipv4((*integers)[i])));
       }
@@ -596,7 +727,7 @@ template <class T1, class T2, class T4, class T8>
   // at once and stand in the text list as an empty text.
   const Kinds kinds;
   Texts texts;
-  std::vector<std::pair<std::size_t, Ipv4>> objects;
+  std::vector<std::pair<std::size_t, IpAddress>> objects;
   std::string scratch;
   texts.reserve(lengthHint(values));
   forEach(values, [&](py::handle value) {
@@ -610,14 +741,14 @@ template <class T1, class T2, class T4, class T8>
   std::vector<char> found(texts.size());
   {
     const py::gil_scoped_release unlocked;
-    const Lookup lookup(sets->v4, texts.size());
+    const Lookups lookup(*sets, texts.size());
     std::size_t next = 0;
     for (std::size_t i = 0; i < texts.size(); ++i) {
       if (next < objects.size() && objects[next].first == i) {
         found[i] = static_cast<char>(lookup.contains(objects[next++].second));
         continue;
       }
-      found[i] = static_cast<char>(lookup.contains(readAddress4(texts[i])));
+      found[i] = static_cast<char>(lookup.contains(readAddress(texts[i])));
     }
   }
   py::list out(found.size());
@@ -630,65 +761,120 @@ template <class T1, class T2, class T4, class T8>
   const Shared sets = self.shared();
   std::string scratch;
   if (const std::optional<std::string_view> text = textOf(item, scratch)) {
-    if (const std::optional<Ipv4> address = tryParseIpv4(*text)) return sets->v4.contains(*address);
-    if (isIpv6Text(*text)) notYetIpv6(*text);
-    return sets->v4.contains(parseEntry(*text));
+    if (!isIpv6Text(*text)) {
+      if (const std::optional<Ipv4> address = tryParseIpv4(*text)) {
+        return sets->v4.contains(*address);
+      }
+    }
+    bool found = false;
+    readEntry(*text, EntryOptions{}, [&](auto entry) {
+      if constexpr (std::is_same_v<decltype(entry), Interval>) {
+        found = sets->v4.contains(entry);
+      } else {
+        found = sets->v6.contains(entry);
+      }
+    });
+    return found;
   }
   const Kinds kinds;
   if (py::isinstance(item, kinds.address4) && !py::isinstance(item, kinds.interface4)) {
     return sets->v4.contains(ipv4OfObject(item));
   }
+  if (py::isinstance(item, kinds.address6) && !py::isinstance(item, kinds.interface6)) {
+    return sets->v6.contains(ipv6OfObject(item));
+  }
   if (py::isinstance(item, kinds.network4)) {
     return sets->v4.contains(Prefix::containing(ipv4OfObject(item.attr("network_address")),
                                                 py::cast<int>(item.attr("prefixlen"))));
   }
-  if (kinds.isIpv6Object(item)) notYetIpv6(std::string(py::str(item)));
+  if (py::isinstance(item, kinds.network6)) {
+    return sets->v6.contains(Prefix6::containing(ipv6OfObject(item.attr("network_address")),
+                                                 py::cast<int>(item.attr("prefixlen"))));
+  }
   typeError("`in` takes a str, an ipaddress address or an ipaddress network", item);
 }
 
 // ---- pickling -------------------------------------------------------------
 
-// A pickled set is (1, bytes): format 1 is the IPv4 intervals as pairs of
-// big-endian 32-bit values. Reading one rebuilds the set through a Builder,
-// so no state, however damaged, makes a set that is not canonical.
-constexpr int kPickleFormat = 1;
+// A pickled set is (2, bytes4, bytes6): the IPv4 intervals as pairs of
+// big-endian 32-bit values, the IPv6 intervals as pairs of big-endian
+// 128-bit values. (1, bytes4), the state of IPv4-only versions, still
+// reads. Reading one rebuilds the set through a Builder, so no state,
+// however damaged, makes a set that is not canonical.
+constexpr int kPickleFormat = 2;
+constexpr int kPickleFormat4 = 1;
+
+void putBig(std::string& bytes, std::uint64_t value, std::size_t width) {
+  for (std::size_t k = 0; k < width; ++k) {
+    bytes.push_back(static_cast<char>(value >> (8 * (width - 1 - k))));
+  }
+}
+
+[[nodiscard]] std::uint64_t getBig(std::string_view bytes, std::size_t at, std::size_t width) {
+  std::uint64_t value = 0;
+  for (std::size_t k = 0; k < width; ++k) {
+    value = (value << 8U) | static_cast<unsigned char>(bytes[at + k]);
+  }
+  return value;
+}
 
 [[nodiscard]] py::tuple stateOf(const PySet& self) {
-  const std::span<const Interval> intervals = self.shared()->v4.intervals();
-  std::string bytes(intervals.size() * 8, '\0');
-  for (std::size_t i = 0; i < intervals.size(); ++i) {
-    for (std::size_t k = 0; k < 4; ++k) {
-      bytes[8 * i + k] = static_cast<char>(intervals[i].first.value() >> (24 - 8 * k));
-      bytes[8 * i + 4 + k] = static_cast<char>(intervals[i].last.value() >> (24 - 8 * k));
+  const Shared sets = self.shared();
+  std::string bytes4;
+  bytes4.reserve(sets->v4.intervals().size() * 8);
+  for (const Interval interval : sets->v4.intervals()) {
+    putBig(bytes4, interval.first.value(), 4);
+    putBig(bytes4, interval.last.value(), 4);
+  }
+  std::string bytes6;
+  bytes6.reserve(sets->v6.intervals().size() * 32);
+  for (const Interval6 interval : sets->v6.intervals()) {
+    for (const Ipv6 end : {interval.first, interval.last}) {
+      putBig(bytes6, end.high(), 8);
+      putBig(bytes6, end.low(), 8);
     }
   }
-  return py::make_tuple(kPickleFormat, py::bytes(bytes));
+  return py::make_tuple(kPickleFormat, py::bytes(bytes4), py::bytes(bytes6));
+}
+
+[[noreturn]] void notAState() { throw py::value_error("not a pickled IPSet state"); }
+
+// addState adds the intervals of one family's state bytes to builder.
+template <class Builder, class Address, std::size_t Width>
+void addState(Builder& builder, std::string_view bytes) {
+  if (bytes.size() % (2 * Width) != 0) notAState();
+  builder.reserve(bytes.size() / (2 * Width));
+  const auto read = [&](std::size_t at) {
+    if constexpr (Width == 4) {
+      return Address(static_cast<std::uint32_t>(getBig(bytes, at, 4)));
+    } else {
+      return Address(getBig(bytes, at, 8), getBig(bytes, at + 8, 8));
+    }
+  };
+  for (std::size_t at = 0; at < bytes.size(); at += 2 * Width) {
+    const Address first = read(at);
+    const Address last = read(at + Width);
+    if (last < first) notAState();
+    builder.add(BasicInterval<Address>{first, last});
+  }
 }
 
 [[nodiscard]] PySet setOfState(const py::object& object) {
-  if (!py::isinstance<py::tuple>(object)) throw py::value_error("not a pickled IPSet state");
+  if (!py::isinstance<py::tuple>(object)) notAState();
   const auto state = py::reinterpret_borrow<py::tuple>(object);
-  if (state.size() != 2 || !py::isinstance<py::int_>(state[0]) ||
-      py::cast<int>(state[0]) != kPickleFormat || !py::isinstance<py::bytes>(state[1])) {
-    throw py::value_error("not a pickled IPSet state");
+  if (state.empty() || !py::isinstance<py::int_>(state[0])) notAState();
+  const int format = py::cast<int>(state[0]);
+  const std::size_t parts = format == kPickleFormat ? 3 : format == kPickleFormat4 ? 2 : 0;
+  if (parts == 0 || state.size() != parts) notAState();
+  for (std::size_t i = 1; i < parts; ++i) {
+    if (!py::isinstance<py::bytes>(state[i])) notAState();
   }
-  const std::string bytes = py::cast<std::string>(state[1]);
-  if (bytes.size() % 8 != 0) throw py::value_error("not a pickled IPSet state");
-  AddressSet::Builder builder;
-  builder.reserve(bytes.size() / 8);
-  const auto word = [&](std::size_t at) {
-    std::uint32_t value = 0;
-    for (std::size_t k = 0; k < 4; ++k) {
-      value = (value << 8U) | static_cast<unsigned char>(bytes[at + k]);
-    }
-    return Ipv4(value);
-  };
-  for (std::size_t at = 0; at < bytes.size(); at += 8) {
-    const Interval interval{word(at), word(at + 4)};
-    if (interval.last < interval.first) throw py::value_error("not a pickled IPSet state");
-    builder.add(interval);
+  Builders builders;
+  addState<AddressSet::Builder, Ipv4, 4>(builders.v4, py::cast<std::string>(state[1]));
+  if (parts == 3) {
+    addState<AddressSet6::Builder, Ipv6, 16>(builders.v6, py::cast<std::string>(state[2]));
   }
-  return PySet(Sets{builder.build()});
+  return PySet(builders.build());
 }
 
 // ---- the rest -------------------------------------------------------------
@@ -740,7 +926,7 @@ constexpr int kPickleFormat = 1;
   for (const Spelling spelling : kSpellings) {
     const Reading& reading = readings[spelling];
     py::object address = py::none();
-    if (reading.address) address = textOfAddress(*reading.address);
+    if (reading.address) address = textOf<kMaxIpv4Text>(*reading.address);
     py::object refusal = py::none();
     if (!reading.address) refusal = py::str(reading.refusal);
     rows.append(
@@ -750,7 +936,7 @@ constexpr int kPickleFormat = 1;
                         py::str(describeAmbiguity(readings)));
 }
 
-[[nodiscard]] Ipv4 oneAddress(const py::handle address) {
+[[nodiscard]] IpAddress oneAddress(const py::handle address) {
   const Kinds kinds;
   std::string scratch;
   return addressOf(address, kinds, scratch);
@@ -760,25 +946,28 @@ constexpr int kPickleFormat = 1;
                                       bool asObjects) {
   const Kinds kinds;
   std::string scratch;
-  const Ipv4 from = addressOf(first, kinds, scratch);
-  const Ipv4 to = addressOf(last, kinds, scratch);
-  AddressSet::Builder builder;
-  builder.add(intervalOf(from, to));
-  return blocksOf(Sets{builder.build()}, asObjects);
+  const IpAddress from = addressOf(first, kinds, scratch);
+  const IpAddress to = addressOf(last, kinds, scratch);
+  Builders builders;
+  addInterval(builders, from, to);
+  return blocksOf(builders.build(), asObjects);
 }
 
 [[nodiscard]] std::string reprOf(const PySet& self) {
   std::string out = "IPSet([";
   std::size_t shown = 0;
   std::size_t total = 0;
-  for (const Prefix block : self.shared()->v4.prefixes()) {
+  const auto show = [&](const auto block) {
     if (shown < 8) {
       if (shown > 0) out += ", ";
       out += "'" + toString(block) + "'";
       ++shown;
     }
     ++total;
-  }
+  };
+  const Shared sets = self.shared();
+  for (const Prefix block : sets->v4.prefixes()) show(block);
+  for (const Prefix6 block : sets->v6.prefixes()) show(block);
   if (total > shown) out += ", ... " + std::to_string(total - shown) + " more blocks";
   return out + "])";
 }
@@ -815,7 +1004,7 @@ constexpr int kPickleFormat = 1;
 
 // binary binds a set operator: a new set from two, NotImplemented for a
 // right operand that is not an IPSet.
-template <AddressSet (*Op)(const AddressSet&, const AddressSet&)>
+template <class Op>
 [[nodiscard]] py::object binary(const PySet& self, const py::object& other) {
   const PySet* right = otherSet(other);
   if (right == nullptr) return py::reinterpret_borrow<py::object>(Py_NotImplemented);
@@ -824,13 +1013,13 @@ template <AddressSet (*Op)(const AddressSet&, const AddressSet&)>
   Sets result;
   {
     const py::gil_scoped_release unlocked;
-    result = combine(*a, *b, Op);
+    result = combine(*a, *b, Op{});
   }
   return py::cast(PySet(std::move(result)));
 }
 
 // inPlace binds an in-place operator: the set is replaced by the result.
-template <AddressSet (*Op)(const AddressSet&, const AddressSet&)>
+template <class Op>
 [[nodiscard]] py::object inPlace(const py::object& self, const py::object& other) {
   const PySet* right = otherSet(other);
   if (right == nullptr) return py::reinterpret_borrow<py::object>(Py_NotImplemented);
@@ -840,14 +1029,18 @@ template <AddressSet (*Op)(const AddressSet&, const AddressSet&)>
   Sets result;
   {
     const py::gil_scoped_release unlocked;
-    result = combine(*a, *b, Op);
+    result = combine(*a, *b, Op{});
   }
   left.replace(std::move(result));
   return self;
 }
 
-[[nodiscard]] py::int_ countOf(const Sets& sets) {
-  return py::reinterpret_steal<py::int_>(PyLong_FromUnsignedLongLong(sets.v4.size()));
+// countOf returns the exact number of addresses, up to 2^32 + 2^128.
+[[nodiscard]] py::object countOf(const Sets& sets) {
+  const AddressCount count6 = sets.v6.size();
+  const py::object v6 = count6.isFull() ? pyIntOf(std::uint64_t{1} << 63U, 0) * py::int_(2)
+                                        : pyIntOf(count6.high(), count6.low());
+  return py::int_(sets.v4.size()) + v6;
 }
 
 }  // namespace
@@ -877,19 +1070,21 @@ PYBIND11_MODULE(_quarvel, m) {
         }
       });
 
-  py::class_<PySet>(m, "IPSet",
-                    "A set of IP addresses, held as its canonical intervals.\n\n"
-                    "IPSet(entries=(), *, strict=True) holds every address of the entries "
-                    "(or of one IPSet given in their place): "
-                    "str texts of an address ('10.0.0.1'), a block ('10.0.0.0/8', "
-                    "'10.0.0.0/255.0.0.0') or an interval ('10.0.0.1-10.0.0.9'); "
-                    "ipaddress addresses, networks and interfaces; (first, last) pairs of "
-                    "addresses; and other IPSets. With strict=False a block with host bits "
-                    "set stands for its whole block. A bad text raises AddressError, an "
-                    "entry of another type TypeError.\n\n"
-                    "The operators | & - ^ ~ and their in-place forms, `in`, == and the "
-                    "methods below work in time linear in the intervals; a set costs 8 bytes "
-                    "per interval, never per address.")
+  py::class_<PySet>(
+      m, "IPSet",
+      "A set of IPv4 and IPv6 addresses, held as its canonical intervals.\n\n"
+      "IPSet(entries=(), *, strict=True) holds every address of the entries "
+      "(or of one IPSet given in their place): "
+      "str texts of an address ('10.0.0.1', '2001:db8::1'), a block ('10.0.0.0/8', "
+      "'2001:db8::/32', "
+      "'10.0.0.0/255.0.0.0') or an interval ('10.0.0.1-10.0.0.9'); "
+      "ipaddress addresses, networks and interfaces; (first, last) pairs of "
+      "addresses of one family; and other IPSets. With strict=False a block with host bits "
+      "set stands for its whole block. A bad text raises AddressError, an "
+      "entry of another type TypeError.\n\n"
+      "The operators | & - ^ ~ and their in-place forms, `in`, == and the "
+      "methods below work in time linear in the intervals; a set costs 8 bytes "
+      "per interval, never per address.")
       .def(py::init([](const py::object& entries, bool strict) {
              if (entries.is_none()) return PySet();
              if (const PySet* other = otherSet(entries)) return PySet(*other->shared());
@@ -912,18 +1107,20 @@ PYBIND11_MODULE(_quarvel, m) {
            "ipaddress object) is in the set.")
       .def("contains_many", &containsMany, py::arg("values"),
            "contains_many(values) -> list[bool] | memoryview\n\n"
-           "Whether each address is in the set. A sequence of str (or ipaddress addresses) "
+           "Whether each address is in the set. A sequence of str (or ipaddress addresses) of "
+           "either family "
            "gives a list of bools; a one-dimensional buffer of integers (array('I'), a "
-           "numpy uint32 array) gives a memoryview of format '?', one bool per integer. The "
+           "numpy uint32 array) of IPv4 addresses gives a memoryview of format '?', one bool per "
+           "integer. The "
            "GIL is released while the addresses are looked up.")
       .def_property_readonly(
           "num_addresses", [](const PySet& self) { return countOf(*self.shared()); },
-          "The exact number of addresses in the set, a Python int.")
+          "The exact number of addresses in the set, a Python int (up to 2**32 + 2**128).")
       .def(
           "__len__", [](const PySet& self) { return countOf(*self.shared()); },
           "The number of addresses, as num_addresses; OverflowError beyond sys.maxsize.")
       .def(
-          "__bool__", [](const PySet& self) { return !(self.shared()->v4.empty()); },
+          "__bool__", [](const PySet& self) { return !self.shared()->empty(); },
           "Whether the set holds any address.")
       .def(
           "prefixes",
@@ -937,54 +1134,57 @@ PYBIND11_MODULE(_quarvel, m) {
           [](const PySet& self, bool asObjects) { return rangesOf(*self.shared(), asObjects); },
           py::kw_only(), py::arg("as_objects") = false,
           "ranges(*, as_objects=False) -> list\n\n"
-          "The set's intervals, ascending and never adjacent: str 'first-last' (an interval "
+          "The set's intervals, ascending and never adjacent, IPv4 first: str 'first-last' (an "
+          "interval "
           "of one address as the address alone), or (first, last) pairs of ipaddress "
           "addresses with as_objects=True.")
       .def(
           "isdisjoint",
           [](const PySet& self, const PySet& other) {
-            return self.shared()->v4.overlaps(other.shared()->v4) == false;
+            const Shared a = self.shared();
+            const Shared b = other.shared();
+            return !a->v4.overlaps(b->v4) && !a->v6.overlaps(b->v6);
           },
           py::arg("other"), "Whether the two sets share no address.")
       .def(
           "issubset",
           [](const PySet& self, const PySet& other) {
-            return subtract(self.shared()->v4, other.shared()->v4).empty();
+            return combine(*self.shared(), *other.shared(), Subtract{}).empty();
           },
           py::arg("other"), "Whether every address of the set is in other.")
       .def(
           "issuperset",
           [](const PySet& self, const PySet& other) {
-            return subtract(other.shared()->v4, self.shared()->v4).empty();
+            return combine(*other.shared(), *self.shared(), Subtract{}).empty();
           },
           py::arg("other"), "Whether every address of other is in the set.")
       .def(
           "copy", [](const PySet& self) { return PySet(*self.shared()); },
           "A new set with the same addresses.")
-      .def("__or__", &binary<&unite>, py::is_operator(), py::arg("other"),
+      .def("__or__", &binary<Unite>, py::is_operator(), py::arg("other"),
            "The addresses in either set.")
-      .def("__and__", &binary<&intersect>, py::is_operator(), py::arg("other"),
+      .def("__and__", &binary<Intersect>, py::is_operator(), py::arg("other"),
            "The addresses in both sets.")
-      .def("__sub__", &binary<&subtract>, py::is_operator(), py::arg("other"),
+      .def("__sub__", &binary<Subtract>, py::is_operator(), py::arg("other"),
            "The addresses of the set that are not in the other.")
-      .def("__xor__", &binary<&symmetricDifference>, py::is_operator(), py::arg("other"),
+      .def("__xor__", &binary<SymmetricDifference>, py::is_operator(), py::arg("other"),
            "The addresses in exactly one of the sets.")
-      .def("__ior__", &inPlace<&unite>, py::is_operator(), py::arg("other"),
+      .def("__ior__", &inPlace<Unite>, py::is_operator(), py::arg("other"),
            "Adds the other set's addresses.")
-      .def("__iand__", &inPlace<&intersect>, py::is_operator(), py::arg("other"),
+      .def("__iand__", &inPlace<Intersect>, py::is_operator(), py::arg("other"),
            "Keeps the addresses also in the other set.")
-      .def("__isub__", &inPlace<&subtract>, py::is_operator(), py::arg("other"),
+      .def("__isub__", &inPlace<Subtract>, py::is_operator(), py::arg("other"),
            "Drops the addresses of the other set.")
-      .def("__ixor__", &inPlace<&symmetricDifference>, py::is_operator(), py::arg("other"),
+      .def("__ixor__", &inPlace<SymmetricDifference>, py::is_operator(), py::arg("other"),
            "Keeps the addresses in exactly one of the sets.")
       .def(
           "__invert__",
           [](const PySet& self) {
             const Shared sets = self.shared();
             const py::gil_scoped_release unlocked;
-            return PySet(Sets{complement(sets->v4)});
+            return PySet(Sets{complement(sets->v4), complement(sets->v6)});
           },
-          "Every address of the family not in the set.")
+          "Every address of both families not in the set: ~IPSet() holds 0.0.0.0/0 and ::/0.")
       .def(
           "__eq__",
           [](const PySet& self, const py::object& other) -> py::object {
@@ -1031,7 +1231,8 @@ PYBIND11_MODULE(_quarvel, m) {
       },
       py::arg("first"), py::arg("last"), py::kw_only(), py::arg("as_objects") = false,
       "summarize_range(first, last, *, as_objects=False) -> list\n\n"
-      "The fewest blocks holding exactly the addresses first to last, both included, as "
+      "The fewest blocks holding exactly the addresses first to last (of one family), both "
+      "included, as "
       "ipaddress.summarize_address_range gives them. A first address above the last raises "
       "AddressError.");
   m.def("parse_many", &parseMany, py::arg("texts"), py::arg("spelling") = "strict",
@@ -1045,11 +1246,15 @@ PYBIND11_MODULE(_quarvel, m) {
 
   m.def(
       "address_space",
-      [](const py::object& address) { return toString(addressSpace(oneAddress(address))); },
+      [](const py::object& address) {
+        const IpAddress one = oneAddress(address);
+        return one.isIpv6() ? toString(addressSpace(one.ipv6()))
+                            : toString(addressSpace(one.ipv4()));
+      },
       py::arg("address"),
       "address_space(address) -> str\n\n"
       "The registry's name of the space the address belongs to, with its RFC: "
-      "'Private-Use (RFC 1918)', 'Multicast (RFC 5771)', or 'Global unicast'.");
+      "'Private-Use (RFC 1918)', 'Unique-Local (RFC 4193; RFC 8190)', or 'Global unicast'.");
   m.def(
       "is_global",
       [](const py::object& address) { return isGloballyReachable(oneAddress(address)); },

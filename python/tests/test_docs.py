@@ -59,7 +59,11 @@ TYPED_EXAMPLE = textwrap.dedent(
     s: quarvel.IPSet = quarvel.IPSet(["10.0.0.0/8", ipaddress.ip_network("192.168.0.0/16")])
     s |= quarvel.IPSet([("10.0.0.1", ipaddress.ip_address("10.0.0.9"))])
     blocks: List[str] = (s - ~s).prefixes()
-    networks: List[ipaddress.IPv4Network] = s.prefixes(as_objects=True)
+    networks: List[ipaddress.IPv4Network | ipaddress.IPv6Network] = s.prefixes(as_objects=True)
+    s6 = quarvel.IPSet(["2001:db8::/32", ipaddress.ip_network("::/0"), ("::1", ipaddress.ip_address("::9"))])
+    v6: List[ipaddress.IPv6Network] = [n for n in (s | s6).prefixes(as_objects=True) if isinstance(n, ipaddress.IPv6Network)]
+    pairs = s6.ranges(as_objects=True)
+    six: List[str] = quarvel.summarize_range("::1", ipaddress.ip_address("::9"))
     flags: List[bool] = s.contains_many(["10.1.2.3"])
     view: memoryview = s.contains_many(array.array("I", [1, 2]))
     count: int = s.num_addresses

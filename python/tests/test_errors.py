@@ -34,14 +34,17 @@ ADDRESS_ERRORS: list[tuple[Callable[[], Any], str, str]] = [
     (lambda: quarvel.summarize_range("10.0.0.9", "10.0.0.1"), 'not an address interval: "10.0.0.9-10.0.0.1" (10.0.0.9 is above 10.0.0.1)', "not_an_interval"),
     (lambda: quarvel.address_space("300.1.1.1"), 'not an IPv4 address: "300.1.1.1" (part 1 is above 255)', "not_an_address"),
     (lambda: quarvel.is_global(""), 'not an IPv4 address: "" (the text is empty)', "not_an_address"),
-    # IPv6 reaches the family dispatch and is refused there, plainly.
-    (lambda: quarvel.IPSet(["::/0"]), 'not an IPv4 address: "::/0" (IPv6 is not supported yet)', "not_an_address"),
-    (lambda: quarvel.IPSet([ipaddress.ip_network("2001:db8::/127")]), 'not an IPv4 address: "2001:db8::/127" (IPv6 is not supported yet)', "not_an_address"),
-    (lambda: quarvel.collapse(["::ffff:1.2.3.4/128"]), 'not an IPv4 address: "::ffff:1.2.3.4/128" (IPv6 is not supported yet)', "not_an_address"),
-    (lambda: "::1" in S, 'not an IPv4 address: "::1" (IPv6 is not supported yet)', "not_an_address"),
-    (lambda: ipaddress.ip_address("::1") in S, 'not an IPv4 address: "::1" (IPv6 is not supported yet)', "not_an_address"),
-    (lambda: S.contains_many(["10.0.0.1", "fe80::1"]), 'not an IPv4 address: "fe80::1" (IPv6 is not supported yet)', "not_an_address"),
-    (lambda: quarvel.summarize_range("::1", "::2"), 'not an IPv4 address: "::1" (IPv6 is not supported yet)', "not_an_address"),
+    # A text with a ':' is IPv6 and is refused by the IPv6 reader.
+    (lambda: quarvel.IPSet(["1::2::3"]), 'not an IPv6 address: "1::2::3" (two "::")', "not_an_address"),
+    (lambda: quarvel.IPSet(["::/129"]), 'not a prefix length: "/129" (0 to 128)', "not_a_prefix"),
+    (lambda: quarvel.collapse(["2001:db8::1/32"]), 'not a CIDR block: "2001:db8::1/32" (host bits set; the block is 2001:db8::/32)', "not_a_prefix"),
+    (lambda: quarvel.IPSet(["::1-::0"]), 'not an address interval: "::1-::0" (::1 is above ::)', "not_an_interval"),
+    (lambda: "::g" in S, 'not an IPv6 address: "::g" (group 1 is not hexadecimal)', "not_an_address"),
+    (lambda: S.contains_many(["10.0.0.1", "fe80::1::"]), 'not an IPv6 address: "fe80::1::" (two "::")', "not_an_address"),
+    (lambda: quarvel.summarize_range("::2", "::1"), 'not an address interval: "::2-::1" (::2 is above ::1)', "not_an_interval"),
+    # A pair of two families is read as the interval text "first-last".
+    (lambda: quarvel.summarize_range("1.2.3.4", "::1"), 'not an IPv4 address: "::1" (1 part, 4 needed)', "not_an_address"),
+    (lambda: quarvel.IPSet([(ipaddress.ip_address("::1"), "1.2.3.4")]), 'not an IPv6 address: "1.2.3.4" (a dotted quad alone, without IPv6 groups)', "not_an_address"),
 ]
 
 

@@ -116,9 +116,14 @@ def test_from_file_refusals(tmp_path: pathlib.Path) -> None:
         quarvel.IPSet.from_file(tmp_path)
     with pytest.raises(TypeError):
         quarvel.IPSet.from_file(7)  # type: ignore[arg-type]
-    (tmp_path / "six.txt").write_text("10.0.0.0/8\n2001:db8::/32\n")
+    (tmp_path / "six.txt").write_text("10.0.0.0/8\n2001:db8::/32\n2001:db8::1/32 # host bits\n::1-::0\n")
     with pytest.raises(quarvel.AddressError) as caught:
-        quarvel.IPSet.from_file(os.fsencode(tmp_path / "six.txt"))
-    assert str(caught.value) == f'{tmp_path}/six.txt:2: not an IPv4 address: "2001:db8::/32" (IPv6 is not supported yet)'
+        quarvel.IPSet.from_file(os.fsencode(tmp_path / "six.txt"), strict=True)
+    assert str(caught.value) == f'{tmp_path}/six.txt:3: not a CIDR block: "2001:db8::1/32" (host bits set; the block is 2001:db8::/32)'
+    assert caught.value.kind == "not_a_prefix"
+    with pytest.raises(quarvel.AddressError) as caught:
+        quarvel.IPSet.from_file(tmp_path / "six.txt")
+    assert str(caught.value) == f'{tmp_path}/six.txt:4: not an address interval: "::1-::0" (::1 is above ::)'
+    assert caught.value.kind == "not_an_interval"
     (tmp_path / "empty.txt").write_bytes(b"")
     assert quarvel.IPSet.from_file(tmp_path / "empty.txt") == quarvel.IPSet()

@@ -48,7 +48,8 @@ def test_operators_equal_the_model_over_random_sets() -> None:
             (sa & sb, model.intersection(a, b)),
             (sa - sb, model.difference(a, b)),
             (sa ^ sb, model.symmetric(a, b)),
-            (~sa, model.complement(a)),
+            # ~ takes both families; its IPv4 part is the IPv4 complement.
+            ((~sa) - quarvel.IPSet(["::/0"]), model.complement(a)),
         ]:
             assert got.ranges() == [model.range_text(p) for p in want]
             assert got.prefixes() == model.blocks_of(want)
@@ -124,7 +125,7 @@ def test_edges_of_the_space(blocks: list[str], want: list[str]) -> None:
     s = quarvel.IPSet(blocks)
     assert s.prefixes() == want
     assert (~~s) == s
-    assert (s | ~s).prefixes() == ["0.0.0.0/0"]
+    assert (s | ~s).prefixes() == ["0.0.0.0/0", "::/0"]
     assert (s & ~s).prefixes() == []
 
 
@@ -133,7 +134,8 @@ def test_whole_space_counts_past_32_bits() -> None:
     assert everything.num_addresses == 2**32 == ipaddress.IPv4Network("0.0.0.0/0").num_addresses
     assert len(everything) == 2**32
     assert everything.ranges() == ["0.0.0.0-255.255.255.255"]
-    assert (~everything).num_addresses == 0 and not ~everything and everything
+    assert (~everything).prefixes() == ["::/0"] and (~everything).num_addresses == 2**128
+    assert not ~quarvel.IPSet(["0.0.0.0/0", "::/0"]) and everything
     assert "255.255.255.255" in everything and "0.0.0.0" in everything
     assert "0.0.0.0/0" in everything and "0.0.0.0/0" not in quarvel.IPSet(["0.0.0.0/1"])
 

@@ -4,6 +4,7 @@ while another thread changes its own sets in place."""
 from __future__ import annotations
 
 import array
+import ipaddress
 import random
 import threading
 from typing import Any, Callable, List
@@ -16,13 +17,20 @@ def test_eight_threads_on_shared_sets_equal_one_thread() -> None:
     rng = random.Random(13)
     a = quarvel.IPSet([model.random_block(rng, 0, 32, shortest=8) for _ in range(20_000)])
     b = quarvel.IPSet([model.random_block(rng, 0, 32, shortest=8) for _ in range(20_000)])
+    # Both families in each set: an IPv6 block beside every few IPv4 ones.
+    six = [str(ipaddress.IPv6Network((rng.getrandbits(128), rng.randint(16, 128)), strict=False)) for _ in range(10_000)]
+    a |= quarvel.IPSet(six[:5000])
+    b |= quarvel.IPSet(six[2500:])
     probes = array.array("I", (rng.getrandbits(32) for _ in range(100_000)))
     texts = [f"{p >> 24}.{p >> 16 & 255}.{p >> 8 & 255}.{p & 255}" for p in probes[:20_000]]
-    blocks = a.prefixes()[:20_000]
+    blocks = a.prefixes()[:20_000] + a.prefixes()[-5000:]
+    texts6 = [str(ipaddress.IPv6Address(rng.getrandbits(128))) for _ in range(10_000)] + six[:5000]
+    texts6 = [t.partition("/")[0] for t in texts6]
 
     jobs: List[Callable[[], Any]] = [
         lambda: bytes(a.contains_many(probes)),
         lambda: a.contains_many(texts),
+        lambda: a.contains_many(texts6 + texts),
         lambda: (a | b).prefixes(),
         lambda: (a & b).ranges(),
         lambda: (a - b).num_addresses,

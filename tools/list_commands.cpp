@@ -1,5 +1,6 @@
 // The commands on address lists and blocks: aggregate, intersect, exclude,
 // range, split, plan and contains.
+#include "characters.hpp"
 #include "commands.hpp"
 #include "diagnostics.hpp"
 #include "lists.hpp"
@@ -68,7 +69,7 @@ struct Need {
   std::uint64_t count = 0;
   bool digits = !text.empty() && text.size() <= 10;
   for (const char c : text) {
-    if (c < '0' || c > '9') digits = false;
+    if (!isDigit(c)) digits = false;
     count = count * 10 + static_cast<std::uint64_t>(c - '0');
   }
   if (!digits || count == 0 || count > (std::uint64_t{1} << 32U)) {

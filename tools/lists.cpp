@@ -1,5 +1,6 @@
 #include "lists.hpp"
 
+#include "characters.hpp"
 #include "diagnostics.hpp"
 #include "input.hpp"
 
@@ -17,8 +18,6 @@ namespace {
 [[nodiscard]] EntryOptions entryOptions(const Invocation& invocation) noexcept {
   return {invocation.strict ? HostBits::refuse : HostBits::allow};
 }
-
-[[nodiscard]] bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 
 // isBareCandidate returns whether a line may be an address alone: no blank
 // or comment around it, and short enough.

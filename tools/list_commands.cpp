@@ -73,7 +73,7 @@ struct Need {
     count = count * 10 + static_cast<std::uint64_t>(c - '0');
   }
   if (!digits || count == 0 || count > (std::uint64_t{1} << 32U)) {
-    throw Refusal("not a host count: " + quoted(text) + " (1 to 4294967296)");
+    throw Refusal("not a host count: " + quoteForMessage(text) + " (1 to 4294967296)");
   }
   return count;
 }

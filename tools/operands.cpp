@@ -69,7 +69,7 @@ void refuseMaskAsNetwork(std::string_view text) {
   if (!address || !isContiguous(*address)) return;
   const int length = prefixLengthOf(*address);
   if (length < 8 || length > 31) return;
-  throw Refusal(quoted(text) + " is a netmask where a network is needed: write ADDRESS/" +
+  throw Refusal(quoteForMessage(text) + " is a netmask where a network is needed: write ADDRESS/" +
                 std::string(text) + ", ADDRESS/" + std::to_string(length) + " or ADDRESS " +
                 std::string(text));
 }

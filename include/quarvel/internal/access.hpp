@@ -7,12 +7,9 @@
 
 #include <cstdint>
 
-namespace quarvel {
-
-namespace internal {
+namespace quarvel::internal {
 struct BinaryAccess;
 struct CanonicalAccess;
 struct IpAccess;
 struct RangeAccess;
-}  // namespace internal
-}  // namespace quarvel
+}  // namespace quarvel::internal

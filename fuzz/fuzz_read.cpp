@@ -145,8 +145,8 @@ void checkDottedText(std::string_view text, const Outcome<std::string>& want) {
                      std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(length),
                                  bytes.end() - 1, [](char c) { return c == '\0'; }),
                  "canonicalPacked differs from the decimal octets", quarvel::fuzz::printable(text));
-    FUZZ_REQUIRE(quarvel::internal::addressAt(*fast).getLogIp() == renderGroups(want.value()),
-                 "addressAt differs from the decimal octets", quarvel::fuzz::printable(text));
+    FUZZ_REQUIRE(quarvel::toLogIp(quarvel::Ipv4(*fast)).getLogIp() == renderGroups(want.value()),
+                 "toLogIp differs from the decimal octets", quarvel::fuzz::printable(text));
   }
 
   if (!want.ok()) return;

@@ -74,8 +74,6 @@ First32 readFirst32General(std::string_view text) {
   return result;
 }
 
-LogIp addressAt(std::uint32_t value) { return IpAccess::canonicalAddress(value); }
-
 std::string showOctetsGeneral(const Binary& bits) {
   const std::string& text = bits.getBinary();
   std::string out;
@@ -193,7 +191,7 @@ Binary readLogIp(const LogIp& address) { return readOctets(address.getLogIp()); 
 
 LogIp showLogIp(const Binary& bits) {
   if (const std::optional<std::uint32_t> value = quadValue(bits)) {
-    return internal::addressAt(*value);
+    return internal::IpAccess::canonicalAddress(*value);
   }
   return mkLogIp(internal::showOctetsGeneral(bits));
 }
@@ -202,7 +200,7 @@ LogIp addOneLogIp(const LogIp& address) {
   if (const std::optional<std::uint32_t> value = internal::parseOrdinaryQuad(address.getLogIp())) {
     // 255.255.255.255 + 1 is 2^32, forty bits that render as five numbers.
     if (*value == std::numeric_limits<std::uint32_t>::max()) internal::throwNotAnAddress();
-    return internal::addressAt(*value + 1);
+    return internal::IpAccess::canonicalAddress(*value + 1);
   }
   return internal::addOneLogIpGeneral(address);
 }

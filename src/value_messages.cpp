@@ -18,8 +18,15 @@ void appendHexByte(std::string& out, unsigned char byte) {
 }
 
 }  // namespace
+}  // namespace quarvel::internal
 
-std::string quoteText(std::string_view text) {
+namespace quarvel {
+
+std::string quoteForMessage(std::string_view text) {
+  using internal::appendHexByte;
+  using internal::decodeUtf8;
+  using internal::kQuotedBytes;
+  using internal::Utf8Character;
   const std::size_t shown = text.size() > kQuotedBytes ? kQuotedBytes - 3 : text.size();
   std::string out;
   out.reserve(shown + 24);
@@ -62,6 +69,10 @@ std::string quoteText(std::string_view text) {
   }
   return out;
 }
+
+}  // namespace quarvel
+
+namespace quarvel::internal {
 
 std::string aboveFault(long long limit) { return "is above " + std::to_string(limit); }
 

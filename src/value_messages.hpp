@@ -17,8 +17,10 @@ namespace quarvel::internal {
 // control bytes as \n, \t, \r or \xNN, bytes that are not valid UTF-8 as
 // \xNN, valid UTF-8 kept. A text over kQuotedBytes bytes keeps its start and
 // says how long it was: "1.2.3.4444..." (5000 bytes).
+// quoteForMessage (error.hpp) is the one place that quotes; this is its
+// name inside the library.
 inline constexpr std::size_t kQuotedBytes = 100;
-[[nodiscard]] std::string quoteText(std::string_view text);
+[[nodiscard]] inline std::string quoteText(std::string_view text) { return quoteForMessage(text); }
 
 // What each refusal says a text is not, one wording each.
 inline constexpr std::string_view kNotAnIpv4Address = "not an IPv4 address";

@@ -370,6 +370,13 @@ TEST(CliErrors, UsageErrorsExitWithTwoAndAHint) {
       {{"intersect", "a", "b", "c"}, ""},  // a third list
       {{"grep", "-x", "f"}, ""},           // an option grep does not know
       {{"help", "bogus"}, "no command \"bogus\"; run 'quarvel help' for the list"},
+      // A long text is cut as the library's messages cut it: 97 bytes of
+      // it, "..." and its length.
+      {{"help", std::string(300, 'z')},
+       "no command \"" + std::string(97, 'z') +
+           "...\" (300 bytes); run 'quarvel help' for the list"},
+      {{"--" + std::string(150, 'x')},
+       "unknown option \"--" + std::string(95, 'x') + "...\" (152 bytes)"},
       {{"--version", "1.2.3.4"}, "--version stands alone"},
       {{"summarize", "1.2.3.4", "-"},
        "'-' reads the addresses from standard input and stands alone"},

@@ -127,12 +127,12 @@ TEST(CanonicalText, MatchesDecimalRenderingOfEachOctet) {
       0, 1, 9, 10, 99, 100, 255, 256, 0x0A0B0C0D, 0x64646464, 0xFF00FF00, 0xFFFFFFFE, 0xFFFFFFFF};
   for (const std::uint32_t value : edges) {
     EXPECT_EQ(internal::canonicalText(value), canonicalModel(value)) << value;
-    EXPECT_EQ(internal::addressAt(value).getLogIp(), canonicalModel(value)) << value;
+    EXPECT_EQ(toLogIp(Ipv4(value)).getLogIp(), canonicalModel(value)) << value;
   }
   Speller speller(3);
   for (int i = 0; i < 20'000; ++i) {
     const std::uint32_t value = speller.word();
-    EXPECT_EQ(internal::addressAt(value).getLogIp(), canonicalModel(value)) << value;
+    EXPECT_EQ(toLogIp(Ipv4(value)).getLogIp(), canonicalModel(value)) << value;
   }
 }
 

@@ -12,7 +12,7 @@ endif()
 # AddressRange's iterator (network.hpp), summarize's template and
 # BasicPrefix::containing (prefix.hpp).
 set(needed addChecked bitsOf checkedUint64 integerOf splitOctets throwOutOfRange valueOf
-  addressAt Summary::add Summary::addAll Summary::mask throwBadLength)
+  Summary::add Summary::addAll Summary::mask throwBadLength)
 string(REGEX MATCHALL "quarvel::internal::[A-Za-z0-9_:]+" internals "${symbols}")
 list(REMOVE_DUPLICATES internals)
 foreach(symbol IN LISTS internals)

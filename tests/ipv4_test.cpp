@@ -14,6 +14,7 @@
 
 #include "dotted_quad.hpp"
 #include "spellings.hpp"
+#include "support/outcome.hpp"
 #include "support/print_kind.hpp"
 
 namespace quarvel {
@@ -27,29 +28,21 @@ struct ParseCase {
   std::string message;
 };
 
+// expectParse holds the three readers of a spelling to one row: the
+// throwing parser, the non-throwing one (same value, or same kind and
+// message) and tryParseIpv4 (the value, or nothing).
 void expectParse(const ParseCase& c, Spelling spelling) {
   SCOPED_TRACE(c.text);
+  const support::Outcome<std::uint32_t> want =
+      c.want ? support::Outcome<std::uint32_t>(*c.want)
+             : support::Failure{Kind::NotAnAddress, c.message};
+  EXPECT_EQ(support::attempt([&] { return parseIpv4(c.text, spelling).value(); }), want);
+  const support::Outcome<Ipv4> result = support::outcomeOf(parseIpv4Result(c.text, spelling));
+  EXPECT_EQ(
+      result.ok() ? support::Outcome<std::uint32_t>(result.value().value()) : result.failure(),
+      want);
   const std::optional<Ipv4> tried = tryParseIpv4(c.text, spelling);
-  const ParseResult<Ipv4> result = parseIpv4Result(c.text, spelling);
-  if (c.want) {
-    ASSERT_TRUE(tried.has_value());
-    EXPECT_EQ(tried->value(), *c.want);
-    EXPECT_EQ(parseIpv4(c.text, spelling).value(), *c.want);
-    ASSERT_TRUE(result.has_value());
-    EXPECT_EQ(result->value(), *c.want);
-    return;
-  }
-  EXPECT_FALSE(tried.has_value());
-  ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error().kind, Kind::NotAnAddress);
-  EXPECT_EQ(result.error().message, c.message);
-  try {
-    (void)parseIpv4(c.text, spelling);
-    ADD_FAILURE() << "accepted";
-  } catch (const Error& e) {
-    EXPECT_EQ(e.kind(), Kind::NotAnAddress);
-    EXPECT_EQ(e.message(), c.message);
-  }
+  EXPECT_EQ(tried ? std::optional<std::uint32_t>(tried->value()) : std::nullopt, c.want);
 }
 
 TEST(ParseIpv4, Strict) {

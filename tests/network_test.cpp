@@ -858,7 +858,7 @@ TEST(NetworkPaths, FastAndGeneralAgree) {
   for (int i = 0; i < 4000; ++i) {
     const std::uint32_t a = randomAddress(s);
     const std::uint32_t m = randomMask(s);
-    const LogIp fastA = internal::addressAt(a);
+    const LogIp fastA = toLogIp(Ipv4(a));
     const SubnetMask fastM = mask(internal::canonicalText(m));
     std::string oddA = s.dotted(a, 100, false);
     std::string oddM = s.dotted(m, 100, false);
@@ -923,10 +923,10 @@ TEST(SummarizePaths, FastAndGeneralAgree) {
     std::vector<LogIp> ordinary;
     std::vector<LogIp> mixed;
     for (const std::uint32_t v : values) {
-      ordinary.push_back(internal::addressAt(v));
+      ordinary.push_back(toLogIp(Ipv4(v)));
       std::string odd = s.dotted(v, 100, false);
       if (internal::parseOrdinaryQuad(odd)) odd = " " + odd;
-      mixed.push_back(s.chance(40) ? ip(odd) : internal::addressAt(v));
+      mixed.push_back(s.chance(40) ? ip(odd) : toLogIp(Ipv4(v)));
     }
     SCOPED_TRACE(text(mixed.front()));
     EXPECT_EQ(summarize(mixed), summarize(ordinary));

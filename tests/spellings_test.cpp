@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "spellings.hpp"
+#include "support/outcome.hpp"
 #include "support/print_kind.hpp"
 #include "value_messages.hpp"
 
@@ -408,17 +409,18 @@ struct MessageCase {
   std::string fault;  // what the message says after the quoted text
 };
 
+// refusal is the Failure a row's text gets: "not an IPv4 address", the
+// quoted text and the fault.
+support::Failure refusal(const MessageCase& c) {
+  return {Error::Kind::NotAnAddress, "not an IPv4 address: \"" + c.text + "\" (" + c.fault + ")"};
+}
+
 void expectRefused(const std::vector<MessageCase>& cases, Spelling spelling) {
   for (const MessageCase& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_FALSE(tryParseIpv4(c.text, spelling).has_value());
-    try {
-      (void)parseIpv4(c.text, spelling);
-      ADD_FAILURE() << "accepted";
-    } catch (const Error& e) {
-      EXPECT_EQ(e.kind(), Error::Kind::NotAnAddress);
-      EXPECT_EQ(e.message(), "not an IPv4 address: \"" + c.text + "\" (" + c.fault + ")");
-    }
+    const support::Outcome<Ipv4> want = refusal(c);
+    EXPECT_EQ(support::attempt([&] { return parseIpv4(c.text, spelling); }), want);
   }
 }
 
@@ -564,12 +566,11 @@ TEST(Url, DecodedMessages) {
   };
   for (const MessageCase& c : cases) {
     SCOPED_TRACE(c.text);
-    const ParseResult<Ipv4> result = parseIpv4Result(c.text, Spelling::url);
-    EXPECT_EQ(result.has_value(), c.fault.empty());
-    if (!result) {
-      EXPECT_EQ(result.error().kind, Error::Kind::NotAnAddress);
-      EXPECT_EQ(result.error().message,
-                "not an IPv4 address: \"" + c.text + "\" (" + c.fault + ")");
+    const support::Outcome<Ipv4> result =
+        support::outcomeOf(parseIpv4Result(c.text, Spelling::url));
+    EXPECT_EQ(result.ok(), c.fault.empty());
+    if (!result.ok()) {
+      EXPECT_EQ(result.failure(), refusal(c));
     }
   }
   EXPECT_EQ(parseIpv4("%31%32%37.1", Spelling::url), Ipv4(127, 0, 0, 1));

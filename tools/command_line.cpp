@@ -205,7 +205,7 @@ void pickCommand(Invocation& invocation) {
   }
   if (isWordOnly(words.front())) {
     const std::string_view nearest = nearestCommand(words.front());
-    throw UsageError("no command " + quoted(words.front()) +
+    throw UsageError("no command " + quoteForMessage(words.front()) +
                      (nearest.empty() ? std::string("; run 'quarvel help' for the list")
                                       : "; did you mean \"" + std::string(nearest) + "\"?"));
   }
@@ -230,7 +230,7 @@ void checkOperands(const Invocation& invocation) {
   }
   if (n > row.most) {
     throw UsageError("too many operands for " + name + " (from " +
-                     quoted(invocation.operands[row.most]) + "): " + name + " " +
+                     quoteForMessage(invocation.operands[row.most]) + "): " + name + " " +
                      std::string(row.usage));
   }
 }
@@ -328,7 +328,7 @@ Invocation parseCommandLine(int argc, const char* const* argv) {
       invocation.operands.emplace_back(arg);
     }
   }
-  if (!unknown.empty()) throw UsageError("unknown option " + quoted(unknown.front()));
+  if (!unknown.empty()) throw UsageError("unknown option " + quoteForMessage(unknown.front()));
   pickCommand(invocation);
   const CommandRow& row = rowOf(invocation.command);
   for (const Given& option : given) {
@@ -352,7 +352,7 @@ Invocation parseCommandLine(int argc, const char* const* argv) {
     if (!invocation.operands.empty()) {
       const Command about = commandNamed(invocation.operands.front());
       if (about == Command::report) {
-        throw UsageError("no command " + quoted(invocation.operands.front()) +
+        throw UsageError("no command " + quoteForMessage(invocation.operands.front()) +
                          "; run 'quarvel help' for the list");
       }
       invocation.command = about;

@@ -44,7 +44,7 @@ constexpr std::string_view kHexDigits = "0123456789abcdef";
 // the bytes to show for it: valid UTF-8 and printable ASCII as they are,
 // control bytes and invalid bytes escaped.
 template <class Sink>
-void escapeEach(std::string_view text, bool escapeQuotes, Sink&& sink) {
+void escapeEach(std::string_view text, Sink&& sink) {
   std::size_t at = 0;
   while (at < text.size()) {
     const auto byte = static_cast<unsigned char>(text[at]);
@@ -60,9 +60,6 @@ void escapeEach(std::string_view text, bool escapeQuotes, Sink&& sink) {
         escape = {'\\', 'x', kHexDigits[byte >> 4U], kHexDigits[byte & 0xFU]};
         shown = {escape.data(), 4};
       }
-    } else if (escapeQuotes && (byte == '"' || byte == '\\')) {
-      escape = {'\\', static_cast<char>(byte)};
-      shown = {escape.data(), 2};
     } else if (byte == '\n' || byte == '\t' || byte == '\r') {
       escape = {'\\', byte == '\n' ? 'n' : byte == '\t' ? 't' : 'r'};
       shown = {escape.data(), 2};
@@ -110,34 +107,11 @@ class FixedLine {
 
 }  // namespace
 
-std::string quoted(std::string_view text) {
-  std::string out = "\"";
-  std::size_t characters = 0;
-  bool cut = false;
-  escapeEach(text, true, [&](std::string_view shown) {
-    if (characters == kQuotedChars) {
-      cut = true;
-      return false;
-    }
-    out += shown;
-    ++characters;
-    return true;
-  });
-  if (cut) {
-    out += "...\" (";
-    out += std::to_string(text.size());
-    out += " bytes)";
-  } else {
-    out += '"';
-  }
-  return out;
-}
-
 void complain(std::string_view first, std::string_view second, std::string_view third) noexcept {
   FixedLine line;
   line.append("quarvel: ");
   for (const std::string_view part : {first, second, third}) {
-    escapeEach(part, false, [&](std::string_view shown) { return line.append(shown); });
+    escapeEach(part, [&](std::string_view shown) { return line.append(shown); });
   }
   line.write();
 }

@@ -3,6 +3,8 @@
 // run out; every text is made safe for a terminal on the way out.
 #pragma once
 
+#include <quarvel/error.hpp>
+
 #include <cstddef>
 #include <stdexcept>
 #include <string>
@@ -24,13 +26,8 @@ class Refusal : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// kQuotedChars is how much of a text a message shows before cutting it.
-inline constexpr std::size_t kQuotedChars = 200;
-
-// quoted returns text in double quotes, with '"' and '\' escaped, control
-// bytes as \n, \t, \r or \xNN, bytes that are not valid UTF-8 as \xNN, and
-// a text over kQuotedChars characters cut, saying how long it was.
-[[nodiscard]] std::string quoted(std::string_view text);
+// Texts in messages are quoted with quoteForMessage (quarvel/error.hpp),
+// as the library quotes them, so both cut a long text at the same length.
 
 // complain writes "quarvel: " and the parts on one line of standard error.
 // Control bytes and invalid UTF-8 in the parts are escaped (a library

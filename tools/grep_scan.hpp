@@ -1,6 +1,8 @@
 // Finding addresses in lines of text as grepcidr finds them.
 #pragma once
 
+#include "characters.hpp"
+
 #include <quarvel/ipv4.hpp>
 #include <quarvel/set.hpp>
 
@@ -13,7 +15,6 @@ namespace quarvel::cli {
 
 namespace scan {
 
-[[nodiscard]] constexpr bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 // isWordByte returns whether c belongs to a word a bad address may be part of.
 [[nodiscard]] constexpr bool isWordByte(char c) noexcept {
   return isDigit(c) || c == '.' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -75,7 +76,7 @@ template <class Visit>
 bool forEachAddressByteByByte(std::string_view line, Visit&& visit) {
   std::size_t at = 0;
   while (at < line.size()) {
-    if (!scan::isDigit(line[at])) {
+    if (!isDigit(line[at])) {
       ++at;
       continue;
     }
@@ -85,7 +86,7 @@ bool forEachAddressByteByByte(std::string_view line, Visit&& visit) {
       at = attempt.end;
     } else if (attempt.pastDot) {
       while (at < line.size() && scan::isWordByte(line[at])) ++at;
-    } else if (attempt.stop < line.size() && scan::isDigit(line[attempt.stop])) {
+    } else if (attempt.stop < line.size() && isDigit(line[attempt.stop])) {
       ++at;  // a fourth digit: a reading may start inside these digits
     } else {
       at = attempt.stop;
@@ -107,7 +108,7 @@ bool forEachAddress(std::string_view line, Visit&& visit) {
     if (found == nullptr) return false;
     const auto dot = static_cast<std::size_t>(static_cast<const char*>(found) - line.data());
     std::size_t start = dot;
-    while (start > at && dot - start < 3 && scan::isDigit(line[start - 1])) --start;
+    while (start > at && dot - start < 3 && isDigit(line[start - 1])) --start;
     if (start == dot) {
       at = dot + 1;  // no digit before this dot: nothing starts here
       continue;

@@ -27,7 +27,7 @@ LineReader::LineReader(std::string_view name, LineMode mode)
   }
   fd_ = ::open(name_.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) {
-    throw Refusal("cannot open " + quoted(name) + ": " + errorText(errno));
+    throw Refusal("cannot open " + quoteForMessage(name) + ": " + errorText(errno));
   }
   owned_ = true;
 }

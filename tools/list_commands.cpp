@@ -1,5 +1,6 @@
 // The commands on address lists and blocks: aggregate, intersect, exclude,
 // range, split, plan and contains.
+#include "characters.hpp"
 #include "commands.hpp"
 #include "diagnostics.hpp"
 #include "lists.hpp"
@@ -68,11 +69,11 @@ struct Need {
   std::uint64_t count = 0;
   bool digits = !text.empty() && text.size() <= 10;
   for (const char c : text) {
-    if (c < '0' || c > '9') digits = false;
+    if (!isDigit(c)) digits = false;
     count = count * 10 + static_cast<std::uint64_t>(c - '0');
   }
   if (!digits || count == 0 || count > (std::uint64_t{1} << 32U)) {
-    throw Refusal("not a host count: " + quoted(text) + " (1 to 4294967296)");
+    throw Refusal("not a host count: " + quoteForMessage(text) + " (1 to 4294967296)");
   }
   return count;
 }

@@ -1,5 +1,6 @@
 #include "lists.hpp"
 
+#include "characters.hpp"
 #include "diagnostics.hpp"
 #include "input.hpp"
 
@@ -17,8 +18,6 @@ namespace {
 [[nodiscard]] EntryOptions entryOptions(const Invocation& invocation) noexcept {
   return {invocation.strict ? HostBits::refuse : HostBits::allow};
 }
-
-[[nodiscard]] bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 
 // isBareCandidate returns whether a line may be an address alone: no blank
 // or comment around it, and short enough.
@@ -72,7 +71,7 @@ class RunMerger {
     return *entry;
   }
   if (!looksLikeEntry(trimmed(text))) {
-    throw Refusal("cannot open " + quoted(text) + ": " + errorText(ENOENT));
+    throw Refusal("cannot open " + quoteForMessage(text) + ": " + errorText(ENOENT));
   }
   return entryOf(trimmed(text), invocation);
 }
@@ -89,11 +88,11 @@ void refuseHalfRange(std::string_view text) {
   if (dash == std::string_view::npos) return;
   if (trimmed(text.substr(0, dash)).empty()) {
     throw Error(Error::Kind::NotAnAddress,
-                "not a range: " + quoted(text) + " (no first address before the '-')");
+                "not a range: " + quoteForMessage(text) + " (no first address before the '-')");
   }
   if (trimmed(text.substr(dash + 1)).empty()) {
     throw Error(Error::Kind::NotAnAddress,
-                "not a range: " + quoted(text) + " (no last address after the '-')");
+                "not a range: " + quoteForMessage(text) + " (no last address after the '-')");
   }
 }
 
@@ -167,7 +166,7 @@ void addList(std::string_view name, const Invocation& invocation, AddressSet::Bu
     }
     try {
       (void)entryOf(text, invocation);
-      throw Error(Error::Kind::NotAnAddress, "not an entry: " + quoted(text));
+      throw Error(Error::Kind::NotAnAddress, "not an entry: " + quoteForMessage(text));
     } catch (const Error& e) {
       if (!invocation.skipBad) throw Refusal(lines.where() + e.message());
       if (skipped++ == 0) firstBad = lines.where() + e.message();

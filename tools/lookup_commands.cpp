@@ -29,7 +29,7 @@ void addLine(std::string& text, std::string_view label, std::string_view value, 
 }
 
 [[nodiscard]] std::string checkText(const Readings& readings) {
-  std::string text = cli::quoted(readings.text) + "\n";
+  std::string text = quoteForMessage(readings.text) + "\n";
   for (std::size_t i = 0; i < kSpellings.size(); ++i) {
     const Reading& reading = readings.bySpelling[i];
     std::string label = "  ";

@@ -1,5 +1,6 @@
 #include "operands.hpp"
 
+#include "characters.hpp"
 #include "diagnostics.hpp"
 
 #include <quarvel/binary.hpp>
@@ -16,7 +17,7 @@ namespace {
 [[nodiscard]] bool allDigits(std::string_view text) noexcept {
   if (text.empty()) return false;
   for (const char c : text) {
-    if (c < '0' || c > '9') return false;
+    if (!isDigit(c)) return false;
   }
   return true;
 }
@@ -68,7 +69,7 @@ void refuseMaskAsNetwork(std::string_view text) {
   if (!address || !isContiguous(*address)) return;
   const int length = prefixLengthOf(*address);
   if (length < 8 || length > 31) return;
-  throw Refusal(quoted(text) + " is a netmask where a network is needed: write ADDRESS/" +
+  throw Refusal(quoteForMessage(text) + " is a netmask where a network is needed: write ADDRESS/" +
                 std::string(text) + ", ADDRESS/" + std::to_string(length) + " or ADDRESS " +
                 std::string(text));
 }
@@ -123,12 +124,6 @@ std::optional<Ipv4> likelyMaskOf(Ipv4 mask) noexcept {
 }
 
 // ---- The text API's operands.
-
-namespace {
-
-[[nodiscard]] bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
-
-}  // namespace
 
 std::optional<std::string> maskOfPrefix(std::string_view text) {
   if (text.empty() || text.size() > 2) return std::nullopt;

@@ -141,7 +141,7 @@ void checkFields(const std::vector<std::string>& fields) {
         if (!known.empty()) known += ", ";
         known += name;
       }
-      throw UsageError("no field " + quoted(field) + "; --field takes one of " + known);
+      throw UsageError("no field " + quoteForMessage(field) + "; --field takes one of " + known);
     }
   }
 }

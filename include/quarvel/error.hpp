@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -91,5 +92,13 @@ class ParseResult {
  private:
   std::variant<T, ParseError> state_;
 };
+
+// quoteForMessage returns text as every message of the library and the
+// calculator shows it: in double quotes, '"' and '\' escaped with '\',
+// control bytes as \n, \t, \r or \xNN, bytes that are not valid UTF-8 as
+// \xNN; a text over 100 bytes keeps its start and says how long it was.
+// Never throws but for memory.
+// Example: quoteForMessage("a\"b\n") == R"("a\"b\n")".
+[[nodiscard]] QUARVEL_API std::string quoteForMessage(std::string_view text);
 
 }  // namespace quarvel

@@ -102,6 +102,14 @@ template <class F, class Check = NoCheck>
   }
 }
 
+// outcomeOf turns what a non-throwing parser returned into an Outcome, so
+// that it compares whole with what the throwing parser gave.
+template <class T>
+[[nodiscard]] Outcome<T> outcomeOf(const ParseResult<T>& result) {
+  if (!result) return Failure{result.error().kind, result.error().message};
+  return *result;
+}
+
 // text returns the text a value holds.
 [[nodiscard]] inline std::string text(const Binary& bits) { return bits.getBinary(); }
 [[nodiscard]] inline std::string text(const LogIp& address) { return address.getLogIp(); }

@@ -2,8 +2,10 @@
 // bytes in every spelling. It prints each time as a multiple of one pass
 // that counts the text's dashes (the baseline, timed in the same run) and
 // the growth from n to 2n; it fails (status 1) when doubling a text more
-// than triples the reader's time, far above the 2 of a linear reader and
-// far below the 4 of a quadratic one.
+// than triples the reader's time and the reader takes more than 100 such
+// passes. A reader that fits in one cache level at n and not at 2n can
+// triple its time while staying linear, and a busy machine can do the same
+// to one run; a quadratic reader at these sizes costs a million passes.
 #include <quarvel/prefix.hpp>
 
 #include <algorithm>
@@ -70,7 +72,7 @@ int main() {
       const std::string name = std::string(shape.head) + "+\"" + std::string(shape.unit) + "\"";
       std::printf("%-22s %-9s %12.1f %12.1f %8.2f\n", name.c_str(), kNames[s],
                   timeSmall / passSmall, timeLarge / passLarge, growth);
-      if (growth > 3.0) status = 1;
+      if (growth > 3.0 && timeLarge / passLarge > 100.0) status = 1;
     }
   }
   if (status != 0) std::printf("interval_growth: a reader grew faster than linear\n");

@@ -17,7 +17,9 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <initializer_list>
 #include <limits>
+#include <optional>
 #include <ostream>
 
 #include "registry_internal.hpp"
@@ -440,5 +442,96 @@ bool isDocumentation(IpAddress a) noexcept {
 bool isBenchmarking(IpAddress a) noexcept {
   return askFamily(a, [](auto x) { return isBenchmarking(x); });
 }
+
+// A predicate is constant between the edges of the rows and of the blocks
+// typed in code, so a block answers as every address of it does when the
+// predicate holds at its first address and at every edge inside it.
+namespace {
+template <class A, class Rows, class Ask>
+[[nodiscard]] bool holdsThroughout(BasicPrefix<A> block, const Rows& rows,
+                                   std::initializer_list<BasicPrefix<A>> typed, Ask ask) noexcept {
+  if (!ask(block.network())) return false;
+  const auto holdsAtEdgesOf = [&](BasicPrefix<A> edges) {
+    if (!edges.overlaps(block)) return true;
+    if (block.contains(edges.network()) && !ask(edges.network())) return false;
+    const std::optional<A> above = nextAddress(edges.last());
+    return !above || !block.contains(*above) || ask(*above);
+  };
+  for (const auto& r : rows) {
+    if (!holdsAtEdgesOf(r.block)) return false;
+  }
+  return std::all_of(typed.begin(), typed.end(), holdsAtEdgesOf);
+}
+
+[[nodiscard]] bool holds4(Prefix block, bool (*ask)(Ipv4) noexcept) noexcept {
+  return holdsThroughout(block, kRows, {kMulticastBlock}, ask);
+}
+
+constexpr Prefix6 kMulticastBlock6 = Prefix6::containing(Ipv6(0xff00ULL << 48U, 0), 8);
+constexpr Prefix6 kGlobalUnicastBlock6 = Prefix6::containing(Ipv6(0x2000ULL << 48U, 0), 3);
+
+[[nodiscard]] bool holds6(Prefix6 block, bool (*ask)(Ipv6) noexcept) noexcept {
+  return holdsThroughout(block, kRows6, {kMulticastBlock6, kGlobalUnicastBlock6}, ask);
+}
+}  // namespace
+
+bool isGloballyReachable(Prefix b) noexcept {
+  return holds4(b, [](Ipv4 a) noexcept { return isGloballyReachable(a); });
+}
+bool isPrivateUse(Prefix b) noexcept {
+  return holds4(b, [](Ipv4 a) noexcept { return isPrivateUse(a); });
+}
+bool isSharedAddressSpace(Prefix b) noexcept {
+  return holds4(b, [](Ipv4 a) noexcept { return isSharedAddressSpace(a); });
+}
+bool isLoopback(Prefix b) noexcept {
+  return holds4(b, [](Ipv4 a) noexcept { return isLoopback(a); });
+}
+bool isLinkLocal(Prefix b) noexcept {
+  return holds4(b, [](Ipv4 a) noexcept { return isLinkLocal(a); });
+}
+bool isDocumentation(Prefix b) noexcept {
+  return holds4(b, [](Ipv4 a) noexcept { return isDocumentation(a); });
+}
+bool isBenchmarking(Prefix b) noexcept {
+  return holds4(b, [](Ipv4 a) noexcept { return isBenchmarking(a); });
+}
+bool isMulticast(Prefix b) noexcept { return kMulticastBlock.contains(b); }
+bool isReserved(Prefix b) noexcept {
+  return holds4(b, [](Ipv4 a) noexcept { return isReserved(a); });
+}
+bool isUnspecified(Prefix b) noexcept {
+  return holds4(b, [](Ipv4 a) noexcept { return isUnspecified(a); });
+}
+bool isLimitedBroadcast(Prefix b) noexcept {
+  return holds4(b, [](Ipv4 a) noexcept { return isLimitedBroadcast(a); });
+}
+
+bool isGloballyReachable(Prefix6 b) noexcept {
+  return holds6(b, [](Ipv6 a) noexcept { return isGloballyReachable(a); });
+}
+bool isLoopback(Prefix6 b) noexcept {
+  return holds6(b, [](Ipv6 a) noexcept { return isLoopback(a); });
+}
+bool isUnspecified(Prefix6 b) noexcept {
+  return holds6(b, [](Ipv6 a) noexcept { return isUnspecified(a); });
+}
+bool isIpv4Mapped(Prefix6 b) noexcept {
+  return holds6(b, [](Ipv6 a) noexcept { return isIpv4Mapped(a); });
+}
+bool isLinkLocal(Prefix6 b) noexcept {
+  return holds6(b, [](Ipv6 a) noexcept { return isLinkLocal(a); });
+}
+bool isUniqueLocal(Prefix6 b) noexcept {
+  return holds6(b, [](Ipv6 a) noexcept { return isUniqueLocal(a); });
+}
+bool isMulticast(Prefix6 b) noexcept { return kMulticastBlock6.contains(b); }
+bool isDocumentation(Prefix6 b) noexcept {
+  return holds6(b, [](Ipv6 a) noexcept { return isDocumentation(a); });
+}
+bool isBenchmarking(Prefix6 b) noexcept {
+  return holds6(b, [](Ipv6 a) noexcept { return isBenchmarking(a); });
+}
+bool isGlobalUnicast(Prefix6 b) noexcept { return kGlobalUnicastBlock6.contains(b); }
 
 }  // namespace quarvel

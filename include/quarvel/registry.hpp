@@ -272,4 +272,33 @@ struct AddressSpace6 {
 [[nodiscard]] QUARVEL_API bool isDocumentation(IpAddress address) noexcept;
 [[nodiscard]] QUARVEL_API bool isBenchmarking(IpAddress address) noexcept;
 
+// ---- Blocks ------------------------------------------------------------------
+// A predicate holds for a block when it holds for every address of the block,
+// each address decided by its most specific row as above. They never throw.
+// Example: isPrivateUse(10.1.0.0/16) is true, isPrivateUse(10.0.0.0/7) false;
+// isGloballyReachable(8.0.0.0/6) is false, for it holds 10.0.0.0/8;
+// isMulticast(224.0.0.0/3) is false; isGlobalUnicast(2001:db8::/32) is true.
+[[nodiscard]] QUARVEL_API bool isGloballyReachable(Prefix block) noexcept;
+[[nodiscard]] QUARVEL_API bool isPrivateUse(Prefix block) noexcept;
+[[nodiscard]] QUARVEL_API bool isSharedAddressSpace(Prefix block) noexcept;
+[[nodiscard]] QUARVEL_API bool isLoopback(Prefix block) noexcept;
+[[nodiscard]] QUARVEL_API bool isLinkLocal(Prefix block) noexcept;
+[[nodiscard]] QUARVEL_API bool isDocumentation(Prefix block) noexcept;
+[[nodiscard]] QUARVEL_API bool isBenchmarking(Prefix block) noexcept;
+[[nodiscard]] QUARVEL_API bool isMulticast(Prefix block) noexcept;
+[[nodiscard]] QUARVEL_API bool isReserved(Prefix block) noexcept;
+[[nodiscard]] QUARVEL_API bool isUnspecified(Prefix block) noexcept;
+[[nodiscard]] QUARVEL_API bool isLimitedBroadcast(Prefix block) noexcept;
+
+[[nodiscard]] QUARVEL_API bool isGloballyReachable(Prefix6 block) noexcept;
+[[nodiscard]] QUARVEL_API bool isLoopback(Prefix6 block) noexcept;
+[[nodiscard]] QUARVEL_API bool isUnspecified(Prefix6 block) noexcept;
+[[nodiscard]] QUARVEL_API bool isIpv4Mapped(Prefix6 block) noexcept;
+[[nodiscard]] QUARVEL_API bool isLinkLocal(Prefix6 block) noexcept;
+[[nodiscard]] QUARVEL_API bool isUniqueLocal(Prefix6 block) noexcept;
+[[nodiscard]] QUARVEL_API bool isMulticast(Prefix6 block) noexcept;
+[[nodiscard]] QUARVEL_API bool isDocumentation(Prefix6 block) noexcept;
+[[nodiscard]] QUARVEL_API bool isBenchmarking(Prefix6 block) noexcept;
+[[nodiscard]] QUARVEL_API bool isGlobalUnicast(Prefix6 block) noexcept;
+
 }  // namespace quarvel

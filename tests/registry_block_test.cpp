@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -161,6 +162,23 @@ struct Case {
   bool want;
 };
 
+// expectCases asks each case's predicate on its block, and every predicate
+// on the whole space, which holds addresses of every answer.
+template <class Predicate, std::size_t N, class Parse>
+void expectCases(const std::vector<Predicate>& predicates, const Case (&cases)[N],
+                 std::string_view wholeSpace, Parse parse) {
+  for (const Case& c : cases) {
+    bool asked = false;
+    for (const Predicate& p : predicates) {
+      if (p.name != c.predicate) continue;
+      asked = true;
+      EXPECT_EQ(p.onBlock(parse(c.block)), c.want) << c.predicate << "(" << c.block << ")";
+    }
+    EXPECT_TRUE(asked) << c.predicate;
+  }
+  for (const Predicate& p : predicates) EXPECT_FALSE(p.onBlock(parse(wholeSpace))) << p.name;
+}
+
 TEST(RegistryBlock, NamedCases) {
   const Case cases4[] = {
       {"isPrivateUse", "10.0.0.0/7", false},
@@ -190,19 +208,8 @@ TEST(RegistryBlock, NamedCases) {
       {"isBenchmarking", "198.18.0.0/15", true},
       {"isBenchmarking", "198.16.0.0/14", false},
   };
-  for (const Case& c : cases4) {
-    bool asked = false;
-    for (const Predicate4& p : predicates4()) {
-      if (p.name != c.predicate) continue;
-      asked = true;
-      EXPECT_EQ(p.onBlock(parsePrefix(c.block)), c.want) << c.predicate << "(" << c.block << ")";
-    }
-    EXPECT_TRUE(asked) << c.predicate;
-  }
-  // The whole space holds addresses of every answer.
-  for (const Predicate4& p : predicates4()) {
-    EXPECT_FALSE(p.onBlock(parsePrefix("0.0.0.0/0"))) << p.name;
-  }
+  expectCases(predicates4(), cases4, "0.0.0.0/0",
+              [](std::string_view t) { return parsePrefix(t); });
 
   const Case cases6[] = {
       {"isUniqueLocal", "fc00::/7", true},
@@ -227,18 +234,7 @@ TEST(RegistryBlock, NamedCases) {
       {"isLinkLocal", "fe80::/9", false},
       {"isBenchmarking", "2001:2::/48", true},
   };
-  for (const Case& c : cases6) {
-    bool asked = false;
-    for (const Predicate6& p : predicates6()) {
-      if (p.name != c.predicate) continue;
-      asked = true;
-      EXPECT_EQ(p.onBlock(parsePrefix6(c.block)), c.want) << c.predicate << "(" << c.block << ")";
-    }
-    EXPECT_TRUE(asked) << c.predicate;
-  }
-  for (const Predicate6& p : predicates6()) {
-    EXPECT_FALSE(p.onBlock(parsePrefix6("::/0"))) << p.name;
-  }
+  expectCases(predicates6(), cases6, "::/0", [](std::string_view t) { return parsePrefix6(t); });
 }
 
 // A block of one address answers as the address does.

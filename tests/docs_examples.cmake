@@ -18,6 +18,10 @@ function(quarvel_write_if_changed path content)
   file(REMOVE "${path}.new")
 endfunction()
 
+# docs_examples builds them all: the shared build builds just these and the
+# library, since they are the tests that link the library itself.
+add_custom_target(docs_examples)
+
 foreach(document IN LISTS QUARVEL_DOCUMENTS)
   get_filename_component(documentName "${document}" NAME_WE)
   file(RELATIVE_PATH documentPath "${PROJECT_SOURCE_DIR}" "${document}")
@@ -69,6 +73,7 @@ foreach(document IN LISTS QUARVEL_DOCUMENTS)
     quarvel_write_if_changed("${QUARVEL_EXAMPLES_DIR}/${name}.cpp" "${code}")
     add_executable(docs_example_${name} "${QUARVEL_EXAMPLES_DIR}/${name}.cpp")
     target_link_libraries(docs_example_${name} PRIVATE quarvel)
+    add_dependencies(docs_examples docs_example_${name})
     quarvel_set_warnings(docs_example_${name})
     add_test(NAME DocsExamples.${name}
       COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:docs_example_${name}>

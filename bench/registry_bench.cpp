@@ -93,6 +93,7 @@ void latency(benchmark::State& state, Op op) {
 // The IPv4 overloads: the predicates also take an Ipv6 and an IpAddress.
 constexpr bool (*kIsGloballyReachable)(Ipv4) noexcept = isGloballyReachable;
 constexpr AddressSpace (*kAddressSpace)(Ipv4) noexcept = addressSpace;
+constexpr bool (*kIsPrivateUse)(Ipv4) noexcept = isPrivateUse;
 
 void registerAll() {
   for (const bool special : {false, true}) {
@@ -108,7 +109,7 @@ void registerAll() {
         [special](benchmark::State& s) { throughput(s, special, kIsGloballyReachable); });
     benchmark::RegisterBenchmark(
         ("isPrivateUse/" + set + "/segments").c_str(),
-        [special](benchmark::State& s) { throughput(s, special, isPrivateUse); });
+        [special](benchmark::State& s) { throughput(s, special, kIsPrivateUse); });
     benchmark::RegisterBenchmark(
         ("isPrivateUse/" + set + "/masks").c_str(),
         [special](benchmark::State& s) { throughput(s, special, handWrittenPrivateUse); });

@@ -21,6 +21,7 @@
 #include <span>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "state_format.hpp"
 
@@ -152,9 +153,9 @@ BasicInterval<A> blockOf(const InetValue& value) {
   return BasicPrefix<A>::containing(addressOf<A>(value), value.bits).interval();
 }
 
+// writeCidr writes block as a cidr into out, zeroed memory of sizeof(inet).
 template <class A>
-Datum makeCidr(BasicPrefix<A> block) {
-  auto* out = static_cast<inet*>(palloc0(sizeof(inet)));
+void writeCidr(BasicPrefix<A> block, inet* out) {
   ip_bits(out) = static_cast<unsigned char>(block.length());
   unsigned char* addr = ip_addr(out);
   if constexpr (std::is_same_v<A, Ipv4>) {
@@ -170,6 +171,12 @@ Datum makeCidr(BasicPrefix<A> block) {
     std::memcpy(addr, bytes.data(), bytes.size());
   }
   SET_INET_VARSIZE(out);
+}
+
+template <class A>
+Datum makeCidr(BasicPrefix<A> block) {
+  auto* out = static_cast<inet*>(palloc0(sizeof(inet)));
+  writeCidr(block, out);
   return InetPGetDatum(out);
 }
 
@@ -185,10 +192,17 @@ struct Blocks {
 // makeCidrArray returns the blocks as a cidr[], IPv4 first.
 Datum makeCidrArray(const Blocks& blocks) {
   const std::size_t n = blocks.n4 + blocks.n6;
-  auto* datums = static_cast<Datum*>(
-      palloc_extended(sizeof(Datum) * std::max<std::size_t>(n, 1), MCXT_ALLOC_HUGE));
-  for (std::size_t i = 0; i < blocks.n4; ++i) datums[i] = makeCidr(blocks.v4[i]);
-  for (std::size_t i = 0; i < blocks.n6; ++i) datums[blocks.n4 + i] = makeCidr(blocks.v6[i]);
+  const std::size_t room = std::max<std::size_t>(n, 1);
+  // One allocation for every element: a collapse can return millions.
+  auto* datums = static_cast<Datum*>(palloc_extended(sizeof(Datum) * room, MCXT_ALLOC_HUGE));
+  // An inet is 22 bytes of chars; its length word must be read aligned.
+  constexpr std::size_t stride = MAXALIGN(sizeof(inet));
+  auto* values =
+      static_cast<char*>(palloc_extended(stride * room, MCXT_ALLOC_HUGE | MCXT_ALLOC_ZERO));
+  const auto at = [&](std::size_t i) { return reinterpret_cast<inet*>(values + stride * i); };
+  for (std::size_t i = 0; i < blocks.n4; ++i) writeCidr(blocks.v4[i], at(i));
+  for (std::size_t i = 0; i < blocks.n6; ++i) writeCidr(blocks.v6[i], at(blocks.n4 + i));
+  for (std::size_t i = 0; i < n; ++i) datums[i] = InetPGetDatum(at(i));
   int16 typlen = 0;
   bool typbyval = false;
   char typalign = 0;
@@ -202,14 +216,16 @@ Datum makeCidrArray(const Blocks& blocks) {
 // Buffer is one family's intervals of the inputs so far, in a buffer that
 // grows by appending and is collapsed into a set's canonical intervals when
 // it fills (and before it is serialized or finished). Appending costs O(1);
-// collapsing n entries O(n log n), and happens only when the buffer has
-// doubled since the last collapse, so the whole aggregate is O(n log n).
+// a collapse sorts only the entries appended since the last one and merges
+// them with the canonical ones before them, and happens only when the
+// buffer has doubled since the last collapse, so the whole aggregate is
+// O(n log n).
 template <class A>
 struct Buffer {
   BasicInterval<A>* v = nullptr;
   std::size_t n = 0;
   std::size_t cap = 0;
-  std::size_t canonical = 0;  // the entries after the last collapse
+  std::size_t canonical = 0;  // v[0, canonical) are canonical: the last collapse's
   bool sorted = true;         // every entry is canonical
 };
 
@@ -236,18 +252,50 @@ MemoryContext aggContext(FunctionCallInfo fcinfo, const char* function) {
 
 UnionState* newState(MemoryContext context) { return newIn<UnionState>(context); }
 
+// above returns whether interval starts above last with a gap between.
+template <class A>
+bool above(BasicInterval<A> last, BasicInterval<A> interval) {
+  return last.last < interval.first && quarvel::nextAddress(last.last) != interval.first;
+}
+
+// mergeCanonical writes the canonical intervals of the union of two runs of
+// canonical intervals a and b to out, which has room for both, and returns
+// how many it wrote: one linear sweep, so that uniting sorted partial states
+// never sorts again.
+template <class A>
+std::size_t mergeCanonical(std::span<const BasicInterval<A>> a, std::span<const BasicInterval<A>> b,
+                           BasicInterval<A>* out) noexcept {
+  std::size_t i = 0;
+  std::size_t j = 0;
+  std::size_t n = 0;
+  while (i < a.size() || j < b.size()) {
+    const bool fromA = j == b.size() || (i < a.size() && a[i].first <= b[j].first);
+    const BasicInterval<A> next = fromA ? a[i++] : b[j++];
+    if (n > 0 && !above(out[n - 1], next)) {
+      out[n - 1].last = std::max(out[n - 1].last, next.last);
+    } else {
+      out[n++] = next;
+    }
+  }
+  return n;
+}
+
 // collapse replaces the buffer's entries by the canonical intervals of
-// their union, in place (there are never more).
+// their union, in place (there are never more). Only the entries appended
+// since the last collapse are sorted; they are then merged with the
+// canonical ones before them.
 template <class A>
 void collapse(Buffer<A>& buffer) {
   if (buffer.sorted) return;
   typename quarvel::BasicAddressSet<A>::Builder builder;
-  builder.reserve(buffer.n);
-  for (std::size_t i = 0; i < buffer.n; ++i) builder.add(buffer.v[i]);
-  const quarvel::BasicAddressSet<A> set = builder.build();
-  const auto canonical = set.intervals();
-  std::copy(canonical.begin(), canonical.end(), buffer.v);
-  buffer.n = buffer.canonical = canonical.size();
+  builder.reserve(buffer.n - buffer.canonical);
+  for (std::size_t i = buffer.canonical; i < buffer.n; ++i) builder.add(buffer.v[i]);
+  const quarvel::BasicAddressSet<A> tail = builder.build();
+  std::vector<BasicInterval<A>> merged(buffer.canonical + tail.intervals().size());
+  const std::size_t n =
+      mergeCanonical<A>({buffer.v, buffer.canonical}, tail.intervals(), merged.data());
+  std::copy(merged.begin(), merged.begin() + static_cast<std::ptrdiff_t>(n), buffer.v);
+  buffer.n = buffer.canonical = n;
   buffer.sorted = true;
 }
 
@@ -284,12 +332,6 @@ void reserve(Buffer<A>& buffer, MemoryContext context, std::size_t more) {
   buffer.cap = cap;
 }
 
-// above returns whether interval starts above last with a gap between.
-template <class A>
-bool above(BasicInterval<A> last, BasicInterval<A> interval) {
-  return last.last < interval.first && quarvel::nextAddress(last.last) != interval.first;
-}
-
 template <class A>
 void append(Buffer<A>& buffer, MemoryContext context, BasicInterval<A> interval) {
   reserve(buffer, context, 1);
@@ -300,10 +342,26 @@ void append(Buffer<A>& buffer, MemoryContext context, BasicInterval<A> interval)
   if (buffer.sorted) buffer.canonical = buffer.n;
 }
 
-// appendAll appends from's entries to into, in into's context.
+// unite adds from's entries to into, in into's context: by a linear merge
+// when both are canonical (as deserialized partial states are), else by
+// appending them to be collapsed later.
 template <class A>
-void appendAll(Buffer<A>& into, MemoryContext context, const Buffer<A>& from) {
+void unite(Buffer<A>& into, MemoryContext context, const Buffer<A>& from) {
   if (from.n == 0) return;
+  if (into.n > 0 && into.sorted && from.sorted) {
+    const std::size_t room = into.n + from.n;
+    if (room > MaxAllocHugeSize / sizeof(BasicInterval<A>)) {
+      ereport(ERROR, (errcode(ERRCODE_PROGRAM_LIMIT_EXCEEDED),
+                      errmsg("quarvel aggregate state is too large")));
+    }
+    auto* merged = static_cast<BasicInterval<A>*>(
+        MemoryContextAllocHuge(context, room * sizeof(BasicInterval<A>)));
+    into.n = into.canonical = mergeCanonical<A>({into.v, into.n}, {from.v, from.n}, merged);
+    pfree(into.v);
+    into.v = merged;
+    into.cap = room;
+    return;
+  }
   reserve(into, context, from.n);
   const bool ordered = into.n == 0 || above(into.v[into.n - 1], from.v[0]);
   std::copy(from.v, from.v + from.n, into.v + into.n);
@@ -556,8 +614,8 @@ Datum quarvel_agg_combine(PG_FUNCTION_ARGS) {
   // b may live in a shorter-lived context (a deserialized state does), so a
   // state kept from it is always a copy in the aggregate's context.
   if (a == nullptr) a = newState(context);
-  appendAll(a->v4, context, b->v4);
-  appendAll(a->v6, context, b->v6);
+  unite(a->v4, context, b->v4);
+  unite(a->v6, context, b->v6);
   PG_RETURN_POINTER(a);
 }
 

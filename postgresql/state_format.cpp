@@ -8,12 +8,6 @@ namespace quarvel::pg {
 
 namespace {
 
-std::uint64_t readBig(const std::uint8_t* in, std::size_t bytes) noexcept {
-  std::uint64_t value = 0;
-  for (std::size_t i = 0; i < bytes; ++i) value = (value << 8U) | in[i];
-  return value;
-}
-
 std::uint8_t* writeBig(std::uint8_t* out, std::uint64_t value, std::size_t bytes) noexcept {
   for (std::size_t i = 0; i < bytes; ++i) {
     out[i] = static_cast<std::uint8_t>(value >> (8U * (bytes - 1 - i)));
@@ -23,27 +17,28 @@ std::uint8_t* writeBig(std::uint8_t* out, std::uint64_t value, std::size_t bytes
 
 const char* familyName(std::uint8_t tag) noexcept { return tag == kTagIpv4 ? "IPv4" : "IPv6"; }
 
+__extension__ typedef unsigned __int128 Wide;  // NOLINT(modernize-use-using)
+
+// readWide reads a width-byte big-endian address (4 or 16 bytes).
+Wide readWide(const std::uint8_t* in, std::size_t width) noexcept {
+  if (width == 4) return readAddress4(in);
+  return (Wide{readHigh6(in)} << 64U) | readLow6(in);
+}
+
 // canonicalFault checks that n pairs of width-byte addresses are ascending,
-// each first <= last, and at least one address apart, comparing the raw
-// big-endian bytes (memcmp order is numeric order). It returns the index of
-// the first pair that breaks this, or n.
+// each first <= last, and at least one address apart. It returns the index
+// of the first pair that breaks this, or n. It runs on every state a
+// parallel plan's leader reads, so it compares numbers, not bytes.
 std::uint32_t canonicalFault(const std::uint8_t* pairs, std::uint32_t n,
                              std::size_t width) noexcept {
-  const std::uint8_t* previousLast = nullptr;
+  Wide previousLast = 0;
   for (std::uint32_t i = 0; i < n; ++i) {
-    const std::uint8_t* first = pairs + std::size_t{i} * 2 * width;
-    const std::uint8_t* last = first + width;
-    if (std::memcmp(first, last, width) > 0) return i;
-    if (previousLast != nullptr) {
-      // first must exceed previousLast + 1: compare first - 1 with previousLast.
-      if (std::all_of(first, first + width, [](std::uint8_t b) { return b == 0; })) return i;
-      std::array<std::uint8_t, 16> below{};
-      std::memcpy(below.data(), first, width);
-      for (std::size_t k = width; k-- > 0;) {
-        if (below[k]-- != 0) break;
-      }
-      if (std::memcmp(below.data(), previousLast, width) <= 0) return i;
-    }
+    const std::uint8_t* at = pairs + std::size_t{i} * 2 * width;
+    const Wide first = readWide(at, width);
+    const Wide last = readWide(at + width, width);
+    if (first > last) return i;
+    // first must exceed previousLast + 1; first - 1 cannot wrap once first > 0.
+    if (i > 0 && (first == 0 || first - 1 <= previousLast)) return i;
     previousLast = last;
   }
   return n;
@@ -70,12 +65,6 @@ std::uint8_t* writeAddress4(std::uint8_t* out, std::uint32_t value) noexcept {
 std::uint8_t* writeAddress6(std::uint8_t* out, std::uint64_t high, std::uint64_t low) noexcept {
   return writeBig(writeBig(out, high, 8), low, 8);
 }
-
-std::uint32_t readAddress4(const std::uint8_t* in) noexcept {
-  return static_cast<std::uint32_t>(readBig(in, 4));
-}
-std::uint64_t readHigh6(const std::uint8_t* in) noexcept { return readBig(in, 8); }
-std::uint64_t readLow6(const std::uint8_t* in) noexcept { return readBig(in + 8, 8); }
 
 std::string decodeState(std::span<const std::uint8_t> bytes, StateView& view) {
   view = {};
@@ -108,7 +97,7 @@ std::string decodeState(std::span<const std::uint8_t> bytes, StateView& view) {
       return std::string("truncated: the ") + familyName(tag) + " section header at byte " +
              std::to_string(at) + " needs 5 bytes";
     }
-    const auto n = static_cast<std::uint32_t>(readBig(bytes.data() + at + 1, 4));
+    const auto n = static_cast<std::uint32_t>(readBigEndian(bytes.data() + at + 1, 4));
     at += kSectionHeader;
     if (n == 0) return std::string("an empty ") + familyName(tag) + " section";
     const std::size_t width = tag == kTagIpv4 ? 4 : 16;

@@ -63,10 +63,23 @@ std::uint8_t* writeSection(std::uint8_t* out, std::uint8_t tag, std::uint32_t n)
 std::uint8_t* writeAddress4(std::uint8_t* out, std::uint32_t value) noexcept;
 // writeAddress6 writes the 128-bit value high:low big-endian and returns the end.
 std::uint8_t* writeAddress6(std::uint8_t* out, std::uint64_t high, std::uint64_t low) noexcept;
-// readAddress4 and readAddress6 read what the writers wrote.
-[[nodiscard]] std::uint32_t readAddress4(const std::uint8_t* in) noexcept;
-[[nodiscard]] std::uint64_t readHigh6(const std::uint8_t* in) noexcept;
-[[nodiscard]] std::uint64_t readLow6(const std::uint8_t* in) noexcept;
+// readAddress4, readHigh6 and readLow6 read what the writers wrote. They are
+// inline: a parallel plan's leader reads every interval of every worker.
+[[nodiscard]] constexpr std::uint64_t readBigEndian(const std::uint8_t* in,
+                                                    std::size_t bytes) noexcept {
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < bytes; ++i) value = (value << 8U) | in[i];
+  return value;
+}
+[[nodiscard]] constexpr std::uint32_t readAddress4(const std::uint8_t* in) noexcept {
+  return static_cast<std::uint32_t>(readBigEndian(in, 4));
+}
+[[nodiscard]] constexpr std::uint64_t readHigh6(const std::uint8_t* in) noexcept {
+  return readBigEndian(in, 8);
+}
+[[nodiscard]] constexpr std::uint64_t readLow6(const std::uint8_t* in) noexcept {
+  return readBigEndian(in + 8, 8);
+}
 
 // decodeState reads bytes as a state into view. It returns an empty string
 // when the bytes are a valid state, else why not, such as

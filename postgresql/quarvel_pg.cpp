@@ -189,26 +189,37 @@ struct Blocks {
   std::size_t n6 = 0;
 };
 
-// makeCidrArray returns the blocks as a cidr[], IPv4 first.
+// makeCidrArray returns the blocks as a cidr[], IPv4 first. It lays the
+// array out itself, as construct_array would, without a datum per element:
+// a collapse can return millions of blocks. cidr is a varlena aligned to
+// int (typalign 'i' in pg_type), so the elements of an array without NULLs
+// are the values back to back, each padded to 4 bytes.
 Datum makeCidrArray(const Blocks& blocks) {
   const std::size_t n = blocks.n4 + blocks.n6;
-  const std::size_t room = std::max<std::size_t>(n, 1);
-  // One allocation for every element: a collapse can return millions.
-  auto* datums = static_cast<Datum*>(palloc_extended(sizeof(Datum) * room, MCXT_ALLOC_HUGE));
-  // An inet is 22 bytes of chars; its length word must be read aligned.
-  constexpr std::size_t stride = MAXALIGN(sizeof(inet));
-  auto* values =
-      static_cast<char*>(palloc_extended(stride * room, MCXT_ALLOC_HUGE | MCXT_ALLOC_ZERO));
-  const auto at = [&](std::size_t i) { return reinterpret_cast<inet*>(values + stride * i); };
-  for (std::size_t i = 0; i < blocks.n4; ++i) writeCidr(blocks.v4[i], at(i));
-  for (std::size_t i = 0; i < blocks.n6; ++i) writeCidr(blocks.v6[i], at(blocks.n4 + i));
-  for (std::size_t i = 0; i < n; ++i) datums[i] = InetPGetDatum(at(i));
-  int16 typlen = 0;
-  bool typbyval = false;
-  char typalign = 0;
-  get_typlenbyvalalign(CIDROID, &typlen, &typbyval, &typalign);
-  return PointerGetDatum(
-      construct_array(datums, static_cast<int>(n), CIDROID, typlen, typbyval, typalign));
+  if (n == 0) return PointerGetDatum(construct_empty_array(CIDROID));
+  constexpr std::size_t size4 = INTALIGN(VARHDRSZ + offsetof(inet_struct, ipaddr) + 4);
+  constexpr std::size_t size6 = INTALIGN(VARHDRSZ + offsetof(inet_struct, ipaddr) + 16);
+  const std::size_t bytes = ARR_OVERHEAD_NONULLS(1) + blocks.n4 * size4 + blocks.n6 * size6;
+  if (!AllocSizeIsValid(bytes)) {
+    ereport(ERROR, (errcode(ERRCODE_PROGRAM_LIMIT_EXCEEDED),
+                    errmsg("array size exceeds the maximum allowed (%d)",
+                           static_cast<int>(MaxAllocSize))));
+  }
+  auto* array = static_cast<ArrayType*>(palloc0(bytes));
+  SET_VARSIZE(array, bytes);
+  array->ndim = 1;
+  array->dataoffset = 0;
+  array->elemtype = CIDROID;
+  ARR_DIMS(array)[0] = static_cast<int>(n);
+  ARR_LBOUND(array)[0] = 1;
+  char* at = ARR_DATA_PTR(array);
+  for (std::size_t i = 0; i < blocks.n4; ++i, at += size4) {
+    writeCidr(blocks.v4[i], reinterpret_cast<inet*>(at));
+  }
+  for (std::size_t i = 0; i < blocks.n6; ++i, at += size6) {
+    writeCidr(blocks.v6[i], reinterpret_cast<inet*>(at));
+  }
+  return PointerGetDatum(array);
 }
 
 // ---- the aggregate state ----
@@ -268,15 +279,22 @@ std::size_t mergeCanonical(std::span<const BasicInterval<A>> a, std::span<const 
   std::size_t i = 0;
   std::size_t j = 0;
   std::size_t n = 0;
-  while (i < a.size() || j < b.size()) {
-    const bool fromA = j == b.size() || (i < a.size() && a[i].first <= b[j].first);
-    const BasicInterval<A> next = fromA ? a[i++] : b[j++];
+  const auto put = [&](BasicInterval<A> next) {
     if (n > 0 && !above(out[n - 1], next)) {
       out[n - 1].last = std::max(out[n - 1].last, next.last);
     } else {
       out[n++] = next;
     }
+  };
+  // The runs interleave at random: choose without a branch to mispredict.
+  while (i < a.size() && j < b.size()) {
+    const bool fromA = a[i].first <= b[j].first;
+    put(fromA ? a[i] : b[j]);
+    i += static_cast<std::size_t>(fromA);
+    j += static_cast<std::size_t>(!fromA);
   }
+  for (; i < a.size(); ++i) put(a[i]);
+  for (; j < b.size(); ++j) put(b[j]);
   return n;
 }
 

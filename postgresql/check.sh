@@ -6,7 +6,14 @@
 #
 #   postgresql/check.sh [PATH-TO-THE-quarvel-CALCULATOR]
 #
-# Exits 77 (skipped) when PostgreSQL's server-dev files are missing.
+# QUARVEL_PG_ROWS sets the number of random rows (2000000);
+# QUARVEL_PG_COVERAGE=DIR runs the same tests against a module built with
+# --coverage and leaves its gcov data in DIR (see scratch_cluster.bash).
+#
+# Runs as root (the server then runs as the unprivileged user quarvel-pg) or
+# as any user who can read the project and write in $TMPDIR. Exits 77
+# (skipped) with one line saying so when PostgreSQL or its server-dev files
+# are missing; with QUARVEL_PG_REQUIRED=1 that is a failure instead.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/.." && pwd)"
@@ -20,8 +27,10 @@ results="$scratch/regress"
 mkdir -p "$results"
 if ! "${pgmake[@]}" installcheck QUARVEL_REGRESS_OUT="$results"; then
   cat "$results/regression.diffs" >&2 || true
-  rm -rf "$here/results" && cp -r "$results/results" "$here/results"  # for a look after
-  echo "the outputs are kept in $here/results" >&2
+  # The outputs, for a look after, where this user may write.
+  if rm -rf "$here/results" 2>/dev/null && cp -r "$results/results" "$here/results" 2>/dev/null; then
+    echo "the outputs are kept in $here/results" >&2
+  fi
   exit 1
 fi
 
@@ -56,6 +65,7 @@ run() {  # run WORKERS: the three aggregates with that many workers per gather
 SET max_parallel_workers_per_gather = $1;
 SET parallel_setup_cost = 0;
 SET parallel_tuple_cost = 0;
+SET min_parallel_table_scan_size = 0;
 SELECT unnest(cidr_collapse_agg(block)) FROM random_blocks;
 SELECT address_count_agg(block) FROM random_blocks;
 SELECT cidr_summary_agg(block) FROM random_blocks;
@@ -64,7 +74,7 @@ SQL
 run 0 >"$scratch/serial.txt"
 run 4 >"$scratch/parallel.txt"
 plan="$("${psql[@]}" -c "SET max_parallel_workers_per_gather = 4; SET parallel_setup_cost = 0;
-  SET parallel_tuple_cost = 0;
+  SET parallel_tuple_cost = 0; SET min_parallel_table_scan_size = 0;
   EXPLAIN (COSTS OFF) SELECT cidr_collapse_agg(block) FROM random_blocks")"
 grep -q "Partial Aggregate" <<<"$plan" || { echo "no partial aggregate in: $plan" >&2; exit 1; }
 cmp "$scratch/serial.txt" "$scratch/parallel.txt" ||

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Benchmarks cidr_collapse_agg on a scratch cluster (see scratch_cluster.bash)
 # over random IPv4 blocks /16 to /32, against the best pure-SQL way to get
-# the same blocks on stock PostgreSQL, and serial against 4 workers. Prints
+# the same blocks on stock PostgreSQL, and serial against 1, 2 and 4
+# workers (the leader takes part too, as it does by default). Prints
 # the times and their ratios, all measured in this one run; checks first
 # that every method gives the same blocks.
 #
@@ -97,6 +98,8 @@ load="$(cut -d ' ' -f 1 /proc/loadavg)"
 echo "== $cores cores, load average $load before the run (about $(awk -v c="$cores" -v l="$load" \
   'BEGIN { f = c - l; if (f < 0) f = 0; printf "%d", f }') free)"
 serial="$(best_ms 0 "$extension")"
+workers1="$(best_ms 1 "$extension")"
+workers2="$(best_ms 2 "$extension")"
 parallel="$(best_ms 4 "$extension")"
 range_agg_ms="$(best_ms 0 "$range_agg")"
 islands_ms="$(best_ms 0 "$islands")"
@@ -109,6 +112,9 @@ echo "== the plans"
   SET parallel_tuple_cost = 0; SET min_parallel_table_scan_size = 0; EXPLAIN (COSTS OFF) SELECT cidr_collapse_agg(block) FROM random_blocks"
 "${psql[@]}" -c "SET max_parallel_workers_per_gather = 0;
   EXPLAIN (COSTS OFF) SELECT range_agg(block_range(block)) FROM random_blocks"
+"${psql[@]}" -c "SET max_parallel_workers_per_gather = 4; SET parallel_setup_cost = 0;
+  SET parallel_tuple_cost = 0; SET min_parallel_table_scan_size = 0;
+  EXPLAIN (ANALYZE, VERBOSE, COSTS OFF) SELECT cidr_collapse_agg(block) FROM random_blocks"
 echo "== best of $repeats, $rows rows ($(head -c 32 <<<"$want") ... the same blocks every way)"
 printf '| %-48s | %10s | %14s |\n' "method" "ms" "ratio"
 printf '|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..50})" "$(printf -- '-%.0s' {1..12})" \
@@ -120,5 +126,10 @@ row "pure SQL: range_agg + recursive split (serial)" "$range_agg_ms" \
 row "pure SQL: islands + recursive split (serial)" "$islands_ms" \
   "$(ratio "$islands_ms" "$baseline") x base"
 row "cidr_collapse_agg, serial" "$serial" "$(ratio "$serial" "$baseline") x base"
-row "cidr_collapse_agg, 4 workers" "$parallel" "$(ratio "$parallel" "$baseline") x base"
-echo "baseline: $baseline_name; 4 workers are $(ratio "$serial" "$parallel") x faster than serial"
+row "cidr_collapse_agg, 1 worker" "$workers1" "$(ratio "$serial" "$workers1") x faster"
+row "cidr_collapse_agg, 2 workers" "$workers2" "$(ratio "$serial" "$workers2") x faster"
+row "cidr_collapse_agg, 4 workers" "$parallel" "$(ratio "$serial" "$parallel") x faster"
+echo "baseline: $baseline_name; serial is $(ratio "$serial" "$baseline") x the baseline;" \
+  "4 workers are $(ratio "$serial" "$parallel") x faster than serial"
+load="$(cut -d ' ' -f 1 /proc/loadavg)"
+echo "== load average $load after the run"

@@ -2,7 +2,8 @@
 # Benchmarks cidr_collapse_agg on a scratch cluster (see scratch_cluster.bash)
 # over random IPv4 blocks /16 to /32, against the best pure-SQL way to get
 # the same blocks on stock PostgreSQL, and serial against 1, 2 and 4
-# workers (the leader takes part too, as it does by default). Prints
+# workers (the leader scans too, as it does by default; and once with
+# parallel_leader_participation off, so that it only gathers). Prints
 # the times and their ratios, all measured in this one run; checks first
 # that every method gives the same blocks.
 #
@@ -68,7 +69,7 @@ islands="WITH r AS (
 SELECT md5(string_agg(c::text, ',')) FROM ranges_to_cidrs(
   (SELECT range_agg(range) FROM merged)) AS c"
 
-# best_ms WORKERS QUERY: prints the best of $repeats runs' time in ms, and
+# best_ms WORKERS QUERY [SETTING]: prints the best of $repeats runs' time in ms, and
 # checks that every run gives the same blocks as the extension's serial run.
 want="$("${psql[@]}" -c "SET max_parallel_workers_per_gather = 0" -c "$extension")"
 best_ms() {
@@ -80,6 +81,7 @@ SET parallel_setup_cost = 0;
 SET parallel_tuple_cost = 0;
 SET min_parallel_table_scan_size = 0;
 SET work_mem = '1GB';
+${3:-}
 \\timing on
 $2;
 SQL
@@ -101,6 +103,7 @@ serial="$(best_ms 0 "$extension")"
 workers1="$(best_ms 1 "$extension")"
 workers2="$(best_ms 2 "$extension")"
 parallel="$(best_ms 4 "$extension")"
+gathering="$(best_ms 4 "$extension" "SET parallel_leader_participation = off;")"
 range_agg_ms="$(best_ms 0 "$range_agg")"
 islands_ms="$(best_ms 0 "$islands")"
 baseline="$range_agg_ms" baseline_name="range_agg"
@@ -129,6 +132,8 @@ row "cidr_collapse_agg, serial" "$serial" "$(ratio "$serial" "$baseline") x base
 row "cidr_collapse_agg, 1 worker" "$workers1" "$(ratio "$serial" "$workers1") x faster"
 row "cidr_collapse_agg, 2 workers" "$workers2" "$(ratio "$serial" "$workers2") x faster"
 row "cidr_collapse_agg, 4 workers" "$parallel" "$(ratio "$serial" "$parallel") x faster"
+row "4 workers, parallel_leader_participation off" "$gathering" \
+  "$(ratio "$serial" "$gathering") x faster"
 echo "baseline: $baseline_name; serial is $(ratio "$serial" "$baseline") x the baseline;" \
   "4 workers are $(ratio "$serial" "$parallel") x faster than serial"
 load="$(cut -d ' ' -f 1 /proc/loadavg)"

@@ -23,6 +23,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "canonical_merge.hpp"
 #include "state_format.hpp"
 
 #include <sys/socket.h>  // AF_INET, which utils/inet.h uses
@@ -57,6 +58,8 @@ using quarvel::BasicInterval;
 using quarvel::BasicPrefix;
 using quarvel::Ipv4;
 using quarvel::Ipv6;
+using quarvel::pg::above;
+using quarvel::pg::mergeCanonical;
 using Interval4 = quarvel::Interval;
 using Interval6 = quarvel::Interval6;
 using Prefix4 = quarvel::Prefix;
@@ -262,41 +265,6 @@ MemoryContext aggContext(FunctionCallInfo fcinfo, const char* function) {
 }
 
 UnionState* newState(MemoryContext context) { return newIn<UnionState>(context); }
-
-// above returns whether interval starts above last with a gap between.
-template <class A>
-bool above(BasicInterval<A> last, BasicInterval<A> interval) {
-  return last.last < interval.first && quarvel::nextAddress(last.last) != interval.first;
-}
-
-// mergeCanonical writes the canonical intervals of the union of two runs of
-// canonical intervals a and b to out, which has room for both, and returns
-// how many it wrote: one linear sweep, so that uniting sorted partial states
-// never sorts again.
-template <class A>
-std::size_t mergeCanonical(std::span<const BasicInterval<A>> a, std::span<const BasicInterval<A>> b,
-                           BasicInterval<A>* out) noexcept {
-  std::size_t i = 0;
-  std::size_t j = 0;
-  std::size_t n = 0;
-  const auto put = [&](BasicInterval<A> next) {
-    if (n > 0 && !above(out[n - 1], next)) {
-      out[n - 1].last = std::max(out[n - 1].last, next.last);
-    } else {
-      out[n++] = next;
-    }
-  };
-  // The runs interleave at random: choose without a branch to mispredict.
-  while (i < a.size() && j < b.size()) {
-    const bool fromA = a[i].first <= b[j].first;
-    put(fromA ? a[i] : b[j]);
-    i += static_cast<std::size_t>(fromA);
-    j += static_cast<std::size_t>(!fromA);
-  }
-  for (; i < a.size(); ++i) put(a[i]);
-  for (; j < b.size(); ++j) put(b[j]);
-  return n;
-}
 
 // collapse replaces the buffer's entries by the canonical intervals of
 // their union, in place (there are never more). Only the entries appended

@@ -1,0 +1,108 @@
+// The merge that unites the aggregates' partial states, against the
+// library's own union of sets (a trusted peer): random canonical runs of
+// both families, crowded into a few addresses at the bottom, the middle and
+// the top of each space so that they overlap, touch and hit the ends.
+#include "canonical_merge.hpp"
+
+#include <quarvel/set.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace {
+
+using quarvel::AddressSet;
+using quarvel::AddressSet6;
+using quarvel::BasicAddressSet;
+using quarvel::BasicInterval;
+using quarvel::Ipv4;
+using quarvel::Ipv6;
+using quarvel::pg::mergeCanonical;
+
+// nearEnd returns an address within 64 of 0, of the middle or of the top.
+template <class A>
+A nearEnd(std::mt19937_64& random) {
+  const std::uint64_t offset = random() % 64;
+  const std::uint64_t where = random() % 3;
+  if constexpr (std::is_same_v<A, Ipv4>) {
+    const std::uint32_t base = where == 0 ? 0U : where == 1 ? 0x80000000U : 0xffffffc0U;
+    return Ipv4(base + static_cast<std::uint32_t>(offset));
+  } else {
+    const std::uint64_t high = where == 0   ? 0
+                               : where == 1 ? 0x8000000000000000U
+                                            : ~std::uint64_t{0};
+    const std::uint64_t low = where == 2 ? ~std::uint64_t{63} + offset : offset;
+    return Ipv6(high, low);
+  }
+}
+
+template <class A>
+BasicAddressSet<A> randomSet(std::mt19937_64& random) {
+  typename BasicAddressSet<A>::Builder builder;
+  const std::uint64_t entries = random() % 9;
+  for (std::uint64_t k = 0; k < entries; ++k) {
+    A first = nearEnd<A>(random);
+    A last = nearEnd<A>(random);
+    if (last < first) std::swap(first, last);
+    builder.add(BasicInterval<A>{first, last});
+  }
+  return builder.build();
+}
+
+template <class A>
+std::vector<BasicInterval<A>> merged(const BasicAddressSet<A>& a, const BasicAddressSet<A>& b) {
+  std::vector<BasicInterval<A>> out(a.intervals().size() + b.intervals().size());
+  out.resize(mergeCanonical<A>(a.intervals(), b.intervals(), out.data()));
+  return out;
+}
+
+template <class A>
+void mergeEqualsUnion(std::uint64_t seed) {
+  std::mt19937_64 random(seed);
+  for (int run = 0; run < 20000; ++run) {
+    const BasicAddressSet<A> a = randomSet<A>(random);
+    const BasicAddressSet<A> b = randomSet<A>(random);
+    const BasicAddressSet<A> both = unite(a, b);
+    const std::vector<BasicInterval<A>> want_list(both.intervals().begin(), both.intervals().end());
+    ASSERT_EQ(merged(a, b), want_list)
+        << "run " << run << ": " << toString(a) << " | " << toString(b);
+    ASSERT_EQ(merged(b, a), want_list) << "run " << run << " swapped";
+  }
+}
+
+TEST(CanonicalMerge, EqualsTheLibrarysUnionOfIpv4Sets) { mergeEqualsUnion<Ipv4>(23); }
+
+TEST(CanonicalMerge, EqualsTheLibrarysUnionOfIpv6Sets) { mergeEqualsUnion<Ipv6>(25); }
+
+TEST(CanonicalMerge, JoinsRunsThatTouchAndKeepsTheTopAddress) {
+  using I = BasicInterval<Ipv4>;
+  struct Case {
+    std::vector<I> a;
+    std::vector<I> b;
+    std::vector<I> want;
+  };
+  const Ipv4 top(0xffffffffU);
+  const std::vector<Case> cases = {
+      {{}, {}, {}},
+      {{{Ipv4(10, 0, 0, 0), Ipv4(10, 0, 0, 1)}}, {}, {{Ipv4(10, 0, 0, 0), Ipv4(10, 0, 0, 1)}}},
+      {{{Ipv4(10, 0, 0, 0), Ipv4(10, 0, 0, 1)}},
+       {{Ipv4(10, 0, 0, 2), Ipv4(10, 0, 0, 9)}},
+       {{Ipv4(10, 0, 0, 0), Ipv4(10, 0, 0, 9)}}},
+      {{{Ipv4(10, 0, 0, 0), Ipv4(10, 0, 0, 1)}},
+       {{Ipv4(10, 0, 0, 3), Ipv4(10, 0, 0, 3)}},
+       {{Ipv4(10, 0, 0, 0), Ipv4(10, 0, 0, 1)}, {Ipv4(10, 0, 0, 3), Ipv4(10, 0, 0, 3)}}},
+      {{{Ipv4(0U), Ipv4(5U)}, {Ipv4(0xfffffff0U), top}},
+       {{Ipv4(6U), Ipv4(0xffffffefU)}},
+       {{Ipv4(0U), top}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<I> out(c.a.size() + c.b.size());
+    out.resize(mergeCanonical<Ipv4>(c.a, c.b, out.data()));
+    EXPECT_EQ(out, c.want);
+  }
+}
+
+}  // namespace

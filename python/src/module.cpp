@@ -3,7 +3,8 @@
 //
 // Every bulk call copies what it reads out of Python objects while it holds
 // the GIL, then releases the GIL for the parsing, the set algebra and the
-// lookups, and takes it back to make the results. A set is held behind a
+// lookups, and takes it back to make the results; an iterable is read a
+// chunk at a time (inChunks), so the copies stay small. A set is held behind a
 // shared pointer to an immutable value: an in-place operator swaps the
 // pointer, so a bulk call running without the GIL on another thread keeps
 // reading the set it started with.
@@ -138,32 +139,20 @@ struct Texts {
   }
 };
 
-// lengthHint returns how many items an iterable says it holds, or 0.
+// lengthHint returns how many items an iterable says it holds, or 0, for
+// making room ahead. An iterable's own __len__ or __length_hint__ may say
+// anything, so beyond a list or tuple the hint is believed up to 2^20 items
+// only; past that, room grows as the items come.
 [[nodiscard]] std::size_t lengthHint(py::handle items) {
+  if (PyList_CheckExact(items.ptr()) || PyTuple_CheckExact(items.ptr())) {
+    return static_cast<std::size_t>(Py_SIZE(items.ptr()));
+  }
   const Py_ssize_t hint = PyObject_LengthHint(items.ptr(), 0);
   if (hint < 0) {
     PyErr_Clear();
     return 0;
   }
-  return static_cast<std::size_t>(hint);
-}
-
-// forEach calls visit on every item; a list or tuple is read by index,
-// without the iterator protocol.
-template <class Visit>
-void forEach(py::handle items, Visit&& visit) {
-  if (PyList_CheckExact(items.ptr()) || PyTuple_CheckExact(items.ptr())) {
-    const bool list = PyList_CheckExact(items.ptr());
-    // The list may change under visit (it may run Python code): the size
-    // is read again at every step and each item is held while it is read.
-    for (Py_ssize_t i = 0; i < PySequence_Size(items.ptr()); ++i) {
-      const auto item = py::reinterpret_borrow<py::object>(list ? PyList_GetItem(items.ptr(), i)
-                                                                : PyTuple_GetItem(items.ptr(), i));
-      visit(item);
-    }
-    return;
-  }
-  for (const py::handle item : py::reinterpret_borrow<py::iterable>(items)) visit(item);
+  return std::min(static_cast<std::size_t>(hint), std::size_t{1} << 20U);
 }
 
 // kChunk is how many items a bulk call reads under the GIL before it
@@ -173,13 +162,14 @@ constexpr std::size_t kChunk = 4096;
 
 // inChunks calls take on every item with the GIL held, and work without the
 // GIL after every kChunk items and after the last. A list or tuple is read
-// by index (its size read again at every step, as take may run Python code
-// that changes it), every other iterable by its iterator.
+// by index, without the iterator protocol; take may run Python code that
+// changes the list, so its size is read again at every step and each item
+// is held while take reads it.
 template <class Take, class Work>
 void inChunks(py::handle items, Take&& take, Work&& work) {
   std::size_t taken = 0;
-  const auto step = [&](py::handle item) {
-    take(item);
+  const auto step = [&](PyObject* item) {
+    take(py::reinterpret_borrow<py::object>(item));
     if (++taken == kChunk) {
       taken = 0;
       const py::gil_scoped_release unlocked;
@@ -192,7 +182,7 @@ void inChunks(py::handle items, Take&& take, Work&& work) {
   } else if (PyTuple_CheckExact(raw)) {
     for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(raw); ++i) step(PyTuple_GET_ITEM(raw, i));
   } else {
-    for (const py::handle item : py::reinterpret_borrow<py::iterable>(items)) step(item);
+    for (const py::handle item : py::reinterpret_borrow<py::iterable>(items)) step(item.ptr());
   }
   if (taken > 0) {
     const py::gil_scoped_release unlocked;
@@ -380,15 +370,24 @@ class EntryReader {
  public:
   explicit EntryReader(EntryOptions options) : options_(options) {}
 
-  void reserve(std::size_t count) { texts_.reserve(count); }
+  // reserve makes room for about count entries.
+  void reserve(std::size_t count) {
+    texts_.reserve(std::min(count, kChunk));
+    builders_.v4.reserve(count);
+  }
   // take reads one entry; throws TypeError for what no entry is.
   void take(py::handle entry);
-  // build parses the texts and builds the sets; call it without the GIL.
-  [[nodiscard]] Sets build() {
-    builders_.v4.reserve(builders_.v4.size() + texts_.size());
+  // parse reads the texts taken so far into the builders; call it without
+  // the GIL.
+  void parse() {
     for (std::size_t i = 0; i < texts_.size(); ++i) {
       readEntry(texts_[i], options_, [this](auto entry) { builders_.add(entry); });
     }
+    texts_.clear();
+  }
+  // build parses the last texts and builds the sets; call it without the GIL.
+  [[nodiscard]] Sets build() {
+    parse();
     return builders_.build();
   }
 
@@ -473,7 +472,8 @@ void EntryReader::take(py::handle entry) {
 [[nodiscard]] Sets setOf(const py::iterable& entries, bool strict) {
   EntryReader reader(hostBits(strict));
   reader.reserve(lengthHint(entries));
-  forEach(entries, [&](py::handle entry) { reader.take(entry); });
+  inChunks(
+      entries, [&](py::handle entry) { reader.take(entry); }, [&] { reader.parse(); });
   const py::gil_scoped_release unlocked;
   return reader.build();
 }
@@ -857,9 +857,7 @@ class BufferAddresses {
     } else if (const std::optional<std::string_view> other = textOf(value, scratch)) {
       texts.add(*other);
     } else {
-      // addressOf may run Python code: the item is held while it is read.
-      const auto held = py::reinterpret_borrow<py::object>(value);
-      objects.emplace_back(texts.size(), addressOf(held, kinds, scratch));
+      objects.emplace_back(texts.size(), addressOf(value, kinds, scratch));
       texts.add({});
     }
   };
@@ -1023,21 +1021,24 @@ void addState(Builder& builder, std::string_view bytes) {
 [[nodiscard]] py::object parseMany(const py::iterable& texts, std::string_view spellingText) {
   const Spelling spelling = spellingOf(spellingText);
   Texts copied;
+  copied.reserve(kChunk);
   std::string scratch;
-  copied.reserve(lengthHint(texts));
-  forEach(texts, [&](py::handle text) {
-    const std::optional<std::string_view> bytes = textOf(text, scratch);
-    if (!bytes) typeError("parse_many takes texts (str or bytes)", text);
-    copied.add(*bytes);
-  });
-  std::vector<std::uint32_t> values(copied.size());
-  {
-    const py::gil_scoped_release unlocked;
-    for (std::size_t i = 0; i < copied.size(); ++i) {
-      const std::optional<Ipv4> address = tryParseIpv4(copied[i], spelling);
-      values[i] = address ? address->value() : parseIpv4(copied[i], spelling).value();
-    }
-  }
+  std::vector<std::uint32_t> values;
+  values.reserve(lengthHint(texts));
+  inChunks(
+      texts,
+      [&](py::handle text) {
+        const std::optional<std::string_view> bytes = textOf(text, scratch);
+        if (!bytes) typeError("parse_many takes texts (str or bytes)", text);
+        copied.add(*bytes);
+      },
+      [&] {
+        for (std::size_t i = 0; i < copied.size(); ++i) {
+          const std::optional<Ipv4> address = tryParseIpv4(copied[i], spelling);
+          values.push_back(address ? address->value() : parseIpv4(copied[i], spelling).value());
+        }
+        copied.clear();
+      });
   py::object array = py::module_::import("array").attr("array")("I");
   static_assert(sizeof(unsigned int) == 4, "array('I') holds 32-bit items here");
   array.attr("frombytes")(py::bytes(reinterpret_cast<const char*>(values.data()),

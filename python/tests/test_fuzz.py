@@ -244,6 +244,28 @@ def test_a_list_changed_by_another_thread_while_it_is_read() -> None:
         thread.join()
 
 
+class Boasting:
+    """An iterable that says it holds far more items than it does."""
+
+    def __init__(self, items: list[str]) -> None:
+        self.items = items
+
+    def __iter__(self):  # type: ignore[no-untyped-def]
+        return iter(self.items)
+
+    def __length_hint__(self) -> int:
+        return 2**62
+
+
+def test_an_iterable_that_overstates_its_length_is_read_as_it_is() -> None:
+    texts = ["10.0.0.1", "2001:db8::1", "10.0.0.9"]
+    s = quarvel.IPSet(Boasting(texts))
+    assert s.prefixes() == ["10.0.0.1/32", "10.0.0.9/32", "2001:db8::1/128"]
+    assert s.contains_many(Boasting(texts + ["1.1.1.1"])) == [True, True, True, False]
+    assert quarvel.collapse(Boasting(texts)) == s.prefixes()
+    assert list(quarvel.parse_many(Boasting(["1.2.3.4"]))) == [0x01020304]
+
+
 def test_many_entries_at_once() -> None:
     # A million entries in one call, every one of them an address.
     texts = [str(ipaddress.IPv4Address(v)) for v in range(0, 2**32, 4096)]

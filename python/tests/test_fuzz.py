@@ -174,7 +174,7 @@ def test_a_str_that_utf8_cannot_hold_is_refused_with_its_bytes_escaped() -> None
     assert str(caught.value) == 'not an IPv4 address: "1.2.3.\\xed\\xb3\\xbf" (part 4 is not a decimal number)'
 
 
-@pytest.mark.parametrize("shape", ["1", ".", "1.", "-", "/", " ", "1-", "1.1.1.1-", ":", "\xff", "0x"])
+@pytest.mark.parametrize("shape", ["1", ".", "1.", "-", "/", " ", "1-", "1.1.1.1-", ":", "\xff", "0x", "1:", "ffff:", "::", "::1-", "a", "%"])
 def test_a_huge_text_is_refused_with_a_short_message(shape: str) -> None:
     text = shape * (10**6 // len(shape))
     s = quarvel.IPSet(["10.0.0.0/8"])

@@ -284,6 +284,7 @@ def resident_bytes() -> int:
 def test_memory_stays_flat_over_a_million_calls() -> None:
     s = quarvel.IPSet(["10.0.0.0/8", "192.168.0.0/16"])
     probes = array.array("I", range(0, 2**32, 2**22))
+    texts = ["10.0.0.1", b"10.0.0.2", "2001:db8::1", ipaddress.ip_address("10.0.0.3"), "1.1.1.1"] * 8
 
     def calls(n: int) -> None:
         for i in range(n):
@@ -298,7 +299,7 @@ def test_memory_stays_flat_over_a_million_calls() -> None:
             elif k == 2:
                 (s | quarvel.IPSet(["1.2.3.4"])).prefixes()
             elif k == 3:
-                s.contains_many(probes)
+                s.contains_many(probes if i % 16 == 3 else texts)
             elif k == 4:
                 quarvel._restore(s.__reduce__()[1][0])
             elif k == 5:

@@ -7,7 +7,7 @@ the baseline's, so below 1 means quarvel is faster. The inputs are random
 with fixed seeds. --scale shrinks every size (0.01 for a smoke run); --check
 exits 1 when a ratio misses its target.
 
-    taskset -c 2 /usr/bin/python3 python/bench/bench.py
+    taskset -c 2 /usr/bin/python3 python/bench/bench.py [--only contains]
 """
 
 from __future__ import annotations
@@ -57,24 +57,9 @@ def address_text(value: int) -> str:
 Row = Tuple[str, str, float, float, float]  # job, baseline, quarvel s, baseline s, target
 
 
-def main() -> int:
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--scale", type=float, default=1.0)
-    parser.add_argument("--check", action="store_true")
-    parser.add_argument("--cli", default=os.environ.get("QUARVEL_CLI"), help="the calculator, for from_file")
-    args = parser.parse_args()
-    cpu = min(os.sched_getaffinity(0))
-    os.sched_setaffinity(0, {cpu})
-
+def collapse_rows(rng: random.Random, blocks: List[str], million: int, rows: List[Row]) -> None:
     import netaddr
-    import radix
 
-    rng = random.Random(2026)
-    million = max(1000, int(1_000_000 * args.scale))
-    rows: List[Row] = []
-
-    # collapse: a list of str to a list of str.
-    blocks = random_blocks(rng, million)
     q = seconds(lambda: quarvel.collapse(blocks), 3)
     want = quarvel.collapse(blocks)
     start = time.perf_counter()
@@ -102,8 +87,13 @@ def main() -> int:
     assert got6 == want6, "IPv6 collapse differs from ipaddress"
     rows.append((f"collapse {count6} IPv6 blocks", "ipaddress.collapse_addresses", q, base, 0.05))
 
-    # contains_many: a million addresses against a set of 10^5 blocks.
-    set_blocks = random_blocks(rng, max(100, million // 10))
+
+def contains_rows(rng: random.Random, set_blocks: List[str], million: int, rows: List[Row]) -> None:
+    """contains_many of a million addresses against a set of 10^5 blocks,
+    from a list of str and from an array('I') of the same addresses; each
+    baseline reads the same addresses, the best of two runs."""
+    import radix
+
     s = quarvel.IPSet(set_blocks)
     values = [rng.getrandbits(32) for _ in range(million)]
     texts = [address_text(v) for v in values]
@@ -120,12 +110,11 @@ def main() -> int:
             out.append(i >= 0 and lasts[i] >= v)
         return out
 
-    q_texts = seconds(lambda: s.contains_many(texts), 3)
-    q_ints = seconds(lambda: s.contains_many(integers), 3)
-    start = time.perf_counter()
+    q_texts = seconds(lambda: s.contains_many(texts), 5)
+    q_ints = seconds(lambda: s.contains_many(integers), 5)
     answers = by_bisect()
-    base = time.perf_counter() - start
     assert answers == s.contains_many(texts) == list(s.contains_many(integers))
+    base = seconds(by_bisect, 2)
     n = len(texts)
     rows.append((f"contains_many {n} str", "bisect over ipaddress ints", q_texts, base, 0.02))
     rows.append((f"contains_many {n} array('I')", "bisect over ipaddress ints", q_ints, base, 0.02))
@@ -133,38 +122,75 @@ def main() -> int:
     for b in set_blocks:
         tree.add(b)
     search = tree.search_best
-    start = time.perf_counter()
-    found = [search(t) is not None for t in texts]
-    base = time.perf_counter() - start
-    assert found == answers
-    rows.append((f"contains_many {n} str", "py-radix search_best", q_texts, base, 0.01))
-    rows.append((f"contains_many {n} array('I')", "py-radix search_best", q_ints, base, 0.01))
+    assert [search(t) is not None for t in texts] == answers
+    base = seconds(lambda: [search(t) is not None for t in texts], 2)
+    rows.append((f"contains_many {n} str", "py-radix search_best(str)", q_texts, base, 0.01))
+    # py-radix's packed=bytes form raises SystemError on Python 3.11 (its
+    # "#" formats lack PY_SSIZE_T_CLEAN), so its str form is the baseline.
+    rows.append((f"contains_many {n} array('I')", "py-radix search_best(str)", q_ints, base, 0.01))
 
-    # One `in` at a time.
-    probes = texts[: max(1000, million // 10)]
+
+def in_rows(rng: random.Random, set_blocks: List[str], million: int, rows: List[Row]) -> None:
+    import netaddr
+
+    s = quarvel.IPSet(set_blocks)
+    probes = [address_text(rng.getrandbits(32)) for _ in range(max(1000, million // 10))]
     q = seconds(lambda: [t in s for t in probes], 3) / len(probes)
     nset = netaddr.IPSet(set_blocks)
-    base = seconds(lambda: [t in nset for t in probes[: max(100, len(probes) // 10)]], 1) / max(100, len(probes) // 10)
+    few = probes[: max(100, len(probes) // 10)]
+    assert [t in nset for t in few] == [t in s for t in few]
+    base = seconds(lambda: [t in nset for t in few], 1) / len(few)
     rows.append(("one `addr in s` (str)", "netaddr IPSet.__contains__", q, base, 0.1))
 
-    # from_file against the calculator's aggregate of the same file.
-    cli: Optional[str] = args.cli
-    if cli and os.path.exists(cli):
-        with tempfile.TemporaryDirectory() as folder:
-            path = pathlib.Path(folder) / "list.txt"
-            lines = [b if rng.random() < 0.5 else address_text(rng.getrandbits(32)) for b in blocks]
-            path.write_text("\n".join(lines) + "\n")
-            q = seconds(lambda: quarvel.IPSet.from_file(path).prefixes(), 3)
 
-            def run_cli() -> None:
-                subprocess.run([cli, "aggregate", str(path)], check=True, stdout=subprocess.DEVNULL)
-
-            base = seconds(run_cli, 3)
-            done = subprocess.run([cli, "aggregate", str(path)], check=True, capture_output=True, text=True)
-            assert done.stdout.split() == quarvel.IPSet.from_file(path).prefixes()
-            rows.append((f"from_file {len(lines)} lines + prefixes()", "quarvel aggregate FILE", q, base, 2.0))
-    else:
+def from_file_rows(rng: random.Random, blocks: List[str], cli: Optional[str], rows: List[Row]) -> None:
+    """from_file against the calculator's aggregate of the same file."""
+    if not cli or not os.path.exists(cli):
         print("from_file: skipped, no calculator (--cli or QUARVEL_CLI)", file=sys.stderr)
+        return
+    with tempfile.TemporaryDirectory() as folder:
+        path = pathlib.Path(folder) / "list.txt"
+        lines = [b if rng.random() < 0.5 else address_text(rng.getrandbits(32)) for b in blocks]
+        path.write_text("\n".join(lines) + "\n")
+        q = seconds(lambda: quarvel.IPSet.from_file(path).prefixes(), 3)
+
+        def run_cli() -> None:
+            subprocess.run([cli, "aggregate", str(path)], check=True, stdout=subprocess.DEVNULL)
+
+        base = seconds(run_cli, 3)
+        done = subprocess.run([cli, "aggregate", str(path)], check=True, capture_output=True, text=True)
+        assert done.stdout.split() == quarvel.IPSet.from_file(path).prefixes()
+        rows.append((f"from_file {len(lines)} lines + prefixes()", "quarvel aggregate FILE", q, base, 2.0))
+
+
+JOBS = ["collapse", "contains", "in", "from_file"]
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--scale", type=float, default=1.0)
+    parser.add_argument("--check", action="store_true")
+    parser.add_argument("--only", choices=JOBS, action="append", help="run only this job (repeatable); all by default")
+    parser.add_argument("--cli", default=os.environ.get("QUARVEL_CLI"), help="the calculator, for from_file")
+    args = parser.parse_args()
+    cpu = min(os.sched_getaffinity(0))
+    os.sched_setaffinity(0, {cpu})
+
+    million = max(1000, int(1_000_000 * args.scale))
+    rows: List[Row] = []
+    # Each job draws from its own seed, so a job gets the same inputs alone.
+    blocks = random_blocks(random.Random(2026), million)
+    set_blocks = random_blocks(random.Random(2027), max(100, million // 10))
+    for job in args.only or JOBS:
+        rng = random.Random(f"quarvel-{job}")
+        if job == "collapse":
+            collapse_rows(rng, blocks, million, rows)
+        elif job == "contains":
+            contains_rows(rng, set_blocks, million, rows)
+        elif job == "in":
+            in_rows(rng, set_blocks, million, rows)
+        else:
+            from_file_rows(rng, blocks, args.cli, rows)
 
     print(f"pinned to CPU {cpu}; Python {sys.version.split()[0]}; scale {args.scale}")
     print(f"{'job':<38} {'baseline':<30} {'quarvel':>10} {'baseline':>10} {'ratio':>8} {'target':>7}")

@@ -3,7 +3,8 @@
 //
 // Every bulk call copies what it reads out of Python objects while it holds
 // the GIL, then releases the GIL for the parsing, the set algebra and the
-// lookups, and takes it back to make the results. A set is held behind a
+// lookups, and takes it back to make the results; an iterable is read a
+// chunk at a time (inChunks), so the copies stay small. A set is held behind a
 // shared pointer to an immutable value: an in-place operator swaps the
 // pointer, so a bulk call running without the GIL on another thread keeps
 // reading the set it started with.
@@ -116,6 +117,11 @@ struct Texts {
   std::string bytes;
   std::vector<std::size_t> ends;
 
+  void clear() noexcept {
+    bytes.clear();
+    ends.clear();
+  }
+
   // reserve makes room for about count addresses or blocks.
   void reserve(std::size_t count) {
     ends.reserve(count);
@@ -133,32 +139,55 @@ struct Texts {
   }
 };
 
-// lengthHint returns how many items an iterable says it holds, or 0.
+// lengthHint returns how many items an iterable says it holds, or 0, for
+// making room ahead. An iterable's own __len__ or __length_hint__ may say
+// anything, so beyond a list or tuple the hint is believed up to 2^20 items
+// only; past that, room grows as the items come.
 [[nodiscard]] std::size_t lengthHint(py::handle items) {
+  if (PyList_CheckExact(items.ptr()) || PyTuple_CheckExact(items.ptr())) {
+    return static_cast<std::size_t>(Py_SIZE(items.ptr()));
+  }
   const Py_ssize_t hint = PyObject_LengthHint(items.ptr(), 0);
   if (hint < 0) {
     PyErr_Clear();
     return 0;
   }
-  return static_cast<std::size_t>(hint);
+  return std::min(static_cast<std::size_t>(hint), std::size_t{1} << 20U);
 }
 
-// forEach calls visit on every item; a list or tuple is read by index,
-// without the iterator protocol.
-template <class Visit>
-void forEach(py::handle items, Visit&& visit) {
-  if (PyList_CheckExact(items.ptr()) || PyTuple_CheckExact(items.ptr())) {
-    const bool list = PyList_CheckExact(items.ptr());
-    // The list may change under visit (it may run Python code): the size
-    // is read again at every step and each item is held while it is read.
-    for (Py_ssize_t i = 0; i < PySequence_Size(items.ptr()); ++i) {
-      const auto item = py::reinterpret_borrow<py::object>(list ? PyList_GetItem(items.ptr(), i)
-                                                                : PyTuple_GetItem(items.ptr(), i));
-      visit(item);
+// kChunk is how many items a bulk call reads under the GIL before it
+// releases the GIL to work on them: small enough that the copied texts stay
+// in the cache and no call allocates in proportion to its input for them.
+constexpr std::size_t kChunk = 4096;
+
+// inChunks calls take on every item with the GIL held, and work without the
+// GIL after every kChunk items and after the last. A list or tuple is read
+// by index, without the iterator protocol; take may run Python code that
+// changes the list, so its size is read again at every step and each item
+// is held while take reads it.
+template <class Take, class Work>
+void inChunks(py::handle items, Take&& take, Work&& work) {
+  std::size_t taken = 0;
+  const auto step = [&](PyObject* item) {
+    take(py::reinterpret_borrow<py::object>(item));
+    if (++taken == kChunk) {
+      taken = 0;
+      const py::gil_scoped_release unlocked;
+      work();
     }
-    return;
+  };
+  PyObject* raw = items.ptr();
+  if (PyList_CheckExact(raw)) {
+    for (Py_ssize_t i = 0; i < PyList_GET_SIZE(raw); ++i) step(PyList_GET_ITEM(raw, i));
+  } else if (PyTuple_CheckExact(raw)) {
+    for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(raw); ++i) step(PyTuple_GET_ITEM(raw, i));
+  } else {
+    for (const py::handle item : py::reinterpret_borrow<py::iterable>(items)) step(item.ptr());
   }
-  for (const py::handle item : py::reinterpret_borrow<py::iterable>(items)) visit(item);
+  if (taken > 0) {
+    const py::gil_scoped_release unlocked;
+    work();
+  }
 }
 
 // isIpv6Text tells an IPv6 text from an IPv4 one: only IPv6 holds a ':'.
@@ -341,15 +370,24 @@ class EntryReader {
  public:
   explicit EntryReader(EntryOptions options) : options_(options) {}
 
-  void reserve(std::size_t count) { texts_.reserve(count); }
+  // reserve makes room for about count entries.
+  void reserve(std::size_t count) {
+    texts_.reserve(std::min(count, kChunk));
+    builders_.v4.reserve(count);
+  }
   // take reads one entry; throws TypeError for what no entry is.
   void take(py::handle entry);
-  // build parses the texts and builds the sets; call it without the GIL.
-  [[nodiscard]] Sets build() {
-    builders_.v4.reserve(builders_.v4.size() + texts_.size());
+  // parse reads the texts taken so far into the builders; call it without
+  // the GIL.
+  void parse() {
     for (std::size_t i = 0; i < texts_.size(); ++i) {
       readEntry(texts_[i], options_, [this](auto entry) { builders_.add(entry); });
     }
+    texts_.clear();
+  }
+  // build parses the last texts and builds the sets; call it without the GIL.
+  [[nodiscard]] Sets build() {
+    parse();
     return builders_.build();
   }
 
@@ -434,7 +472,8 @@ void EntryReader::take(py::handle entry) {
 [[nodiscard]] Sets setOf(const py::iterable& entries, bool strict) {
   EntryReader reader(hostBits(strict));
   reader.reserve(lengthHint(entries));
-  forEach(entries, [&](py::handle entry) { reader.take(entry); });
+  inChunks(
+      entries, [&](py::handle entry) { reader.take(entry); }, [&] { reader.parse(); });
   const py::gil_scoped_release unlocked;
   return reader.build();
 }
@@ -628,6 +667,7 @@ class Lookups {
   [[nodiscard]] bool contains(IpAddress address) const noexcept {
     return address.isIpv6() ? v6_.contains(address.ipv6()) : v4_.contains(address.ipv4());
   }
+  [[nodiscard]] bool contains(Ipv4 address) const noexcept { return v4_.contains(address); }
 
  private:
   Lookup<AddressSet, AddressSetIndex> v4_;
@@ -654,106 +694,192 @@ template <class T1, class T2, class T4, class T8>
   }
 }
 
-// integersOf copies a one-dimensional buffer of native integers into IPv4
-// addresses; nullopt when the object offers no buffer.
-[[nodiscard]] std::optional<std::vector<std::uint32_t>> integersOf(py::handle values) {
-  if (PyUnicode_Check(values.ptr()) || PyBytes_Check(values.ptr()) ||
-      !PyObject_CheckBuffer(values.ptr())) {
-    return std::nullopt;
-  }
-  Py_buffer view{};
-  if (PyObject_GetBuffer(values.ptr(), &view, PyBUF_FORMAT | PyBUF_ND) != 0) {
-    throw py::error_already_set();
-  }
-  const std::unique_ptr<Py_buffer, void (*)(Py_buffer*)> release(&view, PyBuffer_Release);
-  std::string_view format = view.format == nullptr ? "B" : view.format;
-  if (format.starts_with('@') || format.starts_with('=')) format.remove_prefix(1);
-  constexpr std::string_view kSigned = "bhilqn";
-  constexpr std::string_view kUnsigned = "BHILQN";
-  const bool isSigned = format.size() == 1 && kSigned.find(format[0]) != std::string_view::npos;
-  const bool isUnsigned = format.size() == 1 && kUnsigned.find(format[0]) != std::string_view::npos;
-  const auto itemSize = view.itemsize;
-  if (view.ndim > 1 || (!isSigned && !isUnsigned) ||
-      (itemSize != 1 && itemSize != 2 && itemSize != 4 && itemSize != 8)) {
-    throw py::type_error("contains_many takes a one-dimensional buffer of integers, not format '" +
-                         std::string(view.format == nullptr ? "B" : view.format) + "'");
-  }
-  const auto size = static_cast<std::size_t>(view.itemsize);
-  const std::size_t count = static_cast<std::size_t>(view.len) / size;
-  std::vector<std::uint32_t> out(count);
-  const auto* bytes = static_cast<const unsigned char*>(view.buf);
-  if (isUnsigned && size == sizeof(std::uint32_t)) {  // array('I'), numpy uint32: every value fits
-    if (count > 0) std::memcpy(out.data(), bytes, count * size);
+// BufferAddresses holds the IPv4 addresses of a one-dimensional buffer of
+// native integers while its view is held: a buffer of aligned 32-bit
+// unsigned values (array('I'), numpy uint32) is read in place, without a
+// copy, any other integer format is checked and copied. The exporter keeps
+// the memory in place while the view is held (an array refuses to resize),
+// so the addresses are read without the GIL.
+class BufferAddresses {
+ public:
+  BufferAddresses(const BufferAddresses&) = delete;
+  BufferAddresses& operator=(const BufferAddresses&) = delete;
+  BufferAddresses(BufferAddresses&&) = delete;
+  BufferAddresses& operator=(BufferAddresses&&) = delete;
+  ~BufferAddresses() { PyBuffer_Release(&view_); }
+
+  // of returns the addresses of values, or nullptr when it offers no
+  // buffer; throws TypeError for a buffer of another format and
+  // AddressError for an integer that is no IPv4 address.
+  [[nodiscard]] static std::unique_ptr<BufferAddresses> of(py::handle values) {
+    if (PyUnicode_Check(values.ptr()) || PyBytes_Check(values.ptr()) ||
+        !PyObject_CheckBuffer(values.ptr())) {
+      return nullptr;
+    }
+    std::unique_ptr<BufferAddresses> out(new BufferAddresses);
+    if (PyObject_GetBuffer(values.ptr(), &out->view_, PyBUF_FORMAT | PyBUF_ND) != 0) {
+      out->view_.obj = nullptr;  // nothing to release
+      throw py::error_already_set();
+    }
+    out->read();
     return out;
   }
-  for (std::size_t i = 0; i < count; ++i) {
-    const unsigned char* at = bytes + i * size;
-    const std::int64_t signedValue =
-        isSigned ? readNative<std::int8_t, std::int16_t, std::int32_t, std::int64_t>(at, size) : 0;
-    const bool negative = isSigned && signedValue < 0;
-    const std::uint64_t raw =
-        isSigned ? static_cast<std::uint64_t>(signedValue)
-                 : readNative<std::uint8_t, std::uint16_t, std::uint32_t, std::uint64_t>(at, size);
-    if (negative || raw > 0xFFFFFFFFULL) {
-      const std::string value = negative ? "a negative integer" : std::to_string(raw);
-      throw Error(Error::Kind::NotAnAddress, "not an IPv4 address: " + value + " at index " +
-                                                 std::to_string(i) + " (0 to 4294967295)");
+
+  [[nodiscard]] std::span<const std::uint32_t> values() const noexcept { return values_; }
+
+ private:
+  BufferAddresses() = default;
+
+  void read() {
+    std::string_view format = view_.format == nullptr ? "B" : view_.format;
+    if (format.starts_with('@') || format.starts_with('=')) format.remove_prefix(1);
+    constexpr std::string_view kSigned = "bhilqn";
+    constexpr std::string_view kUnsigned = "BHILQN";
+    const bool isSigned = format.size() == 1 && kSigned.find(format[0]) != std::string_view::npos;
+    const bool isUnsigned =
+        format.size() == 1 && kUnsigned.find(format[0]) != std::string_view::npos;
+    const auto itemSize = view_.itemsize;
+    if (view_.ndim > 1) {
+      throw py::type_error("contains_many takes a one-dimensional buffer of integers, not one of " +
+                           std::to_string(view_.ndim) + " dimensions");
     }
-    out[i] = static_cast<std::uint32_t>(raw);
+    if ((!isSigned && !isUnsigned) ||
+        (itemSize != 1 && itemSize != 2 && itemSize != 4 && itemSize != 8)) {
+      throw py::type_error(
+          "contains_many takes a one-dimensional buffer of integers, not format '" +
+          std::string(view_.format == nullptr ? "B" : view_.format) + "'");
+    }
+    const auto size = static_cast<std::size_t>(itemSize);
+    const std::size_t count = static_cast<std::size_t>(view_.len) / size;
+    const auto* bytes = static_cast<const unsigned char*>(view_.buf);
+    // Every 32-bit unsigned value is an address: read them where they are.
+    if (isUnsigned && size == sizeof(std::uint32_t) &&
+        reinterpret_cast<std::uintptr_t>(bytes) % alignof(std::uint32_t) == 0) {
+      values_ = std::span(reinterpret_cast<const std::uint32_t*>(bytes), count);
+      return;
+    }
+    copied_.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      const unsigned char* at = bytes + i * size;
+      const std::int64_t signedValue =
+          isSigned ? readNative<std::int8_t, std::int16_t, std::int32_t, std::int64_t>(at, size)
+                   : 0;
+      const bool negative = isSigned && signedValue < 0;
+      const std::uint64_t raw =
+          isSigned
+              ? static_cast<std::uint64_t>(signedValue)
+              : readNative<std::uint8_t, std::uint16_t, std::uint32_t, std::uint64_t>(at, size);
+      if (negative || raw > 0xFFFFFFFFULL) {
+        const std::string value = negative ? "a negative integer" : std::to_string(raw);
+        throw Error(Error::Kind::NotAnAddress, "not an IPv4 address: " + value + " at index " +
+                                                   std::to_string(i) + " (0 to 4294967295)");
+      }
+      copied_[i] = static_cast<std::uint32_t>(raw);
+    }
+    values_ = copied_;
   }
-  return out;
+
+  Py_buffer view_{};
+  std::vector<std::uint32_t> copied_;
+  std::span<const std::uint32_t> values_;
+};
+
+// newByteArray returns a new bytearray of size bytes and where they are: a
+// new object no other code holds, so its bytes may be written without the GIL.
+[[nodiscard]] std::pair<py::object, char*> newByteArray(std::size_t size) {
+  auto array = py::reinterpret_steal<py::object>(
+      PyByteArray_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(size)));
+  if (!array) throw py::error_already_set();
+  return {array, PyByteArray_AS_STRING(array.ptr())};
+}
+
+// boolList returns found as a list of bools.
+[[nodiscard]] py::object boolList(const std::vector<char>& found) {
+  auto list = py::reinterpret_steal<py::object>(PyList_New(static_cast<Py_ssize_t>(found.size())));
+  if (!list) throw py::error_already_set();
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    PyObject* answer = found[i] != 0 ? Py_True : Py_False;
+    Py_INCREF(answer);
+    PyList_SET_ITEM(list.ptr(), static_cast<Py_ssize_t>(i), answer);
+  }
+  return list;
+}
+
+// asciiText returns the characters of an exact str of ASCII characters,
+// read from the object without a call, or nullopt for any other object.
+[[nodiscard]] std::optional<std::string_view> asciiText(PyObject* object) noexcept {
+  if (!PyUnicode_CheckExact(object) || PyUnicode_READY(object) != 0 ||
+      !PyUnicode_IS_COMPACT_ASCII(object)) {
+    return std::nullopt;
+  }
+  return std::string_view(static_cast<const char*>(PyUnicode_DATA(object)),
+                          static_cast<std::size_t>(PyUnicode_GET_LENGTH(object)));
 }
 
 [[nodiscard]] py::object containsMany(const PySet& self, const py::object& values) {
   const Shared sets = self.shared();
-  if (std::optional<std::vector<std::uint32_t>> integers = integersOf(values)) {
-    py::bytearray answers(nullptr, 0);
-    std::vector<char> found(integers->size());
+  if (const std::unique_ptr<BufferAddresses> buffer = BufferAddresses::of(values)) {
+    const std::span<const std::uint32_t> addresses = buffer->values();
+    auto [answers, found] = newByteArray(addresses.size());
     {
       const py::gil_scoped_release unlocked;
-      const Lookup<AddressSet, AddressSetIndex> lookup(sets->v4, integers->size());
-      for (std::size_t i = 0; i < integers->size(); ++i) {
-        found[i] = static_cast<char>(lookup.contains(Ipv4((*integers)[i])));
+      const Lookup<AddressSet, AddressSetIndex> lookup(sets->v4, addresses.size());
+      for (std::size_t i = 0; i < addresses.size(); ++i) {
+        found[i] = static_cast<char>(lookup.contains(Ipv4(addresses[i])));
       }
     }
-    const py::bytearray bytes(found.data(), found.size());
-    return py::reinterpret_steal<py::object>(PyMemoryView_FromObject(bytes.ptr()))
+    return py::reinterpret_steal<py::object>(PyMemoryView_FromObject(answers.ptr()))
         .attr("cast")("?");
   }
   if (!py::isinstance<py::iterable>(values)) {
     typeError("contains_many takes a sequence of addresses or a buffer of integers", values);
   }
-  // Texts are copied and parsed without the GIL; ipaddress objects are read
-  // at once and stand in the text list as an empty text.
+  // Texts are copied a chunk at a time and looked up without the GIL;
+  // ipaddress objects are read at once and stand in the chunk as an empty
+  // text.
   const Kinds kinds;
+  std::unique_ptr<const Lookups> lookup;
+  {
+    const std::size_t queries = lengthHint(values);
+    const py::gil_scoped_release unlocked;
+    lookup = std::make_unique<const Lookups>(*sets, std::max(queries, kChunk));
+  }
   Texts texts;
+  texts.reserve(kChunk);
   std::vector<std::pair<std::size_t, IpAddress>> objects;
   std::string scratch;
-  texts.reserve(lengthHint(values));
-  forEach(values, [&](py::handle value) {
-    if (const std::optional<std::string_view> text = textOf(value, scratch)) {
+  std::vector<char> found;
+  found.reserve(lengthHint(values));
+  const auto take = [&](py::handle value) {
+    // The common case, an ASCII str, is read from the object directly.
+    if (const std::optional<std::string_view> text = asciiText(value.ptr())) {
       texts.add(*text);
-      return;
+    } else if (const std::optional<std::string_view> other = textOf(value, scratch)) {
+      texts.add(*other);
+    } else {
+      objects.emplace_back(texts.size(), addressOf(value, kinds, scratch));
+      texts.add({});
     }
-    objects.emplace_back(texts.size(), addressOf(value, kinds, scratch));
-    texts.add({});
-  });
-  std::vector<char> found(texts.size());
-  {
-    const py::gil_scoped_release unlocked;
-    const Lookups lookup(*sets, texts.size());
+  };
+  const auto work = [&] {
     std::size_t next = 0;
     for (std::size_t i = 0; i < texts.size(); ++i) {
+      bool answer = false;
       if (next < objects.size() && objects[next].first == i) {
-        found[i] = static_cast<char>(lookup.contains(objects[next++].second));
-        continue;
+        answer = lookup->contains(objects[next++].second);
+      } else if (const std::optional<Ipv4> address = tryParseIpv4(texts[i])) {
+        // IPv4 first, without the detour through IpAddress.
+        answer = lookup->contains(*address);
+      } else {
+        answer = lookup->contains(readAddress(texts[i]));
       }
-      found[i] = static_cast<char>(lookup.contains(readAddress(texts[i])));
+      found.push_back(static_cast<char>(answer));
     }
-  }
-  py::list out(found.size());
-  for (std::size_t i = 0; i < found.size(); ++i) out[i] = py::bool_(found[i] != 0);
-  return out;
+    texts.clear();
+    objects.clear();
+  };
+  inChunks(values, take, work);
+  return boolList(found);
 }
 
 // containsItem answers `item in set` for an address, block or interval.
@@ -895,21 +1021,24 @@ void addState(Builder& builder, std::string_view bytes) {
 [[nodiscard]] py::object parseMany(const py::iterable& texts, std::string_view spellingText) {
   const Spelling spelling = spellingOf(spellingText);
   Texts copied;
+  copied.reserve(kChunk);
   std::string scratch;
-  copied.reserve(lengthHint(texts));
-  forEach(texts, [&](py::handle text) {
-    const std::optional<std::string_view> bytes = textOf(text, scratch);
-    if (!bytes) typeError("parse_many takes texts (str or bytes)", text);
-    copied.add(*bytes);
-  });
-  std::vector<std::uint32_t> values(copied.size());
-  {
-    const py::gil_scoped_release unlocked;
-    for (std::size_t i = 0; i < copied.size(); ++i) {
-      const std::optional<Ipv4> address = tryParseIpv4(copied[i], spelling);
-      values[i] = address ? address->value() : parseIpv4(copied[i], spelling).value();
-    }
-  }
+  std::vector<std::uint32_t> values;
+  values.reserve(lengthHint(texts));
+  inChunks(
+      texts,
+      [&](py::handle text) {
+        const std::optional<std::string_view> bytes = textOf(text, scratch);
+        if (!bytes) typeError("parse_many takes texts (str or bytes)", text);
+        copied.add(*bytes);
+      },
+      [&] {
+        for (std::size_t i = 0; i < copied.size(); ++i) {
+          const std::optional<Ipv4> address = tryParseIpv4(copied[i], spelling);
+          values.push_back(address ? address->value() : parseIpv4(copied[i], spelling).value());
+        }
+        copied.clear();
+      });
   py::object array = py::module_::import("array").attr("array")("I");
   static_assert(sizeof(unsigned int) == 4, "array('I') holds 32-bit items here");
   array.attr("frombytes")(py::bytes(reinterpret_cast<const char*>(values.data()),

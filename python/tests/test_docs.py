@@ -8,6 +8,7 @@ import importlib.util
 import os
 import pathlib
 import re
+import site
 import subprocess
 import sys
 import textwrap
@@ -86,7 +87,10 @@ def test_the_stubs_pass_mypy_strict_on_a_typed_example(tmp_path: pathlib.Path) -
     example = tmp_path / "example.py"
     example.write_text(TYPED_EXAMPLE)
     package = pathlib.Path(quarvel.__file__).resolve().parent.parent
-    env = dict(os.environ, MYPYPATH=str(package))
+    # An installed package is found through its site (mypy refuses a site
+    # in MYPYPATH); one in a build tree through MYPYPATH.
+    sites = {pathlib.Path(p).resolve() for p in site.getsitepackages() + [site.getusersitepackages()]}
+    env = dict(os.environ) if package in sites else dict(os.environ, MYPYPATH=str(package))
     done = subprocess.run(
         [sys.executable, "-m", "mypy", "--strict", "--no-incremental", "--cache-dir", str(tmp_path / "cache"), str(example)],
         capture_output=True, text=True, env=env, cwd=tmp_path,

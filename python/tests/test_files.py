@@ -7,6 +7,7 @@ import ipaddress
 import os
 import pathlib
 import random
+import re
 import subprocess
 
 import pytest
@@ -127,3 +128,47 @@ def test_from_file_refusals(tmp_path: pathlib.Path) -> None:
     assert caught.value.kind == "not_an_interval"
     (tmp_path / "empty.txt").write_bytes(b"")
     assert quarvel.IPSet.from_file(tmp_path / "empty.txt") == quarvel.IPSet()
+
+
+HALF_RANGE = re.compile(r": not a range: .* \(no (first|last) address (before|after) the '-'\)$")
+
+
+@needs_cli
+def test_from_file_equals_aggregate_over_damaged_files(tmp_path: pathlib.Path) -> None:
+    # Random lists with random bytes put in: NULs, bytes that are not UTF-8,
+    # stray CRs, blanks, '#', dashes and slashes. Each file gives the same
+    # blocks as aggregate or the same message; no ':' is put in, so no line
+    # turns IPv6 whatever the calculator's families. One known difference:
+    # the calculator names a range without one of its ends itself ('not a
+    # range: "-1.2.3.4" (no first address before the '-')'), where the
+    # library's reader, and so the module, says 'not an IPv4 address: ""
+    # (the text is empty)' or names the half it read ('not a prefix length:
+    # "/23-"'); there both refuse the same line.
+    rng = random.Random(10)
+    noise = [b"\x00", b"\xff", b"\xc3", b"\xef\xbb\xbf", b"\r", b" ", b"\t", b"#", b"-", b"/", b".", b"0", b"9", b"\n"]
+    outcomes = set()
+    for case in range(80):
+        lines = [random_line(rng) for _ in range(rng.randint(0, 40))]
+        data = bytearray("\n".join(lines).encode())
+        for _ in range(rng.choice([0, 1, 1, 2, 4])):
+            at = rng.randrange(len(data) + 1)
+            data[at:at] = rng.choice(noise)
+        path = tmp_path / f"damaged{case}.txt"
+        path.write_bytes(bytes(data))
+        for flags in ([], ["--strict"]):
+            done = subprocess.run([CLI or "", "aggregate", *flags, str(path)], capture_output=True)
+            try:
+                got = quarvel.IPSet.from_file(path, strict=bool(flags)).prefixes()
+            except quarvel.AddressError as e:
+                assert done.returncode != 0, (bytes(data), flags, str(e))
+                message = done.stderr.decode("utf-8", "replace").strip()
+                if HALF_RANGE.search(message):
+                    assert message.startswith(f"quarvel: {path}:") and f"quarvel: {e}".startswith(message.split(": not a range: ")[0] + ": ")
+                else:
+                    assert message == f"quarvel: {e}"
+                outcomes.add("refused")
+            else:
+                assert done.returncode == 0, (bytes(data), flags, done.stderr)
+                assert got == done.stdout.decode().split()
+                outcomes.add("read")
+    assert outcomes == {"read", "refused"}

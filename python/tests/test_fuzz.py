@@ -54,6 +54,59 @@ def test_strict_addresses_agree_with_ipaddress() -> None:
         assert (text in s) == (got < 2**31)
 
 
+HEX = "0123456789abcdefABCDEF"
+
+
+def random_text6(rng: random.Random) -> str:
+    # A valid address, then a few edits from the alphabet IPv6 texts are made
+    # of: the faults sit beside the accepted forms.
+    value = rng.getrandbits(rng.choice([16, 32, 64, 128]))
+    text = rng.choice([ipaddress.IPv6Address(value).compressed, ipaddress.IPv6Address(value).exploded])
+    if rng.random() < 0.15:
+        text = text.rsplit(":", 2)[0] + ":" + str(ipaddress.IPv4Address(rng.getrandbits(32)))
+    for _ in range(rng.choice([0, 0, 1, 1, 2, 3])):
+        at = rng.randrange(len(text) + 1)
+        edit = rng.random()
+        if edit < 0.4:
+            text = text[:at] + rng.choice(HEX + ":::.") + text[at:]
+        elif edit < 0.8:
+            text = text[:at] + text[at + 1 :]
+        else:
+            text = text[:at] + "::" + text[at:]
+    return text
+
+
+def test_ipv6_addresses_and_blocks_agree_with_ipaddress() -> None:
+    # No zone ("%eth0") is ever drawn: ipaddress takes one, the library's
+    # blocks and sets hold none.
+    rng = random.Random(6)
+    s = quarvel.IPSet(["::/1"])
+    for _ in range(100_000):
+        text = random_text6(rng)
+        # An edit may take every ':' away: the text is then read as IPv4.
+        try:
+            want: int | None = int(ipaddress.ip_address(text))
+        except ValueError:
+            want = None
+        try:
+            got = quarvel.IPSet([text]).ranges(as_objects=True)
+        except quarvel.AddressError as e:
+            assert want is None, (text, str(e))
+            assert str(e).startswith(("not an IPv6 address: ", "not an IPv4 address: ")), (text, str(e))
+            continue
+        assert want is not None and [(int(a), int(b)) for a, b in got] == [(want, want)], text
+        assert (text in s) == (":" in text and want < 2**127)
+        length = rng.randint(0, 129)
+        try:
+            network: str | None = str(ipaddress.ip_network(f"{text}/{length}"))
+        except ValueError:
+            network = None
+        try:
+            assert quarvel.collapse([f"{text}/{length}"]) == [network], text
+        except quarvel.AddressError:
+            assert network is None, f"{text}/{length}"
+
+
 # The blocks ipaddress takes and the library does not: a prefix length with a
 # leading zero ("/08") and a host mask ("/0.255.255.255").
 DOCUMENTED_DIFFERENCE = re.compile(r"/(0\d|[\d.]*\.[\d.]*)$")
@@ -85,7 +138,8 @@ def test_strict_blocks_agree_with_ipaddress() -> None:
 def test_arbitrary_bytes_give_a_result_or_an_address_error() -> None:
     rng = random.Random(3)
     s = quarvel.IPSet(["10.0.0.0/8", "192.168.0.0/16"])
-    seeds = [b"10.0.0.1", b"10.0.0.0/8", b"10.0.0.1-10.0.0.9", b"\xef\xbb\xbf1.2.3.4", b"1.2.3.4\x00"]
+    seeds = [b"10.0.0.1", b"10.0.0.0/8", b"10.0.0.1-10.0.0.9", b"\xef\xbb\xbf1.2.3.4", b"1.2.3.4\x00",
+             b"2001:db8::1", b"::ffff:1.2.3.4", b"fe80::1%eth0", b"::/0", b"::1-::9", b"1:2:3:4:5:6:7:8"]
     for _ in range(20_000):
         data = bytearray(rng.choice(seeds))
         for _ in range(rng.randint(0, 4)):
@@ -120,7 +174,7 @@ def test_a_str_that_utf8_cannot_hold_is_refused_with_its_bytes_escaped() -> None
     assert str(caught.value) == 'not an IPv4 address: "1.2.3.\\xed\\xb3\\xbf" (part 4 is not a decimal number)'
 
 
-@pytest.mark.parametrize("shape", ["1", ".", "1.", "-", "/", " ", "1-", "1.1.1.1-", ":", "\xff", "0x"])
+@pytest.mark.parametrize("shape", ["1", ".", "1.", "-", "/", " ", "1-", "1.1.1.1-", ":", "\xff", "0x", "1:", "ffff:", "::", "::1-", "a", "%"])
 def test_a_huge_text_is_refused_with_a_short_message(shape: str) -> None:
     text = shape * (10**6 // len(shape))
     s = quarvel.IPSet(["10.0.0.0/8"])
@@ -138,6 +192,80 @@ def test_a_huge_text_is_refused_with_a_short_message(shape: str) -> None:
     assert quarvel.explain(text).refused
 
 
+class Clearing(ipaddress.IPv4Address):
+    """An address whose conversion to int empties the list being read."""
+
+    victim: list[object] = []
+
+    def __int__(self) -> int:
+        Clearing.victim.clear()
+        return super().__int__()
+
+
+def test_a_list_emptied_while_it_is_read_gives_the_items_read() -> None:
+    s = quarvel.IPSet(["10.0.0.0/8"])
+    for at in (0, 1, 4095, 4096, 4097, 9000):
+        items: list[object] = ["10.0.0.1"] * at + [Clearing("10.0.0.2")] + ["1.1.1.1"] * 5000
+        Clearing.victim = items
+        # The items up to the one that emptied the list, and nothing after it.
+        assert s.contains_many(items) == [True] * (at + 1)
+        items = [Clearing("10.0.0.2")] + ["10.0.0.1"] * at
+        Clearing.victim = items
+        assert quarvel.IPSet(items).prefixes() == ["10.0.0.2/32"]
+
+
+def test_a_list_changed_by_another_thread_while_it_is_read() -> None:
+    # contains_many lets go of the GIL between chunks of a list; another
+    # thread may then change the list. Each answer is of a text that was in
+    # the list, and the call never reads freed memory (the sanitizer build
+    # runs this too).
+    import threading
+
+    s = quarvel.IPSet(["10.0.0.0/8"])
+    items = ["10.0.0.1", "1.1.1.1"] * 50_000
+    stop = threading.Event()
+
+    def churn() -> None:
+        while not stop.is_set():
+            items[::7] = ["10.%d.0.1" % (i % 256) for i in range(len(items[::7]))]
+            del items[-4096:]
+            items.extend(["1.2.3.4"] * 4096)
+
+    thread = threading.Thread(target=churn)
+    thread.start()
+    try:
+        for _ in range(50):
+            answers = s.contains_many(items)
+            # The list is 100,000 long but for the moments it is 4096 short.
+            assert 100_000 - 4096 <= len(answers) <= 100_000
+            assert all(isinstance(a, bool) for a in answers) and answers[1] is False
+    finally:
+        stop.set()
+        thread.join()
+
+
+class Boasting:
+    """An iterable that says it holds far more items than it does."""
+
+    def __init__(self, items: list[str]) -> None:
+        self.items = items
+
+    def __iter__(self):  # type: ignore[no-untyped-def]
+        return iter(self.items)
+
+    def __length_hint__(self) -> int:
+        return 2**62
+
+
+def test_an_iterable_that_overstates_its_length_is_read_as_it_is() -> None:
+    texts = ["10.0.0.1", "2001:db8::1", "10.0.0.9"]
+    s = quarvel.IPSet(Boasting(texts))
+    assert s.prefixes() == ["10.0.0.1/32", "10.0.0.9/32", "2001:db8::1/128"]
+    assert s.contains_many(Boasting(texts + ["1.1.1.1"])) == [True, True, True, False]
+    assert quarvel.collapse(Boasting(texts)) == s.prefixes()
+    assert list(quarvel.parse_many(Boasting(["1.2.3.4"]))) == [0x01020304]
+
+
 def test_many_entries_at_once() -> None:
     # A million entries in one call, every one of them an address.
     texts = [str(ipaddress.IPv4Address(v)) for v in range(0, 2**32, 4096)]
@@ -152,9 +280,11 @@ def resident_bytes() -> int:
 
 
 @pytest.mark.skipif(not os.path.exists("/proc/self/statm"), reason="needs /proc")
+@pytest.mark.skipif("QUARVEL_SANITIZED" in os.environ, reason="AddressSanitizer's quarantine holds freed memory")
 def test_memory_stays_flat_over_a_million_calls() -> None:
     s = quarvel.IPSet(["10.0.0.0/8", "192.168.0.0/16"])
     probes = array.array("I", range(0, 2**32, 2**22))
+    texts = ["10.0.0.1", b"10.0.0.2", "2001:db8::1", ipaddress.ip_address("10.0.0.3"), "1.1.1.1"] * 8
 
     def calls(n: int) -> None:
         for i in range(n):
@@ -169,7 +299,7 @@ def test_memory_stays_flat_over_a_million_calls() -> None:
             elif k == 2:
                 (s | quarvel.IPSet(["1.2.3.4"])).prefixes()
             elif k == 3:
-                s.contains_many(probes)
+                s.contains_many(probes if i % 16 == 3 else texts)
             elif k == 4:
                 quarvel._restore(s.__reduce__()[1][0])
             elif k == 5:

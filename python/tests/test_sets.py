@@ -242,3 +242,47 @@ def test_contains_many_reads_every_native_integer_format(code: str) -> None:
     if code.islower():
         with pytest.raises(quarvel.AddressError, match=r"^not an IPv4 address: a negative integer at index 2 \(0 to 4294967295\)$"):
             s.contains_many(array.array(code, [0, 1, -1]))
+
+
+class Text(str):
+    """A str subclass: read through the general path, not the ASCII one."""
+
+
+def test_contains_many_reads_every_kind_of_item_and_sequence_alike() -> None:
+    # More items than one chunk read under the GIL (4096), of every kind a
+    # text or an address may come as, in every container.
+    rng = random.Random(23)
+    s = quarvel.IPSet(["10.0.0.0/8", "192.168.0.0/16", "2001:db8::/32"])
+    values = [rng.choice([10 << 24, 192 << 24 | 168 << 16, 0]) + rng.getrandbits(17) for _ in range(3 * 4096 + 7)]
+    texts = [str(V4(v)) for v in values]
+    texts[5::97] = ["2001:db8::%x" % i for i in range(len(texts[5::97]))]
+    texts[6::89] = ["2001:db9::%x" % i for i in range(len(texts[6::89]))]
+    networks = [ipaddress.ip_network(b) for b in ["10.0.0.0/8", "192.168.0.0/16", "2001:db8::/32"]]
+    want = [any(a.version == n.version and a in n for n in networks) for a in map(ipaddress.ip_address, texts)]
+    mixed: list[object] = []
+    for i, t in enumerate(texts):
+        kind = i % 5
+        mixed.append(t if kind == 0 else t.encode() if kind == 1 else Text(t) if kind == 2 else ipaddress.ip_address(t) if kind == 3 else t)
+    import collections
+
+    for container in (list, tuple, iter, collections.deque):
+        assert s.contains_many(container(texts)) == want, container
+        assert s.contains_many(container(mixed)) == want, container
+    # A refusal in a later chunk names its text, whatever came before it.
+    with pytest.raises(quarvel.AddressError, match=r'^not an IPv4 address: "10\.0\.0\.256" \(part 4 is above 255\)$'):
+        s.contains_many(texts + ["10.0.0.256"])
+
+
+def test_contains_many_reads_a_buffer_in_place_or_copies_an_unaligned_one() -> None:
+    rng = random.Random(29)
+    s = quarvel.IPSet([model.random_block(rng, 0, 32, shortest=4) for _ in range(300)])
+    values = [rng.getrandbits(32) for _ in range(10_000)]
+    want = [str(V4(v)) in s for v in values]
+    packed = array.array("I", values).tobytes()
+    # One byte in: the same integers, at an address no uint32 may be read from.
+    unaligned = memoryview(b"\0" + packed)[1:].cast("I")
+    assert list(s.contains_many(unaligned)) == want
+    assert list(s.contains_many(memoryview(packed).cast("I"))) == want
+    answers = s.contains_many(array.array("I", values))
+    assert answers.format == "?" and answers.readonly is False and len(answers) == len(values)
+    assert list(s.contains_many(array.array("I"))) == []

@@ -138,6 +138,11 @@ Network6 network6Of(std::string_view first, std::optional<std::string_view> seco
   if (slash == std::string_view::npos) {
     const Ipv6 address = parseIpv6(first);
     if (!second) return {address, kIpv6Bits};
+    if (isIpv6Text(*second)) {
+      throw UsageError(quoteForMessage(*second) +
+                       " is no prefix length: an IPv6 network is ADDRESS/PREFIX or ADDRESS PREFIX, "
+                       "as 2001:db8::/32");
+    }
     const std::string_view length = second->starts_with('/') ? second->substr(1) : *second;
     return {address, parsePrefixLength(length, kIpv6Bits)};
   }

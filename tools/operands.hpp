@@ -162,7 +162,8 @@ struct Network6 {
 // network6Of reads `ADDRESS`, `ADDRESS/PREFIX` or, with a second operand,
 // `ADDRESS PREFIX` or `ADDRESS /PREFIX`, the address IPv6 and the length 0
 // to 128; a bare address is a /128. Throws Error as parseIpv6 and
-// parsePrefixLength do, UsageError for two prefixes.
+// parsePrefixLength do, UsageError for two prefixes or an IPv6 text as the
+// second operand (IPv6 blocks have no mask form).
 [[nodiscard]] Network6 network6Of(std::string_view first,
                                   std::optional<std::string_view> second = std::nullopt);
 

@@ -210,7 +210,13 @@ void spanJson(const Span& span, Json& json) {
   json.close();
 }
 
-void writeAddresses(Interval range, Output& out) {
+namespace {
+
+// writeQuads writes every address of the range, one per line, each after
+// the text before ("::ffff:" for IPv4-mapped addresses); kRoom holds before
+// and three octets.
+template <std::size_t kRoom>
+void writeQuads(Interval range, std::string_view before, Output& out) {
   // The texts of one octet value, each padded to four bytes, so a line is
   // the text of its first three octets and one fixed-size copy.
   struct OctetText {
@@ -228,20 +234,22 @@ void writeAddresses(Interval range, Output& out) {
     }
     return octets;
   }();
-  constexpr std::size_t kLine = kMaxIpv4Text + 1;
+  static_assert(kRoom >= kMaxIpv4Text + 1);
+  const std::size_t line = before.size() + kMaxIpv4Text + 1;
   std::uint64_t next = range.first.value();
   const std::uint64_t end = std::uint64_t{range.last.value()} + 1;
   while (next < end) {
     // One run of addresses that share their first three octets.
     const std::uint64_t stop = std::min(end, (next | 0xFFU) + 1);
-    std::array<char, 16> lead{};
-    char* const leadEnd =
-        formatTo(Ipv4(static_cast<std::uint32_t>(next & ~std::uint64_t{0xFF})), lead.data());
+    std::array<char, kRoom> lead{};
+    std::copy(before.begin(), before.end(), lead.begin());
+    char* const leadEnd = formatTo(Ipv4(static_cast<std::uint32_t>(next & ~std::uint64_t{0xFF})),
+                                   lead.data() + before.size());
     const auto leadSize =
         static_cast<std::size_t>(leadEnd - lead.data()) - 1;  // up to the last dot
     std::size_t leadBytes = leadSize;
     while (lead[leadBytes - 1] != '.') --leadBytes;
-    char* const start = out.room(static_cast<std::size_t>(stop - next) * kLine + 16);
+    char* const start = out.room(static_cast<std::size_t>(stop - next) * line + kRoom);
     char* at = start;
     for (; next < stop; ++next) {
       std::memcpy(at, lead.data(), lead.size());
@@ -253,6 +261,10 @@ void writeAddresses(Interval range, Output& out) {
     out.advance(static_cast<std::size_t>(at - start));
   }
 }
+
+}  // namespace
+
+void writeAddresses(Interval range, Output& out) { writeQuads<16>(range, {}, out); }
 
 void spanJson(Interval6 range, Json& json) {
   json.open('{');
@@ -284,17 +296,12 @@ struct HexByte {
   return bytes;
 }
 
-// writeEach writes first to last (which share all but their last byte)
-// one address at a time.
-void writeEach(Ipv6 first, Ipv6 last, Output& out) {
-  constexpr std::size_t kLine = kMaxIpv6Text + 1;
-  for (std::uint64_t low = first.low();; ++low) {
-    char* const start = out.room(kLine);
-    char* const end = formatTo(Ipv6(first.high(), low), start);
-    *end = '\n';
-    out.advance(static_cast<std::size_t>(end - start) + 1);
-    if (low == last.low()) return;
-  }
+// writeOne writes one address and a newline.
+void writeOne(Ipv6 address, Output& out) {
+  char* const start = out.room(kMaxIpv6Text + 1);
+  char* const end = formatTo(address, start);
+  *end = '\n';
+  out.advance(static_cast<std::size_t>(end - start) + 1);
 }
 
 }  // namespace
@@ -304,23 +311,25 @@ void writeAddresses(Interval6 range, Output& out) {
   // group but the last, whose zero or not decides where "::" goes: when the
   // last group is not zero, the text is that lead and the group's digits.
   // The last group's first byte, when not zero, joins the lead; the one
-  // address whose last group is zero, and the IPv4-mapped ones (a dotted
-  // quad), are written whole.
+  // address whose last group is zero is written whole, and the IPv4-mapped
+  // ones as dotted quads.
   static constexpr std::array<HexByte, 256> kTwoDigits = hexBytes(false);
   static constexpr std::array<HexByte, 256> kShortest = hexBytes(true);
   constexpr std::size_t kLead = 48;  // room for any lead, copied whole
   Ipv6 at = range.first;
   for (;;) {
     const std::uint64_t base = at.low() & ~std::uint64_t{0xFF};
-    const Ipv6 runEnd = std::min(range.last, Ipv6(at.high(), base | 0xFFU));
-    if (mappedIpv4(at)) {
-      writeEach(at, runEnd, out);
+    Ipv6 runEnd = std::min(range.last, Ipv6(at.high(), base | 0xFFU));
+    if (const std::optional<Ipv4> mapped = mappedIpv4(at)) {
+      // The mapped addresses of the range, as IPv4 ones after "::ffff:".
+      runEnd = std::min(range.last, mapToIpv6(Ipv4(0xFFFFFFFFU)));
+      writeQuads<32>({*mapped, *mappedIpv4(runEnd)}, "::ffff:", out);
     } else {
       std::size_t byte = at.low() & 0xFFU;
       const std::size_t stop = runEnd.low() & 0xFFU;
       const bool highByte = ((base >> 8U) & 0xFFU) != 0;
       if (!highByte && byte == 0) {
-        writeEach(at, at, out);
+        writeOne(at, out);
         ++byte;
       }
       if (byte <= stop) {

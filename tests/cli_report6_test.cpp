@@ -308,6 +308,39 @@ TEST(CliReport6, AgreesWithPythonsIpaddress) {
   }
 }
 
+// ipcalc-ng agrees on what it shows of an IPv6 block: the expanded address,
+// the network, the mask, the ends and the count. (Its reverse name is the
+// network's zone, and it prints no count for ::/0: not compared.)
+TEST(CliReport6, AgreesWithIpcalcNg) {
+  if (!test_support::hasProgram("ipcalc-ng")) GTEST_SKIP() << "ipcalc-ng is not installed";
+  std::mt19937_64 random(4291);
+  for (int i = 0; i < 80; ++i) {
+    const std::string operand =
+        toString(randomIpv6(random)) + "/" + std::to_string(1 + random() % 128);
+    SCOPED_TRACE(operand);
+    const Outcome peer = test_support::runProcess({"ipcalc-ng", "-j", "--all-info", operand});
+    ASSERT_EQ(peer.status, 0) << peer.err;
+    const json theirs = json::parse(peer.out);
+    const json ours = json::parse(runCli({"--json", operand}).out);
+    const auto same = [](const json& a, const json& b) {
+      return toExpanded(parseIpv6(a.get<std::string>())) ==
+             toExpanded(parseIpv6(b.get<std::string>()));
+    };
+    // ipcalc-ng leaves out the address where it is the network's, and the
+    // network of a /128.
+    if (theirs.contains("FULLADDRESS")) {
+      EXPECT_EQ(theirs["FULLADDRESS"], ours["expanded"]);
+    }
+    EXPECT_EQ(theirs["PREFIX"], std::to_string(ours["prefix"].get<int>()));
+    if (!theirs.contains("NETWORK")) continue;
+    EXPECT_TRUE(same(theirs["NETWORK"], ours["network"]));
+    EXPECT_TRUE(same(theirs["NETMASK"], ours["netmask"]));
+    EXPECT_TRUE(same(theirs["MINADDR"], ours["network"]));
+    EXPECT_TRUE(same(theirs["MAXADDR"], ours["lastAddress"]));
+    EXPECT_EQ(theirs["ADDRESSES"], ours["addresses"]);
+  }
+}
+
 // linesOf returns the model's text of every address first to last, one a line.
 [[nodiscard]] std::string modelLines(Ipv6 first, Ipv6 last) {
   std::string text;

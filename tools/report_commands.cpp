@@ -25,9 +25,20 @@ namespace {
   return operands[1];
 }
 
+// refuseIpv6ForTheTextApi refuses an IPv6 operand under --text-api, whose
+// texts are IPv4 only, before the text API refuses it without naming it.
+void refuseIpv6ForTheTextApi(const std::vector<std::string>& operands) {
+  for (const std::string& operand : operands) {
+    if (isIpv6Text(operand)) {
+      throw UsageError("--text-api reads IPv4 only: " + quoteForMessage(operand) + " is IPv6");
+    }
+  }
+}
+
 // textApiTarget reads the report's operands as the text API does; a bare
 // address is a /32.
 [[nodiscard]] Target textApiTarget(const std::vector<std::string>& operands) {
+  refuseIpv6ForTheTextApi(operands);
   if (operands.size() == 1 && operands[0].find('/') == std::string::npos) {
     return {operands[0], "255.255.255.255"};
   }
@@ -53,6 +64,7 @@ void warnOfAWildcard(Ipv4 mask) {
 // networksOfTextApi reads the listings' operands as the text API does: the
 // library checks each network, with its own messages, before it is listed.
 [[nodiscard]] std::vector<Network> networksOfTextApi(const std::vector<std::string>& operands) {
+  refuseIpv6ForTheTextApi(operands);
   std::vector<Network> networks;
   for (const Target& target : targetsOf(operands)) {
     warnIfAmbiguous(target.address);
@@ -290,6 +302,7 @@ int runSummarize(const Invocation& invocation, Output& out) {
   }
   Summary summary;
   if (invocation.textApi) {
+    refuseIpv6ForTheTextApi(operands);
     if (fromInput) {
       LineReader input("-");
       Lines lines(input);

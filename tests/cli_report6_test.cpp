@@ -9,6 +9,7 @@
 #include "compute.hpp"
 #include "json.hpp"
 #include "operands.hpp"
+#include "output.hpp"
 #include "render.hpp"
 
 #include <quarvel/quarvel.hpp>
@@ -17,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <sstream>
 #include <string>
@@ -401,6 +403,31 @@ TEST(CliListing6, EveryAddressIsTheModelsText) {
   // A bare address, and ADDRESS PREFIX as two operands.
   EXPECT_EQ(runCli({"all", "2001:db8::7", "127"}).out, "2001:db8::6\n2001:db8::7\n");
   EXPECT_EQ(runCli({"hosts", "::ffff:10.0.0.1"}).out, "::ffff:10.0.0.1\n");
+}
+
+// The writer takes any run of addresses: across the carry into the high
+// half, into and out of the mapped block, up to the top of the space.
+TEST(CliListing6, RunsAcrossEveryBoundaryAreTheModelsText) {
+  const std::uint64_t top = ~std::uint64_t{0};
+  const std::vector<Interval6> runs = {
+      {Ipv6(1, top - 300), Ipv6(2, 300)},
+      {Ipv6(0, 0xfffeffffffffff00U), Ipv6(0, 0xffff000000000105U)},
+      {Ipv6(0, 0xfffffffffffffef0U), Ipv6(1, 0x10)},
+      {Ipv6(top, top - 600), Ipv6(top, top)},
+      {Ipv6(0, 0), Ipv6(0, 0x1ff)},
+  };
+  for (const Interval6& run : runs) {
+    SCOPED_TRACE(toString(run));
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    {
+      cli::Output out(fileno(file));
+      cli::writeAddresses(run, out);
+    }
+    std::rewind(file);
+    EXPECT_TRUE(test_support::contentsOf(file) == modelLines(run.first, run.last));
+    std::fclose(file);
+  }
 }
 
 TEST(CliListing6, EachFamilyApartIpv4First) {

@@ -76,6 +76,8 @@ all_job=("$quarvel all 10.0.0.0/8")
 have prips && all_job+=("prips 10.0.0.0/8")
 [ -n "$baseline" ] && all_job+=("$baseline all 10.0.0.0/8")
 job all-slash8 "${all_job[@]}"
+# IPv6 all, beside IPv4 all of the same 2^24 lines (goal: 10 ns a line).
+job all6-slash104 "$quarvel all 2001:db8::/104" "$quarvel all 10.0.0.0/8"
 grep_job=("$quarvel grep set.txt log.txt")
 have grepcidr && grep_job+=("grepcidr -f set.txt log.txt")
 job grep-log "${grep_job[@]}"
@@ -115,6 +117,13 @@ for job in ["aggregate-random", "aggregate-consecutive", "all-slash8", "grep-log
         print("| %s | %.1f ms | %s | %.1f ms | %.3f | %s | %s |" % (
             job, ours * 1000, name, other["mean"] * 1000, ratio,
             "" if goal is None else "<= %.1f" % goal, met))
+all6 = os.path.join(results, "all6-slash104.json")
+if os.path.exists(all6):
+    runs = json.load(open(all6))["results"]
+    print("| all6-slash104 | %.1f ms | IPv4 all /8 | %.1f ms | %.3f | | |" % (
+        runs[0]["mean"] * 1000, runs[1]["mean"] * 1000, runs[0]["mean"] / runs[1]["mean"]))
+    ns = runs[0]["mean"] / 2**24 * 1e9
+    print("\nall 2001:db8::/104: %.2f ns a line (goal <= 10): %s" % (ns, "yes" if ns <= 10 else "no"))
 PY
 
 echo

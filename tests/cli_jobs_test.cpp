@@ -55,7 +55,7 @@ TEST(CliJobs, UsageErrorsNameTheFault) {
       {{"--field", "bogus", "10.0.0.0/8"},
        "",
        "no field \"bogus\"; --field takes one of network, broadcast, netmask, prefix, first, last, "
-       "next, hosts, addresses, wildcard, space"},
+       "next, hosts, addresses, wildcard, space, reverse"},
       {{"--field"}, "", "--field needs a value"},
       {{"grep", "-e"}, "", "-e needs a value"},
       {{"hosts", "--ranges", "10.0.0.0/30"}, "", "--ranges does not go with quarvel hosts"},

@@ -52,6 +52,7 @@ TEST(CliReport, ShowsEveryItemAligned) {
             "Next network:  192.168.2.0\n"
             "Addresses:     256\n"
             "Hosts:         254 (192.168.1.1 - 192.168.1.254)\n"
+            "Reverse name:  77.1.168.192.in-addr.arpa\n"
             "Address bits:  11000000.10101000.00000001|01001101\n"
             "Netmask bits:  11111111.11111111.11111111|00000000\n"
             "Network bits:  11000000.10101000.00000001|00000000\n");
@@ -72,6 +73,7 @@ TEST(CliReport, NamesANonContiguousMaskAndMarksNoBoundary) {
             "Addresses:     65792\n"
             "Mask matches:  65536 addresses\n"
             "Hosts:         65790 (10.0.2.1 - 10.1.2.254)\n"
+            "Reverse name:  3.2.1.10.in-addr.arpa\n"
             "Address bits:  00001010.00000001.00000010.00000011\n"
             "Netmask bits:  11111111.00000000.11111111.00000000\n"
             "Network bits:  00001010.00000000.00000010.00000000\n");

@@ -25,14 +25,15 @@ int runVersion(const Invocation& invocation, Output& out);
 // The commands, in the order the overview shows them.
 constexpr std::array kRows = {
     CommandRow{Command::report, "", "[--json] [--text-api] ADDRESS[/PREFIX|/MASK] [MASK|PREFIX]",
-               "the report of the network; a bare ADDRESS is a /32; --field NAME prints\n"
-               "that value alone (network, broadcast, netmask, prefix, first, last, next,\n"
-               "hosts, addresses, wildcard, space), one a line in the order given",
+               "the report of the network, IPv4 or IPv6; a bare ADDRESS is a /32 (/128);\n"
+               "--field NAME prints that value alone (network, broadcast, netmask, prefix,\n"
+               "first, last, next, hosts, addresses, wildcard, space, reverse), one a line\n"
+               "in the order given",
                1, 2, kJsonOption | kTextApiOption | kFieldOption, false, kRefused, false,
                runReport},
     CommandRow{Command::hosts, "hosts", "[--json] [--text-api] ADDRESS[/PREFIX|/MASK]...",
-               "the hosts, one per line (a /31: both addresses, a /32: the one);\n"
-               "ADDRESS MASK as two operands is one network",
+               "the hosts, one per line (a /31: both addresses, a /32: the one; IPv6:\n"
+               "every address); ADDRESS MASK as two operands is one network",
                1, kAny, kJsonOption | kTextApiOption, true, kRefused, false, runListing},
     CommandRow{Command::all, "all", "[--json] [--text-api] ADDRESS[/PREFIX|/MASK]...",
                "every address of the network, one per line", 1, kAny, kJsonOption | kTextApiOption,

@@ -1,5 +1,7 @@
 #include "compute.hpp"
 
+#include <quarvel/address.hpp>
+#include <quarvel/mask.hpp>
 #include <quarvel/registry.hpp>
 
 #include <bit>
@@ -19,6 +21,33 @@ const std::string kTopAddress = "255.255.255.255";
   } catch (const Error&) {
     if (all.back().getLogIp() == kTopAddress) return std::nullopt;
     throw;
+  }
+}
+
+// bitsOf returns the 32 bits of an address, the highest first.
+[[nodiscard]] std::string bitsOf(Ipv4 address) {
+  std::string bits(kIpv4Bits, '0');
+  for (std::size_t i = 0; i < bits.size(); ++i) {
+    if (((address.value() >> (bits.size() - 1 - i)) & 1U) != 0) bits[i] = '1';
+  }
+  return bits;
+}
+
+// addValueParts fills in what both paths of the IPv4 report take from the
+// value API.
+void addValueParts(const Network& values, Report& report) {
+  const Interval hostRange = hostsOf(rangeOf(values));
+  report.hosts = {hostRange.size(), toString(hostRange.first), toString(hostRange.last)};
+  report.wildcard = toString(Ipv4(~values.mask.value()));
+  report.addressSpace = toString(addressSpace(values.address));
+  report.reverseName = reverseName(values.address);
+  if (!isContiguous(values.mask)) {
+    report.maskMatches = std::uint64_t{1}
+                         << static_cast<unsigned>(std::popcount(~values.mask.value()));
+  }
+  if (const std::optional<Ipv4> likely = likelyMaskOf(values.mask)) {
+    report.likelyMask = toString(*likely);
+    report.likelyPrefix = prefixLengthOf(*likely);
   }
 }
 
@@ -52,24 +81,73 @@ Report reportOf(const Target& target) {
   report.broadcast = broadcast(address, mask).getLogIp();
   report.nextNetwork = nextNetworkOf(address, mask, all);
   report.addresses = all.size();
-  const Network values{toIpv4(address), toIpv4(mask)};
-  const Interval hostRange = hostsOf(rangeOf(values));
-  report.hosts = {hostRange.size(), toString(hostRange.first), toString(hostRange.last)};
-  report.wildcard = toString(Ipv4(~values.mask.value()));
-  report.addressSpace = toString(addressSpace(values.address));
-  if (!isContiguous(values.mask)) {
-    report.maskMatches = std::uint64_t{1}
-                         << static_cast<unsigned>(std::popcount(~values.mask.value()));
-  }
-  if (const std::optional<Ipv4> likely = likelyMaskOf(values.mask)) {
-    report.likelyMask = toString(*likely);
-    report.likelyPrefix = prefixLengthOf(*likely);
-  }
+  addValueParts({toIpv4(address), toIpv4(mask)}, report);
   return report;
 }
 
 Report reportOf(Network network) {
-  return reportOf(Target{toString(network.address), toString(network.mask)});
+  const Interval range = rangeOf(network);
+  Report report;
+  report.address = toString(network.address);
+  report.netmask = toString(network.mask);
+  report.prefix = prefixLength(network.mask);
+  report.network = toString(range.first);
+  report.broadcast = toString(range.last);
+  if (const std::optional<Ipv4> next = nextAddress(range.last))
+    report.nextNetwork = toString(*next);
+  report.addresses = range.size();
+  report.addressBits = bitsOf(network.address);
+  report.netmaskBits = bitsOf(network.mask);
+  report.networkBits = bitsOf(range.first);
+  addValueParts(network, report);
+  return report;
+}
+
+std::optional<Embedded> embeddedIpv4Of(Ipv6 address) noexcept {
+  if (const std::optional<Ipv4> mapped = mappedIpv4(address)) {
+    return Embedded{"IPv4-mapped", *mapped, std::nullopt};
+  }
+  if (const std::optional<Ipv4> inside = sixToFourIpv4(address)) {
+    return Embedded{"6to4", *inside, std::nullopt};
+  }
+  if (const std::optional<Teredo> parts = teredo(address)) {
+    return Embedded{"Teredo", parts->client, parts};
+  }
+  if (const std::optional<Ipv4> inside = nat64Ipv4(address)) {
+    return Embedded{"NAT64", *inside, std::nullopt};
+  }
+  return std::nullopt;
+}
+
+Report6 reportOf(Network6 network) {
+  Report6 report;
+  report.address = network.address;
+  report.block = blockOf(network);
+  report.addressSpace = toString(addressSpace(network.address));
+  report.addresses = report.block.size();
+  if (const std::optional<Prefix6> next = nextPrefix(report.block)) {
+    report.nextNetwork = next->network();
+  }
+  report.embedded = embeddedIpv4Of(network.address);
+  report.reverseName = reverseName(network.address);
+  return report;
+}
+
+Summary summaryOf(const std::optional<Prefix>& common) {
+  Summary summary;
+  summary.prefix = common ? common->length() : 0;
+  summary.netmask = toString(maskOf(summary.prefix));
+  if (common) summary.network = toString(common->network());
+  return summary;
+}
+
+Summary summaryOf(const std::optional<Prefix6>& common) {
+  const Prefix6 block = common.value_or(Prefix6());
+  Summary summary;
+  summary.prefix = block.length();
+  summary.netmask = toString(block.mask());
+  if (common) summary.network = toString(common->network());
+  return summary;
 }
 
 AddressRange rangeOf(const Target& target, Listing listing) {

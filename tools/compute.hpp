@@ -41,6 +41,28 @@ struct Report {
   std::string addressBits;
   std::string netmaskBits;
   std::string networkBits;
+  std::string reverseName;  // of the address, under in-addr.arpa
+};
+
+// Embedded is the IPv4 address an IPv6 address carries, and how it carries
+// it: "IPv4-mapped", "6to4", "Teredo" (the client, with its port and server)
+// or "NAT64".
+struct Embedded {
+  std::string_view kind;
+  Ipv4 ipv4;
+  std::optional<Teredo> teredo;
+};
+
+// Report6 is everything the calculator shows for an IPv6 address in its
+// block; addresses are RFC 5952 texts, the count exact.
+struct Report6 {
+  Ipv6 address;
+  Prefix6 block;
+  std::string addressSpace;
+  AddressCount addresses;
+  std::optional<Ipv6> nextNetwork;  // absent for the last block of the space
+  std::optional<Embedded> embedded;
+  std::string reverseName;  // of the address, under ip6.arpa
 };
 
 // Summary is the summary route of some addresses.
@@ -57,8 +79,14 @@ struct Summary {
 // reportOf asks the library about the target; throws quarvel::Error for
 // input the library refuses, with the library's message.
 [[nodiscard]] Report reportOf(const Target& target);
-// reportOf returns the report of a network read as values.
+// reportOf returns the report of a network read as values, computed by the
+// value API alone; for a text both read alike it equals reportOf(Target).
 [[nodiscard]] Report reportOf(Network network);
+// reportOf returns the report of an IPv6 address in its block.
+[[nodiscard]] Report6 reportOf(Network6 network);
+
+// embeddedIpv4Of returns the IPv4 address an IPv6 address carries, if any.
+[[nodiscard]] std::optional<Embedded> embeddedIpv4Of(Ipv6 address) noexcept;
 
 // Listing says which addresses of the target's network to list.
 enum class Listing { Hosts, All };
@@ -124,6 +152,11 @@ class AddressesOf {
 
 // summaryWith completes a summary from its mask and its first address.
 [[nodiscard]] Summary summaryWith(const SubnetMask& mask, const std::optional<LogIp>& first);
+
+// summaryOf returns the smallest block holding every address of one family;
+// the summary of none is /0 without a network.
+[[nodiscard]] Summary summaryOf(const std::optional<Prefix>& common);
+[[nodiscard]] Summary summaryOf(const std::optional<Prefix6>& common);
 
 // summaryOf returns the summary route of address texts, read as summarize
 // reads them (it stops once the first bits differ); throws quarvel::Error as

@@ -7,6 +7,7 @@
 #include <quarvel/ipv4.hpp>
 #include <quarvel/mask.hpp>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 
@@ -122,6 +123,58 @@ std::optional<Ipv4> likelyMaskOf(Ipv4 mask) noexcept {
   if (isContiguous(mask) || !isContiguous(inverted)) return std::nullopt;
   return inverted;
 }
+
+// ---- Operands of both families.
+
+bool isIpv6Text(std::string_view text) noexcept { return text.find(':') != std::string_view::npos; }
+
+Prefix6 blockOf(Network6 network) noexcept {
+  // The length was checked when the network was read.
+  return Prefix6::containing(network.address, std::clamp(network.length, 0, kIpv6Bits));
+}
+
+Network6 network6Of(std::string_view first, std::optional<std::string_view> second) {
+  const std::size_t slash = first.find('/');
+  if (slash == std::string_view::npos) {
+    const Ipv6 address = parseIpv6(first);
+    if (!second) return {address, kIpv6Bits};
+    if (isIpv6Text(*second)) {
+      throw UsageError(quoteForMessage(*second) +
+                       " is no prefix length: an IPv6 network is ADDRESS/PREFIX or ADDRESS PREFIX, "
+                       "as 2001:db8::/32");
+    }
+    const std::string_view length = second->starts_with('/') ? second->substr(1) : *second;
+    return {address, parsePrefixLength(length, kIpv6Bits)};
+  }
+  if (second)
+    throw UsageError("two prefixes given: use ADDRESS PREFIX or ADDRESS/PREFIX, not both");
+  return {parseIpv6(first.substr(0, slash)), parsePrefixLength(first.substr(slash + 1), kIpv6Bits)};
+}
+
+Networks networksOfBothFamilies(const std::vector<std::string>& operands) {
+  Networks networks;
+  const auto add = [&networks](std::string_view first, std::optional<std::string_view> second) {
+    if (isIpv6Text(first)) {
+      networks.ipv6.push_back(network6Of(first, second));
+      return;
+    }
+    refuseMaskAsNetwork(first);
+    networks.ipv4.push_back(networkOf(first, second));
+  };
+  // Two operands are one network when the second is its mask or length:
+  // "10.0.0.0 255.255.255.0", "2001:db8:: 64"; never an address of the
+  // other family, nor a dotted text after an IPv6 address.
+  if (operands.size() == 2 && operands[0].find('/') == std::string::npos &&
+      !isIpv6Text(operands[1]) &&
+      (!isIpv6Text(operands[0]) || operands[1].find('.') == std::string::npos)) {
+    add(operands[0], operands[1]);
+    return networks;
+  }
+  for (const std::string& operand : operands) add(operand, std::nullopt);
+  return networks;
+}
+
+IpAddress ipAddressOperand(std::string_view text) { return parseIpAddress(text); }
 
 // ---- The text API's operands.
 

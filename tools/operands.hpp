@@ -6,7 +6,10 @@
 #include "diagnostics.hpp"
 #include "input.hpp"
 
+#include <quarvel/address.hpp>
 #include <quarvel/ipv4.hpp>
+#include <quarvel/ipv6.hpp>
+#include <quarvel/mask.hpp>
 #include <quarvel/prefix.hpp>
 
 #include <cstddef>
@@ -141,6 +144,45 @@ void refuseMaskAsNetwork(std::string_view text);
 [[nodiscard]] bool isContiguous(Ipv4 mask) noexcept;
 // prefixLengthOf returns the number of leading ones of a contiguous mask.
 [[nodiscard]] int prefixLengthOf(Ipv4 mask) noexcept;
+// ---- Operands of both families.
+
+// isIpv6Text returns whether an operand is meant as IPv6: it holds a ':',
+// which no IPv4 text does.
+[[nodiscard]] bool isIpv6Text(std::string_view text) noexcept;
+
+// Network6 is an IPv6 address and the length of the block it is seen in.
+struct Network6 {
+  Ipv6 address;
+  int length = kIpv6Bits;
+};
+
+// blockOf returns the block of the network: the address's host bits cleared.
+[[nodiscard]] Prefix6 blockOf(Network6 network) noexcept;
+
+// network6Of reads `ADDRESS`, `ADDRESS/PREFIX` or, with a second operand,
+// `ADDRESS PREFIX` or `ADDRESS /PREFIX`, the address IPv6 and the length 0
+// to 128; a bare address is a /128. Throws Error as parseIpv6 and
+// parsePrefixLength do, UsageError for two prefixes or an IPv6 text as the
+// second operand (IPv6 blocks have no mask form).
+[[nodiscard]] Network6 network6Of(std::string_view first,
+                                  std::optional<std::string_view> second = std::nullopt);
+
+// Networks are the networks of a command's operands, each family apart, in
+// the order given.
+struct Networks {
+  std::vector<Network> ipv4;
+  std::vector<Network6> ipv6;
+};
+
+// networksOfBothFamilies reads the operands of hosts and all as networksOf
+// does, an operand with a ':' as network6Of reads it: `ADDRESS PREFIX` as
+// two operands is one network of either family.
+[[nodiscard]] Networks networksOfBothFamilies(const std::vector<std::string>& operands);
+
+// ipAddressOperand returns the address text spells, IPv6 when it holds a
+// ':', else strict IPv4. Throws Error as parseIpAddress does.
+[[nodiscard]] IpAddress ipAddressOperand(std::string_view text);
+
 // likelyMaskOf returns the mask a mask with trailing ones (a wildcard such
 // as 0.0.0.255) was likely meant to be, or nothing for any other mask.
 [[nodiscard]] std::optional<Ipv4> likelyMaskOf(Ipv4 mask) noexcept;

@@ -6,6 +6,7 @@
 #include "operands.hpp"
 #include "render.hpp"
 
+#include <quarvel/address.hpp>
 #include <quarvel/mask.hpp>
 #include <quarvel/quarvel.hpp>
 
@@ -24,9 +25,20 @@ namespace {
   return operands[1];
 }
 
+// refuseIpv6ForTheTextApi refuses an IPv6 operand under --text-api, whose
+// texts are IPv4 only, before the text API refuses it without naming it.
+void refuseIpv6ForTheTextApi(const std::vector<std::string>& operands) {
+  for (const std::string& operand : operands) {
+    if (isIpv6Text(operand)) {
+      throw UsageError("--text-api reads IPv4 only: " + quoteForMessage(operand) + " is IPv6");
+    }
+  }
+}
+
 // textApiTarget reads the report's operands as the text API does; a bare
 // address is a /32.
 [[nodiscard]] Target textApiTarget(const std::vector<std::string>& operands) {
+  refuseIpv6ForTheTextApi(operands);
   if (operands.size() == 1 && operands[0].find('/') == std::string::npos) {
     return {operands[0], "255.255.255.255"};
   }
@@ -52,6 +64,7 @@ void warnOfAWildcard(Ipv4 mask) {
 // networksOfTextApi reads the listings' operands as the text API does: the
 // library checks each network, with its own messages, before it is listed.
 [[nodiscard]] std::vector<Network> networksOfTextApi(const std::vector<std::string>& operands) {
+  refuseIpv6ForTheTextApi(operands);
   std::vector<Network> networks;
   for (const Target& target : targetsOf(operands)) {
     warnIfAmbiguous(target.address);
@@ -67,25 +80,38 @@ void warnOfAWildcard(Ipv4 mask) {
   return {range.size(), toString(range.first), toString(range.last)};
 }
 
-// SharedBits is the summary of strictly read addresses: the smallest block
-// holding them all.
+// SharedBits is the summary of strictly read addresses of one family: the
+// smallest block holding them all. Addresses of both families are refused,
+// naming the first of each.
 class SharedBits {
  public:
-  void add(Ipv4 address) noexcept {
-    const Prefix one = Prefix::containing(address, 32);
-    common_ = common_ ? commonPrefix(*common_, one) : one;
+  // add takes an address; where is what a message puts before the text.
+  void add(IpAddress address, std::string_view text, std::string_view where = {}) {
+    if (address.isIpv4()) {
+      const Prefix one = Prefix::containing(address.ipv4(), kIpv4Bits);
+      common4_ = common4_ ? commonPrefix(*common4_, one) : one;
+      if (first4_.empty()) first4_ = std::string(where) + quoteForMessage(text);
+    } else {
+      const Prefix6 one = Prefix6::containing(address.ipv6(), kIpv6Bits);
+      common6_ = common6_ ? commonPrefix(*common6_, one) : one;
+      if (first6_.empty()) first6_ = std::string(where) + quoteForMessage(text);
+    }
+    if (common4_ && common6_) {
+      throw Refusal("summarize takes addresses of one family: " + first4_ + " is IPv4, " + first6_ +
+                    " is IPv6");
+    }
   }
+  [[nodiscard]] bool any() const noexcept { return common4_ || common6_; }
+  // summary returns the summary; of no address it is /0, as the library's.
   [[nodiscard]] Summary summary() const {
-    // No address shares nothing: the summary of none is /0, as the library's.
-    Summary summary;
-    summary.prefix = common_ ? common_->length() : 0;
-    summary.netmask = toString(maskOf(summary.prefix));
-    if (common_) summary.network = toString(common_->network());
-    return summary;
+    return common6_ ? summaryOf(common6_) : summaryOf(common4_);
   }
 
  private:
-  std::optional<Prefix> common_;
+  std::optional<Prefix> common4_;
+  std::optional<Prefix6> common6_;
+  std::string first4_;
+  std::string first6_;
 };
 
 // summaryOfInput reads standard input as a list file is read (blanks around
@@ -93,30 +119,22 @@ class SharedBits {
 [[nodiscard]] Summary summaryOfInput() {
   LineReader lines("-");
   SharedBits shared;
-  bool any = false;
   std::string_view line;
   while (lines.next(line)) {
     const std::string_view text = entryText(line);
     if (text.empty()) continue;
-    const std::optional<Ipv4> address = tryParseIpv4(text);
-    if (!address) {
-      try {
-        (void)parseIpv4(text);
-      } catch (const Error& e) {
-        throw Refusal(lines.where() + e.message());
-      }
-    }
-    shared.add(address.value_or(Ipv4()));
-    any = true;
+    const ParseResult<IpAddress> address = parseIpAddressResult(text);
+    if (!address) throw Refusal(lines.where() + address.error().message);
+    shared.add(*address, text, lines.where());
   }
-  if (!any) throw Refusal("stdin: no address was read");
+  if (!shared.any()) throw Refusal("stdin: no address was read");
   return shared.summary();
 }
 
 // kFields are the names --field takes, in the order the help lists them.
-constexpr std::array<std::string_view, 11> kFields = {"network",   "broadcast", "netmask", "prefix",
-                                                      "first",     "last",      "next",    "hosts",
-                                                      "addresses", "wildcard",  "space"};
+constexpr std::array<std::string_view, 12> kFields = {
+    "network", "broadcast", "netmask",   "prefix",   "first", "last",
+    "next",    "hosts",     "addresses", "wildcard", "space", "reverse"};
 
 // fieldOf returns one value of the report as --field prints it.
 [[nodiscard]] std::string fieldOf(const Report& report, std::string_view name) {
@@ -130,7 +148,32 @@ constexpr std::array<std::string_view, 11> kFields = {"network",   "broadcast", 
   if (name == "hosts") return std::to_string(report.hosts.count);
   if (name == "addresses") return std::to_string(report.addresses);
   if (name == "wildcard") return report.wildcard;
+  if (name == "reverse") return report.reverseName;
   return report.addressSpace;
+}
+
+// fieldOf returns one value of the IPv6 report as --field prints it; every
+// address of a block is a host.
+[[nodiscard]] std::string fieldOf(const Report6& report, std::string_view name) {
+  if (name == "network" || name == "first") return toString(report.block.network());
+  if (name == "netmask") return toString(report.block.mask());
+  if (name == "prefix") return std::to_string(report.block.length());
+  if (name == "last") return toString(report.block.last());
+  if (name == "next") return report.nextNetwork ? toString(*report.nextNetwork) : "none";
+  if (name == "hosts" || name == "addresses") return toString(report.addresses);
+  if (name == "wildcard")
+    return toString(Ipv6(~report.block.mask().high(), ~report.block.mask().low()));
+  if (name == "reverse") return report.reverseName;
+  return report.addressSpace;
+}
+
+// refuseIpv6Fields refuses the fields an IPv6 network has not.
+void refuseIpv6Fields(const std::vector<std::string>& fields) {
+  if (std::find(fields.begin(), fields.end(), "broadcast") != fields.end()) {
+    throw UsageError(
+        "--field broadcast: an IPv6 network has no broadcast address; --field last gives its "
+        "last address");
+  }
 }
 
 void checkFields(const std::vector<std::string>& fields) {
@@ -146,7 +189,21 @@ void checkFields(const std::vector<std::string>& fields) {
   }
 }
 
-void writeFields(const Report& report, const Invocation& invocation, Output& out) {
+// numberOf returns a field's value as a JSON number, where it is one.
+[[nodiscard]] std::optional<std::uint64_t> numberOf(const Report& report, std::string_view field) {
+  if (field == "prefix" && report.prefix) return static_cast<std::uint64_t>(*report.prefix);
+  if (field == "hosts") return report.hosts.count;
+  if (field == "addresses") return report.addresses;
+  return std::nullopt;
+}
+[[nodiscard]] std::optional<std::uint64_t> numberOf(const Report6& report, std::string_view field) {
+  // The counts stay decimal strings: they may be above 2^64.
+  if (field == "prefix") return static_cast<std::uint64_t>(report.block.length());
+  return std::nullopt;
+}
+
+template <class AnyReport>
+void writeFields(const AnyReport& report, const Invocation& invocation, Output& out) {
   if (!invocation.json) {
     for (const std::string& field : invocation.fields) out.line(fieldOf(report, field));
     return;
@@ -156,18 +213,28 @@ void writeFields(const Report& report, const Invocation& invocation, Output& out
   json.open('{');
   for (const std::string& field : invocation.fields) {
     json.key(field);
-    if (field == "prefix" && report.prefix) {
-      json.value(*report.prefix);
-    } else if (field == "hosts") {
-      json.value(report.hosts.count);
-    } else if (field == "addresses") {
-      json.value(report.addresses);
+    if (const std::optional<std::uint64_t> number = numberOf(report, field)) {
+      json.value(*number);
     } else {
       json.value(fieldOf(report, field));
     }
   }
   json.close();
   writeJson(text, out);
+}
+
+template <class AnyReport>
+void writeReport(const AnyReport& report, const Invocation& invocation, Output& out) {
+  if (!invocation.fields.empty()) {
+    writeFields(report, invocation, out);
+  } else if (invocation.json) {
+    std::string text;
+    Json json(text);
+    reportJson(report, json);
+    writeJson(text, out);
+  } else {
+    out.write(reportText(report));
+  }
 }
 
 }  // namespace
@@ -180,35 +247,30 @@ void writeJson(const std::string& document, Output& out) {
 int runReport(const Invocation& invocation, Output& out) {
   const std::vector<std::string>& operands = invocation.operands;
   checkFields(invocation.fields);
-  Report report;
   if (invocation.textApi) {
     const Target target = textApiTarget(operands);
     warnIfAmbiguous(target.address);
-    report = reportOf(target);
+    writeReport(reportOf(target), invocation, out);
+  } else if (isIpv6Text(operands[0])) {
+    refuseIpv6Fields(invocation.fields);
+    writeReport(reportOf(network6Of(operands[0], secondOf(operands))), invocation, out);
   } else {
-    report = reportOf(networkOf(operands[0], secondOf(operands)));
-  }
-  if (!invocation.fields.empty()) {
-    writeFields(report, invocation, out);
-  } else if (invocation.json) {
-    std::string text;
-    Json json(text);
-    reportJson(report, json);
-    writeJson(text, out);
-  } else {
-    out.write(reportText(report));
+    writeReport(reportOf(networkOf(operands[0], secondOf(operands))), invocation, out);
   }
   return 0;
 }
 
 int runListing(const Invocation& invocation, Output& out) {
-  const std::vector<Network> networks =
-      invocation.textApi ? networksOfTextApi(invocation.operands) : networksOf(invocation.operands);
+  // Each family apart, IPv4 first; every address of an IPv6 block is a host.
+  const Networks networks = invocation.textApi
+                                ? Networks{networksOfTextApi(invocation.operands), {}}
+                                : networksOfBothFamilies(invocation.operands);
   const bool hosts = invocation.command == Command::hosts;
+  const bool many = networks.ipv4.size() + networks.ipv6.size() != 1;
   std::string text;
   Json json(text);
-  if (invocation.json && networks.size() != 1) json.open('[');
-  for (const Network& network : networks) {
+  if (invocation.json && many) json.open('[');
+  for (const Network& network : networks.ipv4) {
     warnOfAWildcard(network.mask);
     const Interval range = hosts ? hostsOf(rangeOf(network)) : rangeOf(network);
     if (invocation.json) {
@@ -217,8 +279,16 @@ int runListing(const Invocation& invocation, Output& out) {
       writeAddresses(range, out);
     }
   }
+  for (const Network6& network : networks.ipv6) {
+    const Interval6 range = blockOf(network).interval();
+    if (invocation.json) {
+      spanJson(range, json);
+    } else {
+      writeAddresses(range, out);
+    }
+  }
   if (invocation.json) {
-    if (networks.size() != 1) json.close();
+    if (many) json.close();
     writeJson(text, out);
   }
   return 0;
@@ -232,6 +302,7 @@ int runSummarize(const Invocation& invocation, Output& out) {
   }
   Summary summary;
   if (invocation.textApi) {
+    refuseIpv6ForTheTextApi(operands);
     if (fromInput) {
       LineReader input("-");
       Lines lines(input);
@@ -243,7 +314,7 @@ int runSummarize(const Invocation& invocation, Output& out) {
     summary = summaryOfInput();
   } else {
     SharedBits shared;
-    for (const std::string& operand : operands) shared.add(addressOperand(operand));
+    for (const std::string& operand : operands) shared.add(ipAddressOperand(operand), operand);
     summary = shared.summary();
   }
   if (invocation.json) {

@@ -44,11 +44,19 @@ struct GrepInputs {
 }
 
 [[nodiscard]] AddressSet setOf(const GrepInputs& inputs, const Invocation& invocation) {
-  if (inputs.sets.size() == 1) return setOperand(inputs.sets.front(), invocation);
-  AddressSet::Builder builder;
-  for (const std::string& block : invocation.patterns) builder.add(entryOf(block, invocation));
-  for (const std::string& file : invocation.files) addList(file, invocation, builder);
-  return builder.build();
+  // grep reads IPv4 logs only so far: the set's IPv6 part is left out.
+  IpSet set;
+  if (inputs.sets.size() == 1) {
+    set = setOperand(inputs.sets.front(), invocation);
+  } else {
+    IpSet::Builder builder;
+    for (const std::string& block : invocation.patterns) {
+      addEntry(entryOf(block, invocation), builder);
+    }
+    for (const std::string& file : invocation.files) addList(file, invocation, builder);
+    set = builder.build();
+  }
+  return set.ipv4();
 }
 
 // GrepRun writes the selected lines as they are found, or their number at

@@ -43,20 +43,13 @@ struct GrepInputs {
   return inputs;
 }
 
-[[nodiscard]] AddressSet setOf(const GrepInputs& inputs, const Invocation& invocation) {
-  // grep reads IPv4 logs only so far: the set's IPv6 part is left out.
-  IpSet set;
-  if (inputs.sets.size() == 1) {
-    set = setOperand(inputs.sets.front(), invocation);
-  } else {
-    IpSet::Builder builder;
-    for (const std::string& block : invocation.patterns) {
-      addEntry(entryOf(block, invocation), builder);
-    }
-    for (const std::string& file : invocation.files) addList(file, invocation, builder);
-    set = builder.build();
-  }
-  return set.ipv4();
+[[nodiscard]] IpSet setOf(const GrepInputs& inputs, const Invocation& invocation) {
+  if (inputs.sets.size() == 1) return setOperand(inputs.sets.front(), invocation);
+  IpSet::Builder builder;
+  for (const std::string& block : invocation.patterns)
+    addEntry(entryOf(block, invocation), builder);
+  for (const std::string& file : invocation.files) addList(file, invocation, builder);
+  return builder.build();
 }
 
 // GrepRun writes the selected lines as they are found, or their number at
@@ -138,8 +131,11 @@ class GrepRun {
 
 int runGrep(const Invocation& invocation, Output& out) {
   const GrepInputs inputs = inputsOf(invocation);
-  const AddressSet whole = setOf(inputs, invocation);
-  const AddressSetIndex set(whole);  // it reads whole, which outlives it
+  const IpSet whole = setOf(inputs, invocation);
+  // The indexes read whole, which outlives them.
+  const AddressSetIndex v4(whole.ipv4());
+  const AddressSetIndex6 v6(whole.ipv6());
+  const GrepSet set{whole.ipv4().empty() ? nullptr : &v4, whole.ipv6().empty() ? nullptr : &v6};
   GrepRun run(invocation, out);
   // As grepcidr: -v selects the lines that hold addresses, none of the set.
   const Holding wanted = invocation.invert ? Holding::outside : Holding::inside;

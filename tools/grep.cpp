@@ -4,14 +4,18 @@
 #include "diagnostics.hpp"
 #include "grep_scan.hpp"
 #include "input.hpp"
+#include "json.hpp"
 #include "lists.hpp"
 
 #include <quarvel/quarvel.hpp>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +56,58 @@ struct GrepInputs {
   return builder.build();
 }
 
+// wholeSequences returns the length of the longest start of bytes that
+// does not end inside a UTF-8 sequence: it leaves out a lead byte at most
+// three bytes from the end and the continuation bytes after it.
+[[nodiscard]] std::size_t wholeSequences(std::string_view bytes) noexcept {
+  for (std::size_t back = 1; back <= std::min<std::size_t>(3, bytes.size()); ++back) {
+    const auto byte = static_cast<unsigned char>(bytes[bytes.size() - back]);
+    if ((byte & 0xC0U) == 0x80U) continue;  // a continuation byte
+    const std::size_t want = byte >= 0xF0U ? 4 : byte >= 0xE0U ? 3 : byte >= 0xC0U ? 2 : 1;
+    return want > back ? bytes.size() - back : bytes.size();
+  }
+  return bytes.size();
+}
+
+// Spool holds a text line too long for the reader's block in a temporary
+// file, so that grep decides on a line of any length in bounded memory and
+// then writes it out, or drops it.
+class Spool {
+ public:
+  Spool() : file_(std::tmpfile()) {
+    if (file_ == nullptr)
+      throw Refusal(std::string("cannot make a temporary file: ") + errorText(errno));
+  }
+  Spool(const Spool&) = delete;
+  Spool& operator=(const Spool&) = delete;
+  ~Spool() { (void)std::fclose(file_); }
+
+  void add(std::string_view bytes) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) fail();
+  }
+
+  // forEachChunk calls use with the line's bytes, in order, in chunks of
+  // at most a block.
+  template <class Use>
+  void forEachChunk(Use&& use) {
+    if (std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0) fail();
+    std::vector<char> chunk(std::size_t{1} << 16U);
+    while (true) {
+      const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), file_);
+      if (n > 0) use(std::string_view(chunk.data(), n));
+      if (n < chunk.size()) break;
+    }
+    if (std::ferror(file_) != 0) fail();
+  }
+
+ private:
+  [[noreturn]] static void fail() {
+    throw Refusal(std::string("cannot keep a long line in a temporary file: ") + errorText(errno));
+  }
+
+  std::FILE* file_;
+};
+
 // GrepRun writes the selected lines as they are found, or their number at
 // the end; its JSON document is finished even when an input fails midway,
 // with the failure's message in it.
@@ -80,6 +136,35 @@ class GrepRun {
     std::copy(line.begin(), line.end(), at);
     at[line.size()] = '\n';
     out_->advance(line.size() + 1);
+  }
+
+  // selectSpooled selects a line held in a spool.
+  void selectSpooled(Spool& spool) {
+    ++selected_;
+    if (invocation_->count) return;
+    if (!invocation_->json) {
+      spool.forEachChunk([&](std::string_view chunk) { out_->write(chunk); });
+      out_->write("\n");
+      return;
+    }
+    // The string goes out escaped chunk by chunk, each cut after a whole
+    // UTF-8 sequence so that the escaping reads every character whole.
+    json_.value(std::string_view{});
+    text_.pop_back();  // the closing quote, written after the chunks
+    drain();
+    std::string pending;
+    std::string escaped;
+    spool.forEachChunk([&](std::string_view chunk) {
+      pending += chunk;
+      const std::size_t cut = wholeSequences(pending);
+      escaped.clear();
+      appendJsonString(escaped, std::string_view(pending).substr(0, cut));
+      out_->write(std::string_view(escaped).substr(1, escaped.size() - 2));
+      pending.erase(0, cut);
+    });
+    escaped.clear();
+    appendJsonString(escaped, pending);
+    out_->write(std::string_view(escaped).substr(1));
   }
 
   // finish ends the output; with a failure's message, the JSON document
@@ -144,7 +229,32 @@ int runGrep(const Invocation& invocation, Output& out) {
       LineReader lines(input, LineMode::text);
       std::string_view line;
       while (lines.next(line)) {
-        if (holdingOf(line, set) == wanted) run.select(line);
+        if (!lines.continued()) {
+          if (holdingOf(line, set) == wanted) run.select(line);
+          continue;
+        }
+        // A line longer than the block: scanned part by part, each part
+        // starting with the bytes the scan of the one before kept.
+        std::optional<Spool> spool;
+        if (!invocation.count) spool.emplace();
+        LineScan scan(set);
+        std::string_view part = line;
+        std::size_t kept = 0;
+        while (true) {
+          if (spool) spool->add(part.substr(kept));
+          const bool last = !lines.continued();
+          scan.scan(part, last ? Part::last : Part::more);
+          if (last) break;
+          kept = part.size() - scan.keep(part.size());
+          lines.more(part, kept);
+        }
+        if (scan.holding() == wanted) {
+          if (spool) {
+            run.selectSpooled(*spool);
+          } else {
+            run.select({});
+          }
+        }
       }
     }
   } catch (const ReaderGone&) {

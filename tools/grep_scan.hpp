@@ -450,6 +450,7 @@ class LineScan {
   // keep returns the first byte of the part just scanned that the next
   // scan must see again, and moves the cursors to count from it.
   [[nodiscard]] std::size_t keep(std::size_t partSize) noexcept {
+    if (holding_ == Holding::inside) return partSize;
     std::size_t from = partSize;
     if (set_->v4 != nullptr) from = std::min(from, v4_.at);
     // A scan of both families keeps its one cursor in v4_.

@@ -136,12 +136,12 @@ class RandomText {
 
   [[nodiscard]] std::string text(std::size_t pieces) {
     static const char* const kPieces[] = {
-        "1",      "0",        "ff",       "ffff", "abcd",     "12345",
-        "::",     ":",        ":",        ".",    "1.2.3.4",  "10.0.0.1",
-        "255.",   "01",       "g",        "x",    " ",        "%eth0",
-        "[",      "]",        "/64",      "-",    "E",        "0000",
-        "fe80::", "::ffff:",  "\xc3\xa9", "_",    "2001:db8", "1:2:3:4:5:6:7:8",
-        "\t",     "dead:beef"};
+        "1", "0", "ff", "ffff", "abcd", "12345", "::", ":", ":", ".", "1.2.3.4", "10.0.0.1", "255.",
+        "01", "g", "x", " ", "%eth0", "[", "]", "/64", "-", "E", "0000",
+        "fe80::", "::ffff:", "\xc3\xa9", "_", "2001:db8", "1:2:3:4:5:6:7:8", "\t", "dead:beef",
+        // words longer than a part, which the scan in parts skips across
+        "::::::::::::::::::::::::::::::::::::::::::::::::::::::::::::::::::::::::",
+        "1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1"};
     std::string out;
     for (std::size_t i = 0; i < pieces; ++i) {
       out += kPieces[random_() % std::size(kPieces)];

@@ -179,6 +179,10 @@ bool forEachAddressInPart(std::string_view line, Part part, Cursor& cursor, Visi
   std::size_t at = cursor.at;
   if (cursor.inWord) {
     while (at < line.size() && scan::isWordByte(line[at])) ++at;
+    if (at == line.size()) {
+      cursor.at = at;  // still inside the word
+      return false;
+    }
   }
   cursor = {at, false};
   while (at < line.size()) {
@@ -258,6 +262,10 @@ bool forEachAddress6InPart(std::string_view line, Part part, Cursor& cursor, Vis
   std::size_t at = cursor.at;
   if (cursor.inWord) {
     while (at < line.size() && scan::isWordByte6(line[at])) ++at;
+    if (at == line.size()) {
+      cursor.at = at;  // still inside the word
+      return false;
+    }
   }
   cursor = {at, false};
   while (at < line.size()) {
@@ -355,6 +363,10 @@ bool forEachEitherAddressInPart(std::string_view line, Part part, Cursor& cursor
     const bool colons = cursor.colons;
     while (at < line.size() && (colons ? scan::isWordByte6(line[at]) : scan::isWordByte(line[at])))
       ++at;
+    if (at == line.size()) {
+      cursor.at = at;  // still inside the word
+      return false;
+    }
   }
   cursor = {at, false, false};
   // skipWord skips the word of a failed reading; returns false when it

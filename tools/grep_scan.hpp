@@ -344,17 +344,11 @@ bool forEachEitherAddressByteByByte(std::string_view line, Visit4&& visit4, Visi
   return false;
 }
 
-namespace scan {
-
-// isMark returns whether c is a dot or a colon: every reading of either
-// family that gets anywhere reaches one within its first five bytes.
-[[nodiscard]] constexpr bool isMark(char c) noexcept { return c == '.' || c == ':'; }
-
-}  // namespace scan
-
 // forEachEitherAddressInPart is forEachEitherAddressByteByByte over a part
-// of a line from the cursor on, driven by the dots and colons: from the
-// cursor to four bytes before the next one, every reading fails at once.
+// of a line from the cursor on, driven by the dots and colons (the marks):
+// every reading of either family that gets anywhere reaches one within its
+// first five bytes, so from the cursor to four bytes before the next mark
+// every reading fails at once.
 template <class Visit4, class Visit6>
 bool forEachEitherAddressInPart(std::string_view line, Part part, Cursor& cursor, Visit4&& visit4,
                                 Visit6&& visit6) {
@@ -378,9 +372,20 @@ bool forEachEitherAddressInPart(std::string_view line, Part part, Cursor& cursor
     cursor = {at, true, colons};
     return false;
   };
+  // The next dot and the next colon from at on, each found by memchr and
+  // looked for again only once the scan has passed it.
+  const auto nextOf = [&](char c, std::size_t from) {
+    const void* found = std::memchr(line.data() + from, c, line.size() - from);
+    return found == nullptr
+               ? line.size()
+               : static_cast<std::size_t>(static_cast<const char*>(found) - line.data());
+  };
+  std::size_t dot = nextOf('.', at);
+  std::size_t colon = nextOf(':', at);
   while (at < line.size()) {
-    std::size_t mark = at;
-    while (mark < line.size() && !scan::isMark(line[mark])) ++mark;
+    if (dot < at) dot = nextOf('.', at);
+    if (colon < at) colon = nextOf(':', at);
+    const std::size_t mark = std::min(dot, colon);
     if (mark == line.size()) break;
     std::size_t start = mark;
     while (start > at && mark - start < 4 && scan::isHexDigit(line[start - 1])) --start;

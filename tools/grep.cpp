@@ -154,14 +154,19 @@ class GrepRun {
     drain();
     std::string pending;
     std::string escaped;
-    spool.forEachChunk([&](std::string_view chunk) {
-      pending += chunk;
-      const std::size_t cut = wholeSequences(pending);
-      escaped.clear();
-      appendJsonString(escaped, std::string_view(pending).substr(0, cut));
-      out_->write(std::string_view(escaped).substr(1, escaped.size() - 2));
-      pending.erase(0, cut);
-    });
+    try {
+      spool.forEachChunk([&](std::string_view chunk) {
+        pending += chunk;
+        const std::size_t cut = wholeSequences(pending);
+        escaped.clear();
+        appendJsonString(escaped, std::string_view(pending).substr(0, cut));
+        out_->write(std::string_view(escaped).substr(1, escaped.size() - 2));
+        pending.erase(0, cut);
+      });
+    } catch (const Refusal&) {
+      out_->write("\"");  // the document is finished after the string
+      throw;
+    }
     escaped.clear();
     appendJsonString(escaped, pending);
     out_->write(std::string_view(escaped).substr(1));

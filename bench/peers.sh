@@ -29,6 +29,7 @@ done
 
 echo "peers.sh: making the data in $work" >&2
 python3 - <<'PY'
+import ipaddress
 import random
 r = random.Random(20261221)
 def dotted(v): return "%d.%d.%d.%d" % (v >> 24, (v >> 16) & 255, (v >> 8) & 255, v & 255)
@@ -50,6 +51,38 @@ if True:
             for i in range(10**5):
                 lines.append("Dec 21 01:%02d:%02d gw sshd[%d]: Failed password from %s port %d\n"
                              % (i % 60, chunk % 60, 1000 + i, dotted(r.getrandbits(32)), r.randint(1024, 65535)))
+            f.write("".join(lines))
+    # The mixed set: 5 * 10^4 IPv4 blocks as above and 5 * 10^4 IPv6 blocks,
+    # /32 to /64 under 2000::/4 and /48 to /128 under 2001:db8::/32.
+    def v6(v):
+        return ":".join("%x" % ((v >> (112 - 16 * i)) & 0xFFFF) for i in range(8))
+    with open("mixed-set.txt", "w") as f:
+        for _ in range(5 * 10**4):
+            length = r.randint(16, 32)
+            v = r.getrandbits(32) & ((0xFFFFFFFF << (32 - length)) & 0xFFFFFFFF)
+            f.write("%s/%d\n" % (dotted(v), length))
+        for i in range(5 * 10**4):
+            if i % 2:
+                length = r.randint(32, 64)
+                v = (0x2 << 124) | r.getrandbits(124)
+            else:
+                length = r.randint(48, 128)
+                v = (0x20010DB8 << 96) | r.getrandbits(96)
+            v &= ((1 << 128) - 1) ^ ((1 << (128 - length)) - 1)
+            f.write("%s/%d\n" % (v6(v), length))
+    # The mixed log: 2 * 10^6 lines, half of them with an IPv6 address
+    # (compressed as servers write them) and half with an IPv4 one.
+    with open("mixed-log.txt", "w") as f:
+        for chunk in range(20):
+            lines = []
+            for i in range(10**5):
+                if i % 2:
+                    v = (0x20010DB8 << 96) | r.getrandbits(96) if i % 4 == 1 else (0x2 << 124) | r.getrandbits(124)
+                    address = str(ipaddress.IPv6Address(v))
+                else:
+                    address = dotted(r.getrandbits(32))
+                lines.append("Dec 21 01:%02d:%02d gw sshd[%d]: Failed password from %s port %d\n"
+                             % (i % 60, chunk % 60, 1000 + i, address, r.randint(1024, 65535)))
             f.write("".join(lines))
 PY
 
@@ -81,6 +114,9 @@ job all6-slash104 "$quarvel all 2001:db8::/104" "$quarvel all 10.0.0.0/8"
 grep_job=("$quarvel grep set.txt log.txt")
 have grepcidr && grep_job+=("grepcidr -f set.txt log.txt")
 job grep-log "${grep_job[@]}"
+grep_mixed_job=("$quarvel grep mixed-set.txt mixed-log.txt")
+have grepcidr && grep_mixed_job+=("grepcidr -f mixed-set.txt mixed-log.txt")
+job grep-mixed "${grep_mixed_job[@]}"
 # hyperfine -N cannot redirect: summarize reads the file through sh. The
 # addresses share their first bits, so every line is read by both.
 summarize_job=("sh -c '$quarvel summarize - < consecutive.txt'")
@@ -97,12 +133,14 @@ goals = {
     ("aggregate-consecutive", "iprange"): 0.5,
     ("all-slash8", "prips"): 0.1,
     ("all-slash8", "baseline"): 0.5,
-    ("grep-log", "grepcidr"): 0.3,
+    ("grep-log", "grepcidr"): 0.1,
+    ("grep-mixed", "grepcidr"): 0.3,
     ("summarize-stdin", "baseline"): 0.3,
 }
 print("| job | quarvel | other | other's time | ratio | goal | met |")
 print("|---|---|---|---|---|---|---|")
-for job in ["aggregate-random", "aggregate-consecutive", "all-slash8", "grep-log", "summarize-stdin"]:
+for job in ["aggregate-random", "aggregate-consecutive", "all-slash8", "grep-log", "grep-mixed",
+            "summarize-stdin"]:
     path = os.path.join(results, job + ".json")
     if not os.path.exists(path):
         continue
@@ -140,6 +178,10 @@ if [ -x /usr/bin/time ]; then
   peak "split 0.0.0.0/8 32" "$quarvel" split 0.0.0.0/8 32
   peak "summarize - (10^6 lines)" sh -c "$quarvel summarize - < consecutive.txt"
   peak "grep (10^5-entry set, 10^7-line log)" "$quarvel" grep set.txt log.txt
+  peak "grep (10^5-entry mixed set, 2*10^6-line log)" "$quarvel" grep mixed-set.txt mixed-log.txt
+  # One line of 1 GB with one address at its end, read from a pipe.
+  peak "grep (one 1 GB line, from a pipe)" sh -c \
+    "{ head -c 1000000000 /dev/zero | tr '\\0' x; echo ' 10.0.0.1'; } | $quarvel grep 10.0.0.0/8"
   peak "aggregate --count set.txt (the set alone)" "$quarvel" aggregate --count set.txt
   peak "aggregate random.txt (holds 10^6 entries)" "$quarvel" aggregate random.txt
 else

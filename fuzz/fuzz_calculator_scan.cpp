@@ -1,15 +1,19 @@
-// fuzz_calculator_scan: arbitrary bytes through grep's scan of a log line:
-// the dot-driven scan must find exactly the addresses the literal
-// byte-by-byte scan finds, in order.
+// fuzz_calculator_scan: arbitrary bytes through grep's scans of a log line,
+// for IPv4 sets, IPv6 sets and sets of both: each fast scan (driven by the
+// dots, the colons, or both) must find exactly the addresses its literal
+// byte-by-byte scan finds, in order, over the whole line and over the line
+// read in parts as grep reads a long one (the part sizes drawn from the
+// input's first byte).
 #include "grep_scan.hpp"
 
 #include <quarvel/quarvel.hpp>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "fuzz_support.hpp"
@@ -18,27 +22,107 @@ namespace {
 
 using quarvel::fuzz::fail;
 using quarvel::fuzz::printable;
+namespace cli = quarvel::cli;
 
-[[nodiscard]] std::vector<std::uint32_t> addressesOf(std::string_view line, bool literal) {
-  std::vector<std::uint32_t> found;
-  const auto visit = [&](quarvel::Ipv4 address) {
-    found.push_back(address.value());
-    return false;
-  };
-  if (literal) {
-    (void)quarvel::cli::forEachAddressByteByByte(line, visit);
-  } else {
-    (void)quarvel::cli::forEachAddress(line, visit);
+enum class Families { v4, v6, both };
+
+using Found = std::vector<std::pair<int, std::string>>;
+
+// Collector gathers what a scan visits.
+struct Collector {
+  Found found;
+  [[nodiscard]] auto four() {
+    return [this](quarvel::Ipv4 a) {
+      found.emplace_back(4, quarvel::toString(a));
+      return false;
+    };
   }
-  return found;
+  [[nodiscard]] auto six() {
+    return [this](quarvel::Ipv6 a) {
+      found.emplace_back(6, quarvel::toString(a));
+      return false;
+    };
+  }
+};
+
+[[nodiscard]] Found literal(std::string_view line, Families families) {
+  Collector c;
+  switch (families) {
+    case Families::v4:
+      (void)cli::forEachAddressByteByByte(line, c.four());
+      break;
+    case Families::v6:
+      (void)cli::forEachAddress6ByteByByte(line, c.six());
+      break;
+    case Families::both:
+      (void)cli::forEachEitherAddressByteByByte(line, c.four(), c.six());
+      break;
+  }
+  return std::move(c.found);
+}
+
+// inParts scans the line in parts of at least kLookahead new bytes past
+// what the scan before kept, plus up to `extra` more.
+[[nodiscard]] Found inParts(std::string_view line, Families families, std::size_t extra) {
+  Collector c;
+  cli::Cursor cursor;
+  std::size_t from = 0;
+  std::size_t step = 0;
+  while (true) {
+    const std::size_t end = std::min(
+        line.size(), from + cursor.at + cli::scan::kLookahead + (step++ * 7) % (extra + 1));
+    const std::string_view part = line.substr(from, end - from);
+    const cli::Part which = end == line.size() ? cli::Part::last : cli::Part::more;
+    switch (families) {
+      case Families::v4:
+        (void)cli::forEachAddressInPart(part, which, cursor, c.four());
+        break;
+      case Families::v6:
+        (void)cli::forEachAddress6InPart(part, which, cursor, c.six());
+        break;
+      case Families::both:
+        (void)cli::forEachEitherAddressInPart(part, which, cursor, c.four(), c.six());
+        break;
+    }
+    if (which == cli::Part::last) return std::move(c.found);
+    if (part.size() - cursor.at >= cli::scan::kLookahead) {
+      fail("a part kept more than the lookahead of \"" + printable(line) + "\"");
+    }
+    from += cursor.at;
+    cursor.at = 0;
+  }
+}
+
+[[nodiscard]] Found whole(std::string_view line, Families families) {
+  Collector c;
+  cli::Cursor cursor;
+  switch (families) {
+    case Families::v4:
+      (void)cli::forEachAddress(line, c.four());
+      break;
+    case Families::v6:
+      (void)cli::forEachAddress6(line, c.six());
+      break;
+    case Families::both:
+      (void)cli::forEachEitherAddressInPart(line, cli::Part::last, cursor, c.four(), c.six());
+      break;
+  }
+  return std::move(c.found);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  if (addressesOf(text, false) != addressesOf(text, true)) {
-    fail("the dot scan and the byte scan disagree on \"" + printable(text) + "\"");
+  const std::size_t extra = size == 0 ? 0 : data[0] % 97;
+  for (const Families families : {Families::v4, Families::v6, Families::both}) {
+    const Found want = literal(text, families);
+    if (whole(text, families) != want) {
+      fail("the fast scan and the byte scan disagree on \"" + printable(text) + "\"");
+    }
+    if (inParts(text, families, extra) != want) {
+      fail("the scan in parts and the byte scan disagree on \"" + printable(text) + "\"");
+    }
   }
   return 0;
 }

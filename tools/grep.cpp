@@ -4,14 +4,18 @@
 #include "diagnostics.hpp"
 #include "grep_scan.hpp"
 #include "input.hpp"
+#include "json.hpp"
 #include "lists.hpp"
 
 #include <quarvel/quarvel.hpp>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,13 +47,66 @@ struct GrepInputs {
   return inputs;
 }
 
-[[nodiscard]] AddressSet setOf(const GrepInputs& inputs, const Invocation& invocation) {
+[[nodiscard]] IpSet setOf(const GrepInputs& inputs, const Invocation& invocation) {
   if (inputs.sets.size() == 1) return setOperand(inputs.sets.front(), invocation);
-  AddressSet::Builder builder;
-  for (const std::string& block : invocation.patterns) builder.add(entryOf(block, invocation));
+  IpSet::Builder builder;
+  for (const std::string& block : invocation.patterns)
+    addEntry(entryOf(block, invocation), builder);
   for (const std::string& file : invocation.files) addList(file, invocation, builder);
   return builder.build();
 }
+
+// wholeSequences returns the length of the longest start of bytes that
+// does not end inside a UTF-8 sequence: it leaves out a lead byte at most
+// three bytes from the end and the continuation bytes after it.
+[[nodiscard]] std::size_t wholeSequences(std::string_view bytes) noexcept {
+  for (std::size_t back = 1; back <= std::min<std::size_t>(3, bytes.size()); ++back) {
+    const auto byte = static_cast<unsigned char>(bytes[bytes.size() - back]);
+    if ((byte & 0xC0U) == 0x80U) continue;  // a continuation byte
+    const std::size_t want = byte >= 0xF0U ? 4 : byte >= 0xE0U ? 3 : byte >= 0xC0U ? 2 : 1;
+    return want > back ? bytes.size() - back : bytes.size();
+  }
+  return bytes.size();
+}
+
+// Spool holds a text line too long for the reader's block in a temporary
+// file, so that grep decides on a line of any length in bounded memory and
+// then writes it out, or drops it.
+class Spool {
+ public:
+  Spool() : file_(std::tmpfile()) {
+    if (file_ == nullptr)
+      throw Refusal(std::string("cannot make a temporary file: ") + errorText(errno));
+  }
+  Spool(const Spool&) = delete;
+  Spool& operator=(const Spool&) = delete;
+  ~Spool() { (void)std::fclose(file_); }
+
+  void add(std::string_view bytes) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) fail();
+  }
+
+  // forEachChunk calls use with the line's bytes, in order, in chunks of
+  // at most a block.
+  template <class Use>
+  void forEachChunk(Use&& use) {
+    if (std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0) fail();
+    std::vector<char> chunk(std::size_t{1} << 16U);
+    while (true) {
+      const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), file_);
+      if (n > 0) use(std::string_view(chunk.data(), n));
+      if (n < chunk.size()) break;
+    }
+    if (std::ferror(file_) != 0) fail();
+  }
+
+ private:
+  [[noreturn]] static void fail() {
+    throw Refusal(std::string("cannot keep a long line in a temporary file: ") + errorText(errno));
+  }
+
+  std::FILE* file_;
+};
 
 // GrepRun writes the selected lines as they are found, or their number at
 // the end; its JSON document is finished even when an input fails midway,
@@ -79,6 +136,40 @@ class GrepRun {
     std::copy(line.begin(), line.end(), at);
     at[line.size()] = '\n';
     out_->advance(line.size() + 1);
+  }
+
+  // selectSpooled selects a line held in a spool.
+  void selectSpooled(Spool& spool) {
+    ++selected_;
+    if (invocation_->count) return;
+    if (!invocation_->json) {
+      spool.forEachChunk([&](std::string_view chunk) { out_->write(chunk); });
+      out_->write("\n");
+      return;
+    }
+    // The string goes out escaped chunk by chunk, each cut after a whole
+    // UTF-8 sequence so that the escaping reads every character whole.
+    json_.value(std::string_view{});
+    text_.pop_back();  // the closing quote, written after the chunks
+    drain();
+    std::string pending;
+    std::string escaped;
+    try {
+      spool.forEachChunk([&](std::string_view chunk) {
+        pending += chunk;
+        const std::size_t cut = wholeSequences(pending);
+        escaped.clear();
+        appendJsonString(escaped, std::string_view(pending).substr(0, cut));
+        out_->write(std::string_view(escaped).substr(1, escaped.size() - 2));
+        pending.erase(0, cut);
+      });
+    } catch (const Refusal&) {
+      out_->write("\"");  // the document is finished after the string
+      throw;
+    }
+    escaped.clear();
+    appendJsonString(escaped, pending);
+    out_->write(std::string_view(escaped).substr(1));
   }
 
   // finish ends the output; with a failure's message, the JSON document
@@ -130,8 +221,11 @@ class GrepRun {
 
 int runGrep(const Invocation& invocation, Output& out) {
   const GrepInputs inputs = inputsOf(invocation);
-  const AddressSet whole = setOf(inputs, invocation);
-  const AddressSetIndex set(whole);  // it reads whole, which outlives it
+  const IpSet whole = setOf(inputs, invocation);
+  // The indexes read whole, which outlives them.
+  const AddressSetIndex v4(whole.ipv4());
+  const AddressSetIndex6 v6(whole.ipv6());
+  const GrepSet set{whole.ipv4().empty() ? nullptr : &v4, whole.ipv6().empty() ? nullptr : &v6};
   GrepRun run(invocation, out);
   // As grepcidr: -v selects the lines that hold addresses, none of the set.
   const Holding wanted = invocation.invert ? Holding::outside : Holding::inside;
@@ -140,7 +234,32 @@ int runGrep(const Invocation& invocation, Output& out) {
       LineReader lines(input, LineMode::text);
       std::string_view line;
       while (lines.next(line)) {
-        if (holdingOf(line, set) == wanted) run.select(line);
+        if (!lines.continued()) {
+          if (holdingOf(line, set) == wanted) run.select(line);
+          continue;
+        }
+        // A line longer than the block: scanned part by part, each part
+        // starting with the bytes the scan of the one before kept.
+        std::optional<Spool> spool;
+        if (!invocation.count) spool.emplace();
+        LineScan scan(set);
+        std::string_view part = line;
+        std::size_t kept = 0;
+        while (true) {
+          if (spool) spool->add(part.substr(kept));
+          const bool last = !lines.continued();
+          scan.scan(part, last ? Part::last : Part::more);
+          if (last) break;
+          kept = part.size() - scan.keep(part.size());
+          lines.more(part, kept);
+        }
+        if (scan.holding() == wanted) {
+          if (spool) {
+            run.selectSpooled(*spool);
+          } else {
+            run.select({});
+          }
+        }
       }
     }
   } catch (const ReaderGone&) {

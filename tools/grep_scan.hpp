@@ -4,11 +4,14 @@
 #include "characters.hpp"
 
 #include <quarvel/ipv4.hpp>
+#include <quarvel/ipv6.hpp>
 #include <quarvel/set.hpp>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 namespace quarvel::cli {
@@ -63,11 +66,81 @@ struct Attempt {
   return attempt;
 }
 
+// isWordByte6 returns whether c belongs to a word a bad IPv6 address may be
+// part of: a letter, a digit, a dot or a colon.
+[[nodiscard]] constexpr bool isWordByte6(char c) noexcept { return isWordByte(c) || c == ':'; }
+
+[[nodiscard]] constexpr bool isHexDigit(char c) noexcept {
+  return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// isRunByte returns whether c may stand in an IPv6 address text.
+[[nodiscard]] constexpr bool isRunByte(char c) noexcept {
+  return isHexDigit(c) || c == ':' || c == '.';
+}
+
+// kLongestIpv6 is the longest IPv6 text: six groups and a dotted quad.
+inline constexpr std::size_t kLongestIpv6 = 45;
+
+// kLookahead is how far past the start of a reading of either family the
+// scan may look: the longest address and the byte after it fit.
+inline constexpr std::size_t kLookahead = 64;
+
+// Attempt6 is one reading of an IPv6 address at a place in a line.
+struct Attempt6 {
+  std::size_t end = 0;  // past the address read, when ok
+  Ipv6 value;
+  bool ok = false;
+};
+
+// startsPastColon returns whether a reading of an IPv6 address at `at` gets
+// past its first colon: up to four hex digits then a colon, or "::" then a
+// hex digit. Every other reading fails at once and the scan moves on by one.
+[[nodiscard]] inline bool startsPastColon(std::string_view line, std::size_t at) noexcept {
+  if (isHexDigit(line[at])) {
+    std::size_t p = at;
+    while (p < line.size() && p - at < 4 && isHexDigit(line[p])) ++p;
+    return p < line.size() && line[p] == ':';
+  }
+  return line.compare(at, 2, "::") == 0 && at + 2 < line.size() && isHexDigit(line[at + 2]);
+}
+
+// attempt6At reads the IPv6 address at `at`, where startsPastColon holds:
+// the longest run of hex digits, colons and dots there, read by the
+// library's IPv6 reader, and no letter right after it.
+[[nodiscard]] inline Attempt6 attempt6At(std::string_view line, std::size_t at) noexcept {
+  Attempt6 attempt;
+  std::size_t q = at;
+  const std::size_t longest = std::min(line.size(), at + kLongestIpv6 + 1);
+  while (q < longest && isRunByte(line[q])) ++q;
+  if (q - at > kLongestIpv6 || (q < line.size() && isWordByte(line[q]))) return attempt;
+  const std::optional<Ipv6> value = tryParseIpv6(line.substr(at, q - at));
+  if (!value) return attempt;
+  attempt.ok = true;
+  attempt.end = q;
+  attempt.value = *value;
+  return attempt;
+}
+
 }  // namespace scan
 
-// forEachAddressByteByByte calls visit with each address written in the
-// line, found as grepcidr finds them: a reading may start at any digit; a
-// reading that fails before its first dot moves on by one byte, or to the
+// Cursor is where the scan of one family stands in a line read in parts:
+// the first byte not yet decided, and whether that byte is inside a word
+// the scan is skipping. A whole line is scanned from Cursor{}.
+struct Cursor {
+  std::size_t at = 0;
+  bool inWord = false;
+  bool colons = false;  // the word skipped may hold colons (an IPv6 one)
+};
+
+// Part says whether a part of a line is its last: a scan of a part that is
+// not stops before a reading that might need bytes beyond it, and leaves
+// the cursor there.
+enum class Part { last, more };
+
+// forEachAddressByteByByte calls visit with each IPv4 address written in
+// the line, found as grepcidr finds them: a reading may start at any digit;
+// a reading that fails before its first dot moves on by one byte, or to the
 // end of its digits when no fourth digit follows the first three; one that
 // fails after it skips the rest of its word (letters, digits and dots). It
 // stops when visit returns true, and returns whether it did. This is the
@@ -95,23 +168,36 @@ bool forEachAddressByteByByte(std::string_view line, Visit&& visit) {
   return false;
 }
 
-// forEachAddress is forEachAddressByteByByte driven by the dots: every
-// reading that gets anywhere crosses a dot, and the readings the byte scan
-// starts before the digits just ahead of a dot all fail before it without
-// moving anything. So it jumps from dot to dot (memchr), starting each
-// reading at most three digits before the dot, where the byte scan would.
+// forEachAddressInPart is forEachAddressByteByByte driven by the dots, over
+// a part of a line from the cursor on: every reading that gets anywhere
+// crosses a dot, and the readings the byte scan starts before the digits
+// just ahead of a dot all fail before it without moving anything. So it
+// jumps from dot to dot (memchr), starting each reading at most three
+// digits before the dot, where the byte scan would.
 template <class Visit>
-bool forEachAddress(std::string_view line, Visit&& visit) {
-  std::size_t at = 0;
+bool forEachAddressInPart(std::string_view line, Part part, Cursor& cursor, Visit&& visit) {
+  std::size_t at = cursor.at;
+  if (cursor.inWord) {
+    while (at < line.size() && scan::isWordByte(line[at])) ++at;
+    if (at == line.size()) {
+      cursor.at = at;  // still inside the word
+      return false;
+    }
+  }
+  cursor = {at, false};
   while (at < line.size()) {
     const void* found = std::memchr(line.data() + at, '.', line.size() - at);
-    if (found == nullptr) return false;
+    if (found == nullptr) break;
     const auto dot = static_cast<std::size_t>(static_cast<const char*>(found) - line.data());
     std::size_t start = dot;
     while (start > at && dot - start < 3 && isDigit(line[start - 1])) --start;
     if (start == dot) {
       at = dot + 1;  // no digit before this dot: nothing starts here
       continue;
+    }
+    if (part == Part::more && line.size() - start < scan::kLookahead) {
+      cursor.at = start;
+      return false;
     }
     const scan::Attempt attempt = scan::attemptAt(line, start);
     if (attempt.ok) {
@@ -121,8 +207,228 @@ bool forEachAddress(std::string_view line, Visit&& visit) {
       // From its digits to the dot, the reading cannot fail before the dot.
       at = start;
       while (at < line.size() && scan::isWordByte(line[at])) ++at;
+      if (at == line.size()) {
+        cursor = {at, true};
+        return false;
+      }
     }
   }
+  // The last digits may lead up to a dot in the next part.
+  cursor.at = part == Part::more ? std::max(at, line.size() - std::min<std::size_t>(line.size(), 3))
+                                 : line.size();
+  return false;
+}
+
+// forEachAddress is forEachAddressInPart over a whole line.
+template <class Visit>
+bool forEachAddress(std::string_view line, Visit&& visit) {
+  Cursor cursor;
+  return forEachAddressInPart(line, Part::last, cursor, visit);
+}
+
+// forEachAddress6ByteByByte calls visit with each IPv6 address written in
+// the line, found as grepcidr finds them: a reading may start at any hex
+// digit or "::"; one that fails before its first colon (see
+// scan::startsPastColon) moves on by one byte; one that gets past it reads
+// the whole run of hex digits, colons and dots, which must be an address
+// followed by no letter, and when it is not, skips the rest of its word
+// (letters, digits, dots and colons). A zone ("%eth0") or a bracket ends
+// the address. This is the literal scan; forEachAddress6 shortcuts it.
+template <class Visit>
+bool forEachAddress6ByteByByte(std::string_view line, Visit&& visit) {
+  std::size_t at = 0;
+  while (at < line.size()) {
+    if (!scan::startsPastColon(line, at)) {
+      ++at;
+      continue;
+    }
+    const scan::Attempt6 attempt = scan::attempt6At(line, at);
+    if (attempt.ok) {
+      if (visit(attempt.value)) return true;
+      at = attempt.end;
+    } else {
+      while (at < line.size() && scan::isWordByte6(line[at])) ++at;
+    }
+  }
+  return false;
+}
+
+// forEachAddress6InPart is forEachAddress6ByteByByte driven by the colons,
+// over a part of a line from the cursor on: a reading that gets past its
+// first colon starts at most four hex digits before it, or at it, so the
+// scan jumps from colon to colon (memchr).
+template <class Visit>
+bool forEachAddress6InPart(std::string_view line, Part part, Cursor& cursor, Visit&& visit) {
+  std::size_t at = cursor.at;
+  if (cursor.inWord) {
+    while (at < line.size() && scan::isWordByte6(line[at])) ++at;
+    if (at == line.size()) {
+      cursor.at = at;  // still inside the word
+      return false;
+    }
+  }
+  cursor = {at, false};
+  while (at < line.size()) {
+    const void* found = std::memchr(line.data() + at, ':', line.size() - at);
+    if (found == nullptr) break;
+    const auto colon = static_cast<std::size_t>(static_cast<const char*>(found) - line.data());
+    std::size_t start = colon;
+    while (start > at && colon - start < 4 && scan::isHexDigit(line[start - 1])) --start;
+    if (part == Part::more && line.size() - start < scan::kLookahead) {
+      cursor.at = start;
+      return false;
+    }
+    if (!scan::startsPastColon(line, start)) {
+      at = colon + 1;  // every reading from start to the colon fails at once
+      continue;
+    }
+    const scan::Attempt6 attempt = scan::attempt6At(line, start);
+    if (attempt.ok) {
+      if (visit(attempt.value)) return true;
+      at = attempt.end;
+    } else {
+      at = start;
+      while (at < line.size() && scan::isWordByte6(line[at])) ++at;
+      if (at == line.size()) {
+        cursor = {at, true};
+        return false;
+      }
+    }
+  }
+  // The last hex digits may lead up to a colon in the next part.
+  cursor.at = part == Part::more ? std::max(at, line.size() - std::min<std::size_t>(line.size(), 4))
+                                 : line.size();
+  return false;
+}
+
+// forEachAddress6 is forEachAddress6InPart over a whole line.
+template <class Visit>
+bool forEachAddress6(std::string_view line, Visit&& visit) {
+  Cursor cursor;
+  return forEachAddress6InPart(line, Part::last, cursor, visit);
+}
+
+// forEachEitherAddressByteByByte calls visit with each address of either
+// family written in the line, in one pass, as grepcidr finds them when its
+// set holds both families: at each byte, an IPv6 reading that gets past
+// its first colon is read as forEachAddress6ByteByByte reads it, else an
+// IPv4 reading at a digit as forEachAddressByteByByte reads it (moving on
+// by one byte where that fails before its dot). So the dotted quad of
+// "::ffff:10.0.0.1" is part of the IPv6 address, and no IPv4 address.
+template <class Visit4, class Visit6>
+bool forEachEitherAddressByteByByte(std::string_view line, Visit4&& visit4, Visit6&& visit6) {
+  std::size_t at = 0;
+  while (at < line.size()) {
+    if (scan::startsPastColon(line, at)) {
+      const scan::Attempt6 attempt = scan::attempt6At(line, at);
+      if (attempt.ok) {
+        if (visit6(attempt.value)) return true;
+        at = attempt.end;
+      } else {
+        while (at < line.size() && scan::isWordByte6(line[at])) ++at;
+      }
+    } else if (isDigit(line[at])) {
+      const scan::Attempt attempt = scan::attemptAt(line, at);
+      if (attempt.ok) {
+        if (visit4(Ipv4(attempt.value))) return true;
+        at = attempt.end;
+      } else if (attempt.pastDot) {
+        while (at < line.size() && scan::isWordByte(line[at])) ++at;
+      } else {
+        ++at;
+      }
+    } else {
+      ++at;
+    }
+  }
+  return false;
+}
+
+// forEachEitherAddressInPart is forEachEitherAddressByteByByte over a part
+// of a line from the cursor on, driven by the dots and colons (the marks):
+// every reading of either family that gets anywhere reaches one within its
+// first five bytes, so from the cursor to four bytes before the next mark
+// every reading fails at once.
+template <class Visit4, class Visit6>
+bool forEachEitherAddressInPart(std::string_view line, Part part, Cursor& cursor, Visit4&& visit4,
+                                Visit6&& visit6) {
+  std::size_t at = cursor.at;
+  if (cursor.inWord) {
+    const bool colons = cursor.colons;
+    while (at < line.size() && (colons ? scan::isWordByte6(line[at]) : scan::isWordByte(line[at])))
+      ++at;
+    if (at == line.size()) {
+      cursor.at = at;  // still inside the word
+      return false;
+    }
+  }
+  cursor = {at, false, false};
+  // skipWord skips the word of a failed reading; returns false when it
+  // runs to the end of the part.
+  const auto skipWord = [&](bool colons) {
+    while (at < line.size() && (colons ? scan::isWordByte6(line[at]) : scan::isWordByte(line[at])))
+      ++at;
+    if (at < line.size()) return true;
+    cursor = {at, true, colons};
+    return false;
+  };
+  // The next dot and the next colon from at on, each found by memchr and
+  // looked for again only once the scan has passed it.
+  const auto nextOf = [&](char c, std::size_t from) {
+    const void* found = std::memchr(line.data() + from, c, line.size() - from);
+    return found == nullptr
+               ? line.size()
+               : static_cast<std::size_t>(static_cast<const char*>(found) - line.data());
+  };
+  std::size_t dot = nextOf('.', at);
+  std::size_t colon = nextOf(':', at);
+  while (at < line.size()) {
+    if (dot < at) dot = nextOf('.', at);
+    if (colon < at) colon = nextOf(':', at);
+    const std::size_t mark = std::min(dot, colon);
+    if (mark == line.size()) break;
+    std::size_t start = mark;
+    while (start > at && mark - start < 4 && scan::isHexDigit(line[start - 1])) --start;
+    if (part == Part::more && line.size() - start < scan::kLookahead) {
+      cursor.at = start;
+      return false;
+    }
+    // The byte scan from start to the mark: the first reading that gets
+    // past its first mark decides; the others fail at once.
+    std::size_t next = mark + 1;
+    for (std::size_t s = start; s <= mark; ++s) {
+      if (scan::startsPastColon(line, s)) {
+        const scan::Attempt6 attempt = scan::attempt6At(line, s);
+        if (attempt.ok) {
+          if (visit6(attempt.value)) return true;
+          next = attempt.end;
+        } else {
+          at = s;
+          if (!skipWord(true)) return false;
+          next = at;
+        }
+        break;
+      }
+      if (isDigit(line[s])) {
+        const scan::Attempt attempt = scan::attemptAt(line, s);
+        if (attempt.ok) {
+          if (visit4(Ipv4(attempt.value))) return true;
+          next = attempt.end;
+          break;
+        }
+        if (attempt.pastDot) {
+          at = s;
+          if (!skipWord(false)) return false;
+          next = at;
+          break;
+        }
+      }
+    }
+    at = next;
+  }
+  // The last hex digits may lead up to a mark in the next part.
+  cursor.at = part == Part::more ? std::max(at, line.size() - std::min<std::size_t>(line.size(), 4))
+                                 : line.size();
   return false;
 }
 
@@ -130,15 +436,66 @@ bool forEachAddress(std::string_view line, Visit&& visit) {
 // set, or an address of the set.
 enum class Holding { none, outside, inside };
 
+// GrepSet is the set grep selects by: the index of each family it looks
+// for. As grepcidr, grep looks only for the families the set has: with an
+// IPv4 set, a line of IPv6 addresses alone holds none, and the dotted quad
+// of "::ffff:10.0.0.1" is an IPv4 address; with both, it is not.
+struct GrepSet {
+  const AddressSetIndex* v4 = nullptr;
+  const AddressSetIndex6* v6 = nullptr;
+};
+
+// LineScan decides what a line holds, from its parts in order.
+class LineScan {
+ public:
+  explicit LineScan(const GrepSet& set) noexcept : set_(&set) {}
+
+  // scan reads a part of the line: the whole line, or the bytes from
+  // keep() of the part before on, followed by more of the line.
+  void scan(std::string_view part, Part which) {
+    if (holding_ == Holding::inside) return;
+    const auto visit4 = [this](Ipv4 address) { return seen(set_->v4->contains(address)); };
+    const auto visit6 = [this](Ipv6 address) { return seen(set_->v6->contains(address)); };
+    if (set_->v4 != nullptr && set_->v6 != nullptr) {
+      (void)forEachEitherAddressInPart(part, which, v4_, visit4, visit6);
+      return;
+    }
+    if (set_->v4 != nullptr && forEachAddressInPart(part, which, v4_, visit4)) return;
+    if (set_->v6 != nullptr) (void)forEachAddress6InPart(part, which, v6_, visit6);
+  }
+
+  // keep returns the first byte of the part just scanned that the next
+  // scan must see again, and moves the cursors to count from it.
+  [[nodiscard]] std::size_t keep(std::size_t partSize) noexcept {
+    if (holding_ == Holding::inside) return partSize;
+    std::size_t from = partSize;
+    if (set_->v4 != nullptr) from = std::min(from, v4_.at);
+    // A scan of both families keeps its one cursor in v4_.
+    if (set_->v6 != nullptr && set_->v4 == nullptr) from = std::min(from, v6_.at);
+    v4_.at -= std::min(v4_.at, from);
+    v6_.at -= std::min(v6_.at, from);
+    return from;
+  }
+
+  [[nodiscard]] Holding holding() const noexcept { return holding_; }
+
+ private:
+  bool seen(bool inside) noexcept {
+    holding_ = inside ? Holding::inside : Holding::outside;
+    return inside;
+  }
+
+  const GrepSet* set_;
+  Cursor v4_;
+  Cursor v6_;
+  Holding holding_ = Holding::none;
+};
+
 // holdingOf returns what the line holds.
-[[nodiscard]] inline Holding holdingOf(std::string_view line, const AddressSetIndex& set) {
-  bool any = false;
-  const bool inside = forEachAddress(line, [&](Ipv4 address) {
-    any = true;
-    return set.contains(address);
-  });
-  if (inside) return Holding::inside;
-  return any ? Holding::outside : Holding::none;
+[[nodiscard]] inline Holding holdingOf(std::string_view line, const GrepSet& set) {
+  LineScan scan(set);
+  scan.scan(line, Part::last);
+  return scan.holding();
 }
 
 }  // namespace quarvel::cli

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -86,26 +87,44 @@ std::string_view LineReader::take(const char* start, std::size_t length) noexcep
   return line;
 }
 
-bool LineReader::gatherLongLine(std::string_view& line) {
-  long_.assign(buffer_.get() + begin_, end_ - begin_);
-  begin_ = end_ = 0;
-  while (refill()) {
-    const auto* newline = static_cast<const char*>(std::memchr(buffer_.get(), '\n', end_));
-    if (newline != nullptr) {
-      const auto at = static_cast<std::size_t>(newline - buffer_.get());
-      long_.append(buffer_.get(), at);
-      begin_ = at + 1;
-      line = take(long_.data(), long_.size());
-      return true;
+void LineReader::more(std::string_view& part, std::size_t keep) {
+  // The part before ends at begin_: its last bytes move to the front.
+  keep = std::min({keep, kMaxKeep, begin_});
+  std::memmove(buffer_.get(), buffer_.get() + begin_ - keep, keep);
+  begin_ = 0;
+  end_ = keep;
+  const char* newline = nullptr;
+  while (end_ < kBufferSize && newline == nullptr && !ended_) {
+    const std::size_t from = end_;
+    const ssize_t n = ::read(fd_, buffer_.get() + end_, kBufferSize - end_);
+    if (n < 0) {
+      if (errno != EINTR) failRead(errno);
+      continue;
     }
-    long_.append(buffer_.get(), end_);
-    begin_ = end_ = 0;
+    if (n == 0) {
+      ended_ = true;
+      break;
+    }
+    end_ += static_cast<std::size_t>(n);
+    newline = static_cast<const char*>(std::memchr(buffer_.get() + from, '\n', end_ - from));
   }
-  line = take(long_.data(), long_.size());
-  return true;
+  if (newline != nullptr) {
+    const auto at = static_cast<std::size_t>(newline - buffer_.get());
+    part = std::string_view(buffer_.get(), at);
+    begin_ = at + 1;
+    continued_ = false;
+    return;
+  }
+  part = std::string_view(buffer_.get(), end_);
+  begin_ = end_;
+  continued_ = !ended_;
 }
 
 bool LineReader::next(std::string_view& line) {
+  while (continued_) {
+    std::string_view rest;
+    more(rest, 0);
+  }
   // An entry line may carry a '\r' beyond its kMaxLine bytes.
   const std::size_t longest = mode_ == LineMode::entries ? kMaxLine + 1 : kBufferSize;
   std::size_t scanned = begin_;
@@ -125,7 +144,12 @@ bool LineReader::next(std::string_view& line) {
     }
     const std::size_t pending = end_ - begin_;
     if (pending > longest) failLength();
-    if (mode_ == LineMode::text && begin_ == 0 && end_ == kBufferSize) return gatherLongLine(line);
+    if (mode_ == LineMode::text && begin_ == 0 && end_ == kBufferSize) {
+      line = take(buffer_.get(), end_);
+      begin_ = end_;
+      continued_ = true;
+      return true;
+    }
     if (!refill()) {
       if (pending == 0) return false;
       line = take(buffer_.get() + begin_, pending);  // the last line has no newline

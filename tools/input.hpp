@@ -23,7 +23,7 @@ enum class LineMode { entries, text };
 // newline. The views stay valid until the next call. A read error or, for
 // entries, a line over kMaxLine throws Refusal naming the input, so no
 // failure ever looks like the end of the input. A text line longer than the
-// block is gathered in memory of its own size.
+// block comes in parts, so that no line of any length is held whole.
 class LineReader {
  public:
   // LineReader reads the named file, or standard input for "-". Throws
@@ -36,6 +36,14 @@ class LineReader {
   // next sets line to the next line and returns true, or returns false at
   // the end of the input. Throws Refusal as above.
   bool next(std::string_view& line);
+  // continued returns whether the text line last returned goes on: more
+  // gives the rest of it.
+  [[nodiscard]] bool continued() const noexcept { return continued_; }
+  // more sets part to the next part of a continued text line, which starts
+  // with the last `keep` bytes (at most kMaxKeep) of the part before.
+  // Throws Refusal as next does.
+  void more(std::string_view& part, std::size_t keep);
+  static constexpr std::size_t kMaxKeep = 4096;
   // lineNumber returns the number of the line last returned, from 1.
   [[nodiscard]] std::uint64_t lineNumber() const noexcept { return lineNumber_; }
   // name returns the input's name as messages show it.
@@ -53,8 +61,6 @@ class LineReader {
   [[noreturn]] void failLength();
   // take returns the line of the given bytes, as the mode wants it.
   [[nodiscard]] std::string_view take(const char* start, std::size_t length) noexcept;
-  // gatherLongLine reads on past a full block to the end of a text line.
-  bool gatherLongLine(std::string_view& line);
 
   std::string name_;
   int fd_ = -1;
@@ -65,7 +71,7 @@ class LineReader {
   std::size_t begin_ = 0;  // the first unread byte
   std::size_t end_ = 0;    // one past the last byte read
   std::uint64_t lineNumber_ = 0;
-  std::string long_;  // a text line longer than the block
+  bool continued_ = false;  // the text line last returned goes on
 };
 
 // trimmed returns text without the blanks (spaces and tabs) around it.

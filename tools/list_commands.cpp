@@ -12,23 +12,48 @@
 #include <cstdint>
 #include <numeric>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace quarvel::cli {
 
 namespace {
 
+// countJson writes the number of addresses of a set: a JSON number while
+// the set holds IPv4 addresses only (as always), else the exact count as a
+// decimal string, as no JSON reader keeps 128-bit numbers.
+void countJson(const IpSet& set, Json& json) {
+  if (set.ipv6().empty()) {
+    json.value(set.ipv4().size());
+  } else {
+    json.value(toString(set.size()));
+  }
+}
+
+// writeBlocks writes the fewest blocks of a set (with --ranges its runs),
+// IPv4 first.
+void writeBlocks(const IpSet& set, const Invocation& invocation, BlockWriter& blocks) {
+  if (invocation.ranges) {
+    for (const Interval run : set.ipv4().intervals()) blocks.add(run);
+    for (const Interval6 run : set.ipv6().intervals()) blocks.add(run);
+  } else {
+    for (const Prefix block : set.ipv4().prefixes()) blocks.add(block);
+    for (const Prefix6 block : set.ipv6().prefixes()) blocks.add(block);
+  }
+}
+
 // writeSet writes the fewest blocks of a set (with --ranges its runs as
-// first-last lines), or with --count its number of addresses.
-void writeSet(const AddressSet& set, const Invocation& invocation, Output& out) {
+// first-last lines), IPv4 first, or with --count its number of addresses.
+void writeSet(const IpSet& set, const Invocation& invocation, Output& out) {
   if (invocation.count && !invocation.json) {
-    out.line(std::to_string(set.size()));
+    out.line(toString(set.size()));
     return;
   }
   std::string text;
   Json json(text);
   if (invocation.json) {
-    json.open('{').key("addresses").value(set.size());
+    json.open('{').key("addresses");
+    countJson(set, json);
     if (invocation.count) {
       json.close();
       writeJson(text, out);
@@ -37,15 +62,38 @@ void writeSet(const AddressSet& set, const Invocation& invocation, Output& out) 
     json.key(invocation.ranges ? "ranges" : "blocks");
   }
   BlockWriter blocks(out, invocation.json ? &json : nullptr, &text);
-  if (invocation.ranges) {
-    for (const Interval run : set.intervals()) blocks.add(run);
-  } else {
-    for (const Prefix block : set.prefixes()) blocks.add(block);
-  }
+  writeBlocks(set, invocation, blocks);
   blocks.finish();
   if (invocation.json) {
     json.close();
     writeJson(text, out);
+  }
+}
+
+// writeSides writes the blocks of two disjoint sets of one family in
+// address order, each marked with its side.
+template <class A>
+void writeSides(const BasicAddressSet<A>& first, const BasicAddressSet<A>& second,
+                std::string& text, Output& out) {
+  const BasicPrefixCover<A> left = first.prefixes();
+  const BasicPrefixCover<A> right = second.prefixes();
+  auto l = left.begin();
+  auto r = right.begin();
+  while (l != left.end() || r != right.end()) {
+    const bool fromLeft = r == right.end() || (l != left.end() && (*l).network() < (*r).network());
+    const BasicPrefix<A> block = fromLeft ? *l : *r;
+    text += fromLeft ? "< " : "> ";
+    text += toString(block);
+    text += '\n';
+    if (fromLeft) {
+      ++l;
+    } else {
+      ++r;
+    }
+    if (text.size() >= Output::kCapacity / 2) {
+      out.write(text);
+      text.clear();
+    }
   }
 }
 
@@ -97,15 +145,19 @@ struct Need {
 int runSetAlgebra(const Invocation& invocation, Output& out) {
   const std::vector<std::string>& sets = invocation.operands;
   refuseStandardInputTwice(sets);
-  AddressSet result;
+  IpSet result;
   if (invocation.command == Command::aggregate) {
-    AddressSet::Builder builder;
-    if (sets.empty()) addList("-", invocation, builder);
-    for (const std::string& set : sets) addSetOperand(set, invocation, builder);
-    result = builder.build();
+    // One list is its own union: only several take a second build.
+    if (sets.size() <= 1) {
+      result = setOperand(sets.empty() ? std::string("-") : sets.front(), invocation);
+    } else {
+      IpSet::Builder builder;
+      for (const std::string& set : sets) addSetOperand(set, invocation, builder);
+      result = builder.build();
+    }
   } else {
-    const AddressSet first = setOperand(sets[0], invocation);
-    const AddressSet second = setOperand(sets[1], invocation);
+    const IpSet first = setOperand(sets[0], invocation);
+    const IpSet second = setOperand(sets[1], invocation);
     result = invocation.command == Command::intersect ? intersect(first, second)
                                                       : subtract(first, second);
   }
@@ -115,59 +167,44 @@ int runSetAlgebra(const Invocation& invocation, Output& out) {
 
 int runDiff(const Invocation& invocation, Output& out) {
   refuseStandardInputTwice(invocation.operands);
-  const AddressSet first = setOperand(invocation.operands[0], invocation);
-  const AddressSet second = setOperand(invocation.operands[1], invocation);
-  const AddressSet onlyFirst = subtract(first, second);
-  const AddressSet onlySecond = subtract(second, first);
-  const std::uint64_t differ = onlyFirst.size() + onlySecond.size();
-  const int status = differ == 0 ? 0 : 1;
+  const IpSet first = setOperand(invocation.operands[0], invocation);
+  const IpSet second = setOperand(invocation.operands[1], invocation);
+  const IpSet onlyFirst = subtract(first, second);
+  const IpSet onlySecond = subtract(second, first);
+  const IpSet differ = unite(onlyFirst, onlySecond);
+  const int status = differ.empty() ? 0 : 1;
   if (invocation.count) {
     if (invocation.json) {
       std::string text;
       Json json(text);
-      json.open('{').key("addresses").value(differ).close();
+      json.open('{').key("addresses");
+      countJson(differ, json);
+      json.close();
       writeJson(text, out);
     } else {
-      out.line(std::to_string(differ));
+      out.line(toString(differ.size()));
     }
     return status;
   }
+  std::string text;
   if (invocation.json) {
-    std::string text;
     Json json(text);
-    json.open('{').key("addresses").value(differ);
+    json.open('{').key("addresses");
+    countJson(differ, json);
     for (const auto& [name, set] :
          {std::pair{"onlyFirst", &onlyFirst}, std::pair{"onlySecond", &onlySecond}}) {
-      json.key(name).open('[');
-      for (const Prefix block : set->prefixes()) json.value(toString(block));
-      json.close();
+      json.key(name);
+      BlockWriter blocks(out, &json, &text);
+      for (const Prefix block : set->ipv4().prefixes()) blocks.add(block);
+      for (const Prefix6 block : set->ipv6().prefixes()) blocks.add(block);
+      blocks.finish();
     }
     json.close();
     writeJson(text, out);
     return status;
   }
-  // Both sides in address order, each block marked with its side.
-  PrefixCover left = onlyFirst.prefixes();
-  PrefixCover right = onlySecond.prefixes();
-  auto l = left.begin();
-  auto r = right.begin();
-  std::string text;
-  while (l != left.end() || r != right.end()) {
-    const bool fromLeft = r == right.end() || (l != left.end() && (*l).network() < (*r).network());
-    const Prefix block = fromLeft ? *l : *r;
-    text += fromLeft ? "< " : "> ";
-    text += toString(block);
-    text += '\n';
-    if (fromLeft) {
-      ++l;
-    } else {
-      ++r;
-    }
-    if (text.size() >= Output::kCapacity / 2) {
-      out.write(text);
-      text.clear();
-    }
-  }
+  writeSides(onlyFirst.ipv4(), onlySecond.ipv4(), text, out);
+  writeSides(onlyFirst.ipv6(), onlySecond.ipv6(), text, out);
   out.write(text);
   return status;
 }
@@ -309,10 +346,11 @@ int runPlan(const Invocation& invocation, Output& out) {
 
 int runContains(const Invocation& invocation, Output& out) {
   const std::string& where = invocation.operands[0];
-  const AddressSet set = setOperand(where, invocation);
+  const IpSet set = setOperand(where, invocation);
   std::vector<bool> answers;
   for (std::size_t i = 1; i < invocation.operands.size(); ++i) {
-    answers.push_back(set.contains(entryOf(invocation.operands[i], invocation)));
+    answers.push_back(std::visit([&](auto entry) { return set.contains(entry); },
+                                 entryOf(invocation.operands[i], invocation)));
   }
   const bool every = std::all_of(answers.begin(), answers.end(), [](bool in) { return in; });
   std::string text;

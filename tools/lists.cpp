@@ -9,7 +9,9 @@
 #include <sys/stat.h>
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <string>
+#include <type_traits>
 
 namespace quarvel::cli {
 
@@ -26,18 +28,29 @@ namespace {
          isDigit(line.back());
 }
 
-// RunMerger hands entries to a builder, joining each to the one before when
-// it starts inside it or right after it: a sorted list reaches the builder
-// as its few runs, so it costs neither the sort nor the memory of its lines.
+// isIpv6Entry returns whether an entry is of the IPv6 family: only an IPv6
+// text has a ':'.
+[[nodiscard]] bool isIpv6Entry(std::string_view text) noexcept {
+  return text.find(':') != std::string_view::npos;
+}
+
+// RunMerger hands entries of one family to a builder, joining each to the
+// one before when it starts inside it or right after it: a sorted list
+// reaches the builder as its few runs, so it costs neither the sort nor the
+// memory of its lines.
+template <class A>
 class RunMerger {
  public:
-  explicit RunMerger(AddressSet::Builder& builder) noexcept : builder_(&builder) {}
+  using Builder = typename BasicAddressSet<A>::Builder;
+  using Run = BasicInterval<A>;
+
+  explicit RunMerger(Builder& builder) noexcept : builder_(&builder) {}
   RunMerger(const RunMerger&) = delete;
   RunMerger& operator=(const RunMerger&) = delete;
 
-  void add(Interval entry) {
+  void add(Run entry) {
     if (any_ && pending_.first <= entry.first &&
-        entry.first.value() <= std::uint64_t{pending_.last.value()} + 1) {
+        (entry.first <= pending_.last || nextAddress(pending_.last) == entry.first)) {
       pending_.last = std::max(pending_.last, entry.last);
       return;
     }
@@ -51,23 +64,85 @@ class RunMerger {
   }
 
  private:
-  AddressSet::Builder* builder_;
-  Interval pending_;
+  Builder* builder_;
+  Run pending_;
   bool any_ = false;  // pending_ holds a run
 };
+
+// FamilyRuns reads a list into a builder of each family. Each builder makes
+// room for the lines a file of its family alone would have, once its
+// family's first entry comes: a file of one family reserves nothing for the
+// other.
+class FamilyRuns {
+ public:
+  explicit FamilyRuns(std::uint64_t sizeHint) noexcept : sizeHint_(sizeHint) {}
+
+  void add(Interval entry) {
+    if (!reserved4_) {
+      // A line costs at least eight bytes ("1.2.3.4" and its newline).
+      v4_.reserve(reserveFor(12));
+      reserved4_ = true;
+    }
+    runs4_.add(entry);
+  }
+  void add(Interval6 entry) {
+    if (!reserved6_) {
+      v6_.reserve(reserveFor(24));
+      reserved6_ = true;
+    }
+    runs6_.add(entry);
+  }
+  [[nodiscard]] IpSet build() {
+    runs4_.flush();
+    runs6_.flush();
+    return {v4_.build(), v6_.build()};
+  }
+
+ private:
+  [[nodiscard]] std::size_t reserveFor(std::uint64_t bytesPerLine) const noexcept {
+    constexpr std::uint64_t kMostReserved = std::uint64_t{1} << 24U;
+    return static_cast<std::size_t>(std::min(sizeHint_ / bytesPerLine, kMostReserved));
+  }
+
+  std::uint64_t sizeHint_;
+  AddressSet::Builder v4_;
+  AddressSet6::Builder v6_;
+  RunMerger<Ipv4> runs4_{v4_};
+  RunMerger<Ipv6> runs6_{v6_};
+  bool reserved4_ = false;
+  bool reserved6_ = false;
+};
+
+[[nodiscard]] bool isHexDigit(char c) noexcept {
+  return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 
 // looksLikeEntry returns whether text is made of what entries are made of
 // and starts as one: anything else is taken for a file name.
 [[nodiscard]] bool looksLikeEntry(std::string_view text) noexcept {
-  if (text.empty() || !isDigit(text.front())) return false;
-  return std::all_of(text.begin(), text.end(), [](char c) {
+  if (text.empty()) return false;
+  const auto part = [](char c) {
     return isDigit(c) || c == '.' || c == '/' || c == '-' || c == ' ' || c == '\t';
-  });
+  };
+  if (isIpv6Entry(text)) {
+    return std::all_of(text.begin(), text.end(),
+                       [&](char c) { return part(c) || isHexDigit(c) || c == ':'; });
+  }
+  return isDigit(text.front()) && std::all_of(text.begin(), text.end(), part);
 }
 
-[[nodiscard]] Interval setEntry(const std::string& text, const Invocation& invocation) {
-  if (const std::optional<Interval> entry =
-          tryParseEntry(trimmed(text), Spelling::strict, entryOptions(invocation))) {
+[[nodiscard]] std::optional<IpInterval> tryEntryOf(std::string_view text,
+                                                   EntryOptions options) noexcept {
+  if (isIpv6Entry(text)) {
+    if (const std::optional<Interval6> entry = tryParseEntry6(text, options)) return *entry;
+  } else if (const std::optional<Interval> entry = tryParseEntry(text, Spelling::strict, options)) {
+    return *entry;
+  }
+  return std::nullopt;
+}
+
+[[nodiscard]] IpInterval setEntry(const std::string& text, const Invocation& invocation) {
+  if (const std::optional<IpInterval> entry = tryEntryOf(trimmed(text), entryOptions(invocation))) {
     return *entry;
   }
   if (!looksLikeEntry(trimmed(text))) {
@@ -102,13 +177,17 @@ std::string_view entryText(std::string_view line) noexcept {
   return trimmed(line);
 }
 
-Interval entryOf(std::string_view text, const Invocation& invocation) {
-  if (const std::optional<Interval> entry =
-          tryParseEntry(text, Spelling::strict, entryOptions(invocation))) {
+IpInterval entryOf(std::string_view text, const Invocation& invocation) {
+  if (const std::optional<IpInterval> entry = tryEntryOf(text, entryOptions(invocation))) {
     return *entry;
   }
   refuseHalfRange(text);
+  if (isIpv6Entry(text)) return parseEntry6(text, entryOptions(invocation));
   return parseEntry(text, Spelling::strict, entryOptions(invocation));
+}
+
+void addEntry(const IpInterval& entry, IpSet::Builder& builder) {
+  std::visit([&](auto interval) { builder.add(interval); }, entry);
 }
 
 void refuseStandardInputTwice(const std::vector<std::string>& names) {
@@ -117,35 +196,29 @@ void refuseStandardInputTwice(const std::vector<std::string>& names) {
   }
 }
 
-AddressSet setOperand(const std::string& text, const Invocation& invocation) {
+IpSet setOperand(const std::string& text, const Invocation& invocation) {
   if (namesFile(text)) return readList(text, invocation);
-  return AddressSet{setEntry(text, invocation)};
-}
-
-void addSetOperand(const std::string& text, const Invocation& invocation,
-                   AddressSet::Builder& builder) {
-  if (namesFile(text)) {
-    addList(text, invocation, builder);
-  } else {
-    builder.add(setEntry(text, invocation));
-  }
-}
-
-AddressSet readList(std::string_view name, const Invocation& invocation) {
-  AddressSet::Builder builder;
-  addList(name, invocation, builder);
+  IpSet::Builder builder;
+  addEntry(setEntry(text, invocation), builder);
   return builder.build();
 }
 
-void addList(std::string_view name, const Invocation& invocation, AddressSet::Builder& builder) {
+void addSetOperand(const std::string& text, const Invocation& invocation, IpSet::Builder& builder) {
+  if (namesFile(text)) {
+    addList(text, invocation, builder);
+  } else {
+    addEntry(setEntry(text, invocation), builder);
+  }
+}
+
+void addList(std::string_view name, const Invocation& invocation, IpSet::Builder& builder) {
+  builder.add(readList(name, invocation));
+}
+
+IpSet readList(std::string_view name, const Invocation& invocation) {
   const EntryOptions options = entryOptions(invocation);
   LineReader lines(name);
-  // A line costs at least eight bytes ("1.2.3.4" and its newline); a guess
-  // from the file's size saves the builder most of its regrowing.
-  constexpr std::uint64_t kMostReserved = std::uint64_t{1} << 24U;
-  builder.reserve(builder.size() +
-                  static_cast<std::size_t>(std::min(lines.sizeHint() / 12, kMostReserved)));
-  RunMerger runs(builder);
+  FamilyRuns runs(lines.sizeHint());
   std::uint64_t skipped = 0;
   std::string firstBad;
   std::string_view line;
@@ -154,14 +227,14 @@ void addList(std::string_view name, const Invocation& invocation, AddressSet::Bu
     // them whole and leaves the rest to the general entry reader.
     if (isBareCandidate(line)) {
       if (const std::optional<Ipv4> address = tryParseIpv4(line)) {
-        runs.add({*address, *address});
+        runs.add(Interval{*address, *address});
         continue;
       }
     }
     const std::string_view text = entryText(line);
     if (text.empty()) continue;
-    if (const std::optional<Interval> entry = tryParseEntry(text, Spelling::strict, options)) {
-      runs.add(*entry);
+    if (const std::optional<IpInterval> entry = tryEntryOf(text, options)) {
+      std::visit([&](auto interval) { runs.add(interval); }, *entry);
       continue;
     }
     try {
@@ -172,27 +245,36 @@ void addList(std::string_view name, const Invocation& invocation, AddressSet::Bu
       if (skipped++ == 0) firstBad = lines.where() + e.message();
     }
   }
-  runs.flush();
+  IpSet set = runs.build();
   if (skipped > 0) {
     complain("warning: " + lines.name() + ": skipped " + std::to_string(skipped) + " bad " +
                  (skipped == 1 ? "line" : "lines") + ", the first: ",
              firstBad);
   }
+  return set;
 }
 
-void BlockWriter::add(Prefix block) {
+void BlockWriter::add(Prefix block) { addBlock(block); }
+void BlockWriter::add(Prefix6 block) { addBlock(block); }
+void BlockWriter::add(Interval run) { addRun(run); }
+void BlockWriter::add(Interval6 run) { addRun(run); }
+
+template <class P>
+void BlockWriter::addBlock(P block) {
   if (json_ != nullptr) {
     json_->value(toString(block));
     drain();
     return;
   }
-  char* const start = out_->room(kMaxPrefixText + 1);
+  constexpr std::size_t kRoom = std::is_same_v<P, Prefix> ? kMaxPrefixText : kMaxPrefix6Text;
+  char* const start = out_->room(kRoom + 1);
   char* at = formatTo(block, start);
   *at++ = '\n';
   out_->advance(static_cast<std::size_t>(at - start));
 }
 
-void BlockWriter::add(Interval run) {
+template <class I>
+void BlockWriter::addRun(I run) {
   std::string text = toString(run.first);
   text += '-';
   text += toString(run.last);

@@ -12,31 +12,42 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace quarvel::cli {
 
+// IpInterval is one list entry: an interval of either family.
+using IpInterval = std::variant<Interval, Interval6>;
+
 // readList returns the set of every entry of the named file ("-" for
-// standard input): one entry a line, blanks around it, blank lines and '#'
-// comments skipped; a block with host bits set stands for its whole block
-// unless --strict. A bad entry throws Refusal "FILE:LINE: <message>", or
-// with --skip-bad is skipped and counted in one warning.
-[[nodiscard]] AddressSet readList(std::string_view name, const Invocation& invocation);
+// standard input): one entry a line, IPv4 or IPv6 (a text with a ':' is
+// read as IPv6), families mixed in any order, blanks around an entry,
+// blank lines and '#' comments skipped; a block with host bits set stands
+// for its whole block unless --strict. A bad entry throws Refusal
+// "FILE:LINE: <message>", or with --skip-bad is skipped and counted in one
+// warning.
+// Example: a file of "10.0.0.1" and "2001:db8::/32" reads as both blocks.
+[[nodiscard]] IpSet readList(std::string_view name, const Invocation& invocation);
 // addList adds the entries of the named file to a builder, as readList reads them.
-void addList(std::string_view name, const Invocation& invocation, AddressSet::Builder& builder);
+void addList(std::string_view name, const Invocation& invocation, IpSet::Builder& builder);
 
 // setOperand returns the set a SET operand names: the file's when such a
-// file exists (or "-"), else the entry's (a block, an address or a range).
-// A text that cannot be an entry and names no file throws Refusal
-// `cannot open "NAME": ...`; a bad entry throws as entryOf.
-[[nodiscard]] AddressSet setOperand(const std::string& text, const Invocation& invocation);
+// file exists (or "-"), else the entry's (a block, an address or a range of
+// either family). A text that cannot be an entry and names no file throws
+// Refusal `cannot open "NAME": ...`; a bad entry throws as entryOf.
+// Example: setOperand("2001:db8::/32", invocation).ipv6().size() == 2^96.
+[[nodiscard]] IpSet setOperand(const std::string& text, const Invocation& invocation);
 // addSetOperand adds the set a SET operand names to a builder.
-void addSetOperand(const std::string& text, const Invocation& invocation,
-                   AddressSet::Builder& builder);
+void addSetOperand(const std::string& text, const Invocation& invocation, IpSet::Builder& builder);
 
-// entryOf reads one entry as a list line does; throws Error for a bad one,
-// naming a range with a missing end as such.
-[[nodiscard]] Interval entryOf(std::string_view text, const Invocation& invocation);
+// entryOf reads one entry as a list line does, of either family; throws
+// Error for a bad one as the family's reader does, naming a range with a
+// missing end as such.
+// Example: std::get<Interval6>(entryOf("::1-::9", invocation)).size() == AddressCount(9).
+[[nodiscard]] IpInterval entryOf(std::string_view text, const Invocation& invocation);
+// addEntry adds the addresses of one entry to a builder.
+void addEntry(const IpInterval& entry, IpSet::Builder& builder);
 
 // refuseStandardInputTwice throws UsageError when "-" is among the names
 // more than once: standard input can be read only once.
@@ -55,10 +66,16 @@ class BlockWriter {
     if (json_ != nullptr) json_->open('[');
   }
   void add(Prefix block);
+  void add(Prefix6 block);
   void add(Interval run);
+  void add(Interval6 run);
   void finish();
 
  private:
+  template <class P>
+  void addBlock(P block);
+  template <class I>
+  void addRun(I run);
   void drain();
 
   Output* out_;

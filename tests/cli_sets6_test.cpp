@@ -244,6 +244,36 @@ TEST(CliSets6, SplitsAThirtyTwoIntoItsSixtyFiveThousandFortyEights) {
   }
 }
 
+// split writes its lines by splicing a group's digits into the library's
+// text of one line of each run: every line is held equal to the library's
+// own text of the block, on blocks where the compressed zeros, the mapped
+// IPv4 form and the group that changes move about.
+TEST(CliSets6, SplitWritesEveryBlockAsTheLibraryDoes) {
+  std::vector<std::pair<std::string, int>> splits = {
+      {"::/80", 96},        {"::fffe:0:0/95", 112}, {"::ffff:0:0/96", 108}, {"::/64", 72},
+      {"::/0", 12},         {"::/112", 124},        {"1::/16", 28},         {"0:0:1::/48", 60},
+      {"ffff::/16", 29},    {"2001:db8::/32", 44},  {"::ffc0:0:0/90", 101}, {"fe80::/10", 23},
+      {"0:0:0:1::/64", 78}, {"0:1::/32", 46},       {"a::/112", 128},       {"2001:db8::/120", 128},
+  };
+  std::mt19937 random(161803);
+  for (int i = 0; i < 24; ++i) {
+    const int parent = static_cast<int>(random() % 121);
+    const int length = parent + static_cast<int>(random() % 8) + 1;
+    const Ipv6 address((std::uint64_t{random()} << 32U) | random(),
+                       random() % 2 == 0 ? 0 : (std::uint64_t{random()} << 32U) | random());
+    splits.emplace_back(toString(Prefix6::containing(address, parent)), std::min(length, 128));
+  }
+  for (const auto& [parent, length] : splits) {
+    SCOPED_TRACE(parent + " into /" + std::to_string(length));
+    const Outcome run = runCli({"split", parent, std::to_string(length)});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = linesOf(run.out);
+    const PrefixRange6 blocks = subnets(parsePrefix6(parent), length);
+    ASSERT_EQ(lines.size(), blocks.size());
+    for (std::size_t b = 0; b < lines.size(); ++b) ASSERT_EQ(lines[b], toString(blocks[b]));
+  }
+}
+
 // --json holds what the text form holds: the same blocks, and the count
 // --count prints.
 TEST(CliSets6, JsonHoldsTheTextsBlocks) {

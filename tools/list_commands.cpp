@@ -367,6 +367,12 @@ int splitOf(const Invocation& invocation, Output& out) {
     json.key("count").value(parts.size());
     json.key("subnets");
   }
+  if constexpr (std::is_same_v<A, Ipv6>) {
+    if (!invocation.json) {
+      writeSubnets(parts, block.length(), out);
+      return 0;
+    }
+  }
   BlockWriter blocks(out, invocation.json ? &json : nullptr, &text);
   for (const BasicPrefix<A> part : parts) blocks.add(part);
   blocks.finish();

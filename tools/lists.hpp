@@ -83,6 +83,13 @@ class BlockWriter {
   std::string* text_;
 };
 
+// writeSubnets writes the blocks of an IPv6 split of a block of length
+// parentLength one a line, as BlockWriter writes them, at a few nanoseconds
+// a line.
+// Example: writeSubnets(subnets(parsePrefix6("2001:db8::/32"), 48), 32, out)
+// writes 2001:db8::/48 to 2001:db8:ffff::/48.
+void writeSubnets(const PrefixRange6& parts, int parentLength, Output& out);
+
 // refuseHalfRange throws Error when text is a range missing an end, which
 // the reader of either end would name only as the empty text.
 void refuseHalfRange(std::string_view text);

@@ -103,12 +103,6 @@ void writeSides(const BasicAddressSet<A>& first, const BasicAddressSet<A>& secon
   }
 }
 
-// isIpv6Operand returns whether an operand is meant as IPv6: only an IPv6
-// text has a ':'.
-[[nodiscard]] bool isIpv6Operand(std::string_view text) noexcept {
-  return text.find(':') != std::string_view::npos;
-}
-
 // countJson writes an address count of one family: a JSON number for
 // IPv4, a decimal string for IPv6.
 void countJson(std::uint64_t count, Json& json) { json.value(count); }
@@ -443,22 +437,21 @@ int runRange(const Invocation& invocation, Output& out) {
   if (operands.size() == 3 && operands[1] != "-") {
     throw UsageError("quarvel range takes FIRST LAST, FIRST-LAST or FIRST - LAST");
   }
-  if (operands.size() > 1 && isIpv6Operand(operands[0]) != isIpv6Operand(operands.back())) {
+  if (operands.size() > 1 && isIpv6Entry(operands[0]) != isIpv6Entry(operands.back())) {
     throw Refusal("not a range: " + quoteForMessage(operands[0]) + " and " +
                   quoteForMessage(operands.back()) + " are of different families");
   }
-  return isIpv6Operand(operands[0]) ? rangeOf<Ipv6>(invocation, out)
-                                    : rangeOf<Ipv4>(invocation, out);
+  return isIpv6Entry(operands[0]) ? rangeOf<Ipv6>(invocation, out) : rangeOf<Ipv4>(invocation, out);
 }
 
 int runSplit(const Invocation& invocation, Output& out) {
-  return isIpv6Operand(invocation.operands[0]) ? splitOf<Ipv6>(invocation, out)
-                                               : splitOf<Ipv4>(invocation, out);
+  return isIpv6Entry(invocation.operands[0]) ? splitOf<Ipv6>(invocation, out)
+                                             : splitOf<Ipv4>(invocation, out);
 }
 
 int runPlan(const Invocation& invocation, Output& out) {
-  return isIpv6Operand(invocation.operands[0]) ? planOf<Ipv6>(invocation, out)
-                                               : planOf<Ipv4>(invocation, out);
+  return isIpv6Entry(invocation.operands[0]) ? planOf<Ipv6>(invocation, out)
+                                             : planOf<Ipv4>(invocation, out);
 }
 
 int runContains(const Invocation& invocation, Output& out) {

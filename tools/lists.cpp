@@ -31,12 +31,6 @@ namespace {
          isDigit(line.back());
 }
 
-// isIpv6Entry returns whether an entry is of the IPv6 family: only an IPv6
-// text has a ':'.
-[[nodiscard]] bool isIpv6Entry(std::string_view text) noexcept {
-  return text.find(':') != std::string_view::npos;
-}
-
 // RunMerger hands entries of one family to a builder, joining each to the
 // one before when it starts inside it or right after it: a sorted list
 // reaches the builder as its few runs, so it costs neither the sort nor the
@@ -160,6 +154,10 @@ class FamilyRuns {
 }
 
 }  // namespace
+
+bool isIpv6Entry(std::string_view text) noexcept {
+  return text.find(':') != std::string_view::npos;
+}
 
 void refuseHalfRange(std::string_view text) {
   const std::size_t dash = text.find('-');

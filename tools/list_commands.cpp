@@ -25,14 +25,39 @@ inline constexpr int kWidth = std::is_same_v<A, Ipv4> ? kIpv4Bits : kIpv6Bits;
 template <class A>
 using CountOf = typename BasicAddressSet<A>::Count;
 
-// countJson writes the number of addresses of a set: a JSON number while
-// the set holds IPv4 addresses only (as always), else the exact count as a
-// decimal string, as no JSON reader keeps 128-bit numbers.
-void countJson(const IpSet& set, Json& json) {
-  if (set.ipv6().empty()) {
-    json.value(set.ipv4().size());
+// Total is the number of addresses of a result, each family apart: their
+// sum passes 2^128, which no AddressCount holds, when every IPv6 address is
+// in the result beside some IPv4 ones.
+struct Total {
+  std::uint64_t ipv4 = 0;
+  AddressCount ipv6;
+};
+
+[[nodiscard]] Total totalOf(const IpSet& set) noexcept {
+  return {set.ipv4().size(), set.ipv6().size()};
+}
+
+// totalText returns the sum of both families' counts in decimal.
+[[nodiscard]] std::string totalText(Total total) {
+  std::string text = toString(total.ipv6);
+  std::uint64_t carry = total.ipv4;
+  for (auto digit = text.rbegin(); digit != text.rend() && carry != 0; ++digit) {
+    carry += static_cast<std::uint64_t>(*digit - '0');
+    *digit = static_cast<char>('0' + carry % 10);
+    carry /= 10;
+  }
+  for (; carry != 0; carry /= 10) text.insert(text.begin(), static_cast<char>('0' + carry % 10));
+  return text;
+}
+
+// totalJson writes a count of addresses: a JSON number while it counts IPv4
+// addresses only (as always), else the exact sum as a decimal string, as no
+// JSON reader keeps 128-bit numbers.
+void totalJson(Total total, Json& json) {
+  if (total.ipv6 == AddressCount()) {
+    json.value(total.ipv4);
   } else {
-    json.value(toString(set.size()));
+    json.value(totalText(total));
   }
 }
 
@@ -52,14 +77,14 @@ void writeBlocks(const IpSet& set, const Invocation& invocation, BlockWriter& bl
 // first-last lines), IPv4 first, or with --count its number of addresses.
 void writeSet(const IpSet& set, const Invocation& invocation, Output& out) {
   if (invocation.count && !invocation.json) {
-    out.line(toString(set.size()));
+    out.line(totalText(totalOf(set)));
     return;
   }
   std::string text;
   Json json(text);
   if (invocation.json) {
     json.open('{').key("addresses");
-    countJson(set, json);
+    totalJson(totalOf(set), json);
     if (invocation.count) {
       json.close();
       writeJson(text, out);
@@ -265,18 +290,20 @@ int runDiff(const Invocation& invocation, Output& out) {
   const IpSet second = setOperand(invocation.operands[1], invocation);
   const IpSet onlyFirst = subtract(first, second);
   const IpSet onlySecond = subtract(second, first);
-  const IpSet differ = unite(onlyFirst, onlySecond);
-  const int status = differ.empty() ? 0 : 1;
+  // The sides are disjoint: each family's sum is at most the family's size.
+  const Total differ = {onlyFirst.ipv4().size() + onlySecond.ipv4().size(),
+                        onlyFirst.ipv6().size() + onlySecond.ipv6().size()};
+  const int status = onlyFirst.empty() && onlySecond.empty() ? 0 : 1;
   if (invocation.count) {
     if (invocation.json) {
       std::string text;
       Json json(text);
       json.open('{').key("addresses");
-      countJson(differ, json);
+      totalJson(differ, json);
       json.close();
       writeJson(text, out);
     } else {
-      out.line(toString(differ.size()));
+      out.line(totalText(differ));
     }
     return status;
   }
@@ -284,7 +311,7 @@ int runDiff(const Invocation& invocation, Output& out) {
   if (invocation.json) {
     Json json(text);
     json.open('{').key("addresses");
-    countJson(differ, json);
+    totalJson(differ, json);
     for (const auto& [name, set] :
          {std::pair{"onlyFirst", &onlyFirst}, std::pair{"onlySecond", &onlySecond}}) {
       json.key(name);

@@ -176,7 +176,8 @@ if [ -x /usr/bin/time ]; then
     local label="$1"
     shift
     local kb
-    kb=$( { /usr/bin/time -v "$@" >/dev/null; } 2>&1 | awk -F': ' '/Maximum resident/ {print $2}')
+    # A command may exit 1 on success (diff, grep): its status is not the point.
+    kb=$( { /usr/bin/time -v "$@" >/dev/null || true; } 2>&1 | awk -F': ' '/Maximum resident/ {print $2}')
     printf '%-45s %8.1f MB\n' "$label" "$(echo "$kb / 1024" | bc -l)"
   }
   peak "all 10.0.0.0/8" "$quarvel" all 10.0.0.0/8

@@ -304,10 +304,19 @@ namespace {
 // digits are the first, and returns their end.
 [[nodiscard]] char* writeGroupDigits(unsigned value, char* out) noexcept {
   constexpr std::string_view kHex = "0123456789abcdef";
-  const std::array<char, 8> digits = {kHex[(value >> 12U) & 15U], kHex[(value >> 8U) & 15U],
-                                      kHex[(value >> 4U) & 15U], kHex[value & 15U]};
-  const auto count = static_cast<std::size_t>((std::bit_width(value) + 3U) / 4U);
-  std::memcpy(out, digits.data() + 4 - count, 4);
+  const auto digitAt = [&](unsigned shift) -> std::uint32_t {
+    return static_cast<unsigned char>(kHex[(value >> shift) & 15U]);
+  };
+  // The four digits in one word, the first in its lowest byte, shifted so
+  // that the leading zeros drop out: built in a register, not in memory,
+  // so that no load waits for the stores of the digits.
+  const std::uint32_t digits =
+      digitAt(12) | (digitAt(8) << 8U) | (digitAt(4) << 16U) | (digitAt(0) << 24U);
+  const auto count = static_cast<unsigned>((std::bit_width(value) + 3U) / 4U);
+  const std::uint32_t kept = digits >> (8U * (4U - count));
+  for (unsigned byte = 0; byte < 4; ++byte) {
+    out[byte] = static_cast<char>((kept >> (8U * byte)) & 0xffU);
+  }
   return out + count;
 }
 
@@ -354,18 +363,28 @@ void writeSubnets(const PrefixRange6& parts, int parentLength, Output& out) {
     *tailEnd = '\n';
     const auto tailSize = static_cast<std::size_t>(tailEnd - tail.begin()) + 1;
     const unsigned base = start.groups()[static_cast<std::size_t>(low)];
-    for (std::uint64_t k = 0; k < run; ++k) {
-      const unsigned value = base + static_cast<unsigned>(k) * step;
-      // ::ffff:0:0 starts the mapped addresses, written in another form.
-      if (value == 0 || (value == 0xffffU && low == 5 && isMapped(withGroup(start, low, 0xffff)))) {
-        slow.add(parts[i + k]);
-        continue;
+    // Most lines have a head and a tail of at most 32 bytes: copies of 32
+    // bytes then do.
+    const auto splice = [&]<std::size_t kSize>() {
+      for (std::uint64_t k = 0; k < run; ++k) {
+        const unsigned value = base + static_cast<unsigned>(k) * step;
+        // ::ffff:0:0 starts the mapped addresses, written in another form.
+        if (value == 0 ||
+            (value == 0xffffU && low == 5 && isMapped(withGroup(start, low, 0xffff)))) {
+          slow.add(parts[i + k]);
+          continue;
+        }
+        char* const begin = out.room(2 * kSize + 4);
+        std::memcpy(begin, head.data(), kSize);
+        char* const at = writeGroupDigits(value, begin + digit);
+        std::memcpy(at, tail.data(), kSize);
+        out.advance(static_cast<std::size_t>(at - begin) + tailSize);
       }
-      char* const begin = out.room(2 * kPiece + 4);
-      std::memcpy(begin, head.data(), kPiece);
-      char* const at = writeGroupDigits(value, begin + digit);
-      std::memcpy(at, tail.data(), kPiece);
-      out.advance(static_cast<std::size_t>(at - begin) + tailSize);
+    };
+    if (digit <= 32 && tailSize <= 32) {
+      splice.template operator()<32>();
+    } else {
+      splice.template operator()<kPiece>();
     }
   }
 }

@@ -85,17 +85,47 @@ if True:
                              % (i % 60, chunk % 60, 1000 + i, address, r.randint(1024, 65535)))
             f.write("".join(lines))
 PY
+# IPv6: 10^6 random blocks /32 to /128 of 2000::/3, a quarter of them a
+# sibling or a part of an earlier one, so that collapsing has work to do;
+# and Python's collapse_addresses on the same file, parsing included.
+python3 - <<'PY'
+import ipaddress, random
+r = random.Random(20261221 + 6)
+blocks = []
+for _ in range(10**6):
+    if blocks and r.random() < 0.25:
+        v, length = blocks[r.randrange(len(blocks))]
+        if r.random() < 0.5:
+            v ^= 1 << (128 - length)
+        else:
+            length = min(128, length + r.randint(1, 8))
+    else:
+        length = r.randint(32, 128)
+        v = (0x2 << 125) | r.getrandbits(125)
+    v &= ((1 << 128) - 1) ^ ((1 << (128 - length)) - 1)
+    blocks.append((v, length))
+with open("random6.txt", "w") as f:
+    f.write("".join("%s/%d\n" % (ipaddress.IPv6Address(v), n) for v, n in blocks))
+with open("collapse.py", "w") as f:
+    f.write("""import ipaddress, sys
+with open(sys.argv[1]) as f:
+    nets = [ipaddress.ip_network(line.strip(), strict=False) for line in f if line.strip()]
+sys.stdout.write("".join(str(n) + "\\n" for n in ipaddress.collapse_addresses(nets)))
+""")
+PY
 
 pin=(taskset -c "$core")
 results="$work/results"
 mkdir -p "$results"
-# job NAME COMMAND... : one hyperfine run of the given commands (each one string).
+# job NAME COMMAND... : one hyperfine run of the given commands (each one
+# string); job_runs and job_warmup, set for one call, override RUNS and 1.
 job() {
   local name="$1"
   shift
   echo
   echo "== $name"
-  "${pin[@]}" hyperfine -N --warmup 1 --runs "$runs" --export-json "$results/$name.json" \
+  "${pin[@]}" hyperfine -N --warmup "${job_warmup:-1}" --runs "${job_runs:-$runs}" \
+    --export-json "$results/$name.json" \
     --output=null "$@" 2>&1 | grep -v '^ *$' || true
 }
 
@@ -105,6 +135,17 @@ job aggregate-random "${aggregate_job[@]}"
 consecutive_job=("$quarvel aggregate consecutive.txt")
 have iprange && consecutive_job+=("iprange consecutive.txt")
 job aggregate-consecutive "${consecutive_job[@]}"
+# Python takes about a minute and a half on the IPv6 file: SLOW_RUNS
+# (default 2) runs, no warmup.
+aggregate6_job=("$quarvel aggregate random6.txt" "python3 collapse.py random6.txt")
+job_runs="${SLOW_RUNS:-2}" job_warmup=0 job aggregate-random6 "${aggregate6_job[@]}"
+# split's lines: the /48s of a /32 (65,536 lines), the /56s (2^24 lines), and
+# the /32 alone, whose time is the start-up to take off.
+job split6 "$quarvel split 2001:db8::/32 48" "$quarvel split 2001:db8::/32 56" \
+  "$quarvel split 2001:db8::/32 32"
+range6_job=("$quarvel range 2001:db8::1 2001:db8:ffff:ffff:ffff:ffff:ffff:fffe")
+range6_job+=("python3 -c \"import ipaddress as i; print(*i.summarize_address_range(i.ip_address('2001:db8::1'), i.ip_address('2001:db8:ffff:ffff:ffff:ffff:ffff:fffe')), sep=chr(10))\"")
+job range6 "${range6_job[@]}"
 all_job=("$quarvel all 10.0.0.0/8")
 have prips && all_job+=("prips 10.0.0.0/8")
 [ -n "$baseline" ] && all_job+=("$baseline all 10.0.0.0/8")
@@ -136,11 +177,12 @@ goals = {
     ("grep-log", "grepcidr"): 0.1,
     ("grep-mixed", "grepcidr"): 0.3,
     ("summarize-stdin", "baseline"): 0.3,
+    ("aggregate-random6", "python3"): 0.01,
 }
 print("| job | quarvel | other | other's time | ratio | goal | met |")
 print("|---|---|---|---|---|---|---|")
-for job in ["aggregate-random", "aggregate-consecutive", "all-slash8", "grep-log", "grep-mixed",
-            "summarize-stdin"]:
+for job in ["aggregate-random", "aggregate-consecutive", "aggregate-random6", "range6",
+            "all-slash8", "grep-log", "grep-mixed", "summarize-stdin"]:
     path = os.path.join(results, job + ".json")
     if not os.path.exists(path):
         continue
@@ -154,7 +196,7 @@ for job in ["aggregate-random", "aggregate-consecutive", "all-slash8", "grep-log
         met = "" if goal is None else ("yes" if ratio <= goal else "no")
         print("| %s | %.1f ms | %s | %.1f ms | %.3f | %s | %s |" % (
             job, ours * 1000, name, other["mean"] * 1000, ratio,
-            "" if goal is None else "<= %.1f" % goal, met))
+            "" if goal is None else "<= %g" % goal, met))
 all6 = os.path.join(results, "all6-slash104.json")
 if os.path.exists(all6):
     runs = json.load(open(all6))["results"]
@@ -162,6 +204,15 @@ if os.path.exists(all6):
         runs[0]["mean"] * 1000, runs[1]["mean"] * 1000, runs[0]["mean"] / runs[1]["mean"]))
     ns = runs[0]["mean"] / 2**24 * 1e9
     print("\nall 2001:db8::/104: %.2f ns a line (goal <= 10): %s" % (ns, "yes" if ns <= 10 else "no"))
+path = os.path.join(results, "split6.json")
+if os.path.exists(path):
+    mean = {r["command"].split()[-1]: r["mean"] for r in json.load(open(path))["results"]}
+    start = mean["32"]
+    print()
+    print("split 2001:db8::/32, ns a line to /dev/null (start-up taken off; goal <= 10):")
+    for length, lines in (("48", 2**16), ("56", 2**24)):
+        print("  into /%s: %d lines, %.1f ms, %.2f ns a line" % (
+            length, lines, mean[length] * 1000, (mean[length] - start) / lines * 1e9))
 PY
 
 echo
@@ -171,7 +222,8 @@ if [ -x /usr/bin/time ]; then
     local label="$1"
     shift
     local kb
-    kb=$( { /usr/bin/time -v "$@" >/dev/null; } 2>&1 | awk -F': ' '/Maximum resident/ {print $2}')
+    # A command may exit 1 on success (diff, grep): its status is not the point.
+    kb=$( { /usr/bin/time -v "$@" >/dev/null || true; } 2>&1 | awk -F': ' '/Maximum resident/ {print $2}')
     printf '%-45s %8.1f MB\n' "$label" "$(echo "$kb / 1024" | bc -l)"
   }
   peak "all 10.0.0.0/8" "$quarvel" all 10.0.0.0/8
@@ -184,6 +236,10 @@ if [ -x /usr/bin/time ]; then
     "{ head -c 1000000000 /dev/zero | tr '\\0' x; echo ' 10.0.0.1'; } | $quarvel grep 10.0.0.0/8"
   peak "aggregate --count set.txt (the set alone)" "$quarvel" aggregate --count set.txt
   peak "aggregate random.txt (holds 10^6 entries)" "$quarvel" aggregate random.txt
+  peak "split 2001:db8::/32 56 (2^24 lines)" "$quarvel" split 2001:db8::/32 56
+  peak "aggregate random6.txt (holds 10^6 entries)" "$quarvel" aggregate random6.txt
+  peak "aggregate --count random6.txt" "$quarvel" aggregate --count random6.txt
+  peak "diff random6.txt random.txt (holds both)" "$quarvel" diff random6.txt random.txt
 else
   echo "/usr/bin/time is not installed: skipped"
 fi

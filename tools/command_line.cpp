@@ -64,7 +64,8 @@ constexpr std::array kRows = {
                false, runSplit},
     CommandRow{Command::plan, "plan", "[--json] [--p2p31] PARENT HOSTS...",
                "a block for each host count, largest first, then the free blocks;\n"
-               "--p2p31: hosts counted as RFC 3021 does (a /31 for 2, a /32 for 1)",
+               "--p2p31: hosts counted as RFC 3021 does (a /31 for 2, a /32 for 1);\n"
+               "in an IPv6 block every address is a host",
                2, kAny, kJsonOption | kP2p31Option, false, kRefused, false, runPlan},
     CommandRow{Command::contains, "contains", "[--json] SET ADDRESS...",
                "exit 0 when every ADDRESS is in the set, 1 when one is not, 2 on an error", 2, kAny,
@@ -391,10 +392,12 @@ std::string helpText(Command command) {
         "\n"
         "A SET is a block, an address, a range FIRST-LAST or a FILE of entries.\n"
         "A FILE holds one entry a line: a.b.c.d, a.b.c.d/len, a.b.c.d/m.m.m.m,\n"
-        "a.b.c.d-e.f.g.h or a.b.c.d - e.f.g.h; blank lines and '#' comments are\n"
-        "skipped, and a block with host bits set stands for its whole block\n"
-        "(--strict refuses it). A bad entry stops the command with FILE:LINE;\n"
-        "--skip-bad skips such lines with one warning. - is standard input.\n"
+        "a.b.c.d-e.f.g.h or a.b.c.d - e.f.g.h, or IPv6: x::y, x::y/len, x::y-x::z;\n"
+        "the families may mix, and each is computed apart, IPv4 printed first.\n"
+        "Blank lines and '#' comments are skipped, and a block with host bits set\n"
+        "stands for its whole block (--strict refuses it). A bad entry stops the\n"
+        "command with FILE:LINE; --skip-bad skips such lines with one warning.\n"
+        "- is standard input.\n"
         "\n"
         "Options: --json prints one JSON document; --text-api reads operands as\n"
         "the library's text API does and keeps its messages. A command word may\n"

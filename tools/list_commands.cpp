@@ -10,8 +10,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <numeric>
+#include <optional>
 #include <string>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -19,14 +20,44 @@ namespace quarvel::cli {
 
 namespace {
 
-// countJson writes the number of addresses of a set: a JSON number while
-// the set holds IPv4 addresses only (as always), else the exact count as a
-// decimal string, as no JSON reader keeps 128-bit numbers.
-void countJson(const IpSet& set, Json& json) {
-  if (set.ipv6().empty()) {
-    json.value(set.ipv4().size());
+template <class A>
+inline constexpr int kWidth = std::is_same_v<A, Ipv4> ? kIpv4Bits : kIpv6Bits;
+template <class A>
+using CountOf = typename BasicAddressSet<A>::Count;
+
+// Total is the number of addresses of a result, each family apart: their
+// sum passes 2^128, which no AddressCount holds, when every IPv6 address is
+// in the result beside some IPv4 ones.
+struct Total {
+  std::uint64_t ipv4 = 0;
+  AddressCount ipv6;
+};
+
+[[nodiscard]] Total totalOf(const IpSet& set) noexcept {
+  return {set.ipv4().size(), set.ipv6().size()};
+}
+
+// totalText returns the sum of both families' counts in decimal.
+[[nodiscard]] std::string totalText(Total total) {
+  std::string text = toString(total.ipv6);
+  std::uint64_t carry = total.ipv4;
+  for (auto digit = text.rbegin(); digit != text.rend() && carry != 0; ++digit) {
+    carry += static_cast<std::uint64_t>(*digit - '0');
+    *digit = static_cast<char>('0' + carry % 10);
+    carry /= 10;
+  }
+  for (; carry != 0; carry /= 10) text.insert(text.begin(), static_cast<char>('0' + carry % 10));
+  return text;
+}
+
+// totalJson writes a count of addresses: a JSON number while it counts IPv4
+// addresses only (as always), else the exact sum as a decimal string, as no
+// JSON reader keeps 128-bit numbers.
+void totalJson(Total total, Json& json) {
+  if (total.ipv6 == AddressCount()) {
+    json.value(total.ipv4);
   } else {
-    json.value(toString(set.size()));
+    json.value(totalText(total));
   }
 }
 
@@ -46,14 +77,14 @@ void writeBlocks(const IpSet& set, const Invocation& invocation, BlockWriter& bl
 // first-last lines), IPv4 first, or with --count its number of addresses.
 void writeSet(const IpSet& set, const Invocation& invocation, Output& out) {
   if (invocation.count && !invocation.json) {
-    out.line(toString(set.size()));
+    out.line(totalText(totalOf(set)));
     return;
   }
   std::string text;
   Json json(text);
   if (invocation.json) {
     json.open('{').key("addresses");
-    countJson(set, json);
+    totalJson(totalOf(set), json);
     if (invocation.count) {
       json.close();
       writeJson(text, out);
@@ -97,47 +128,135 @@ void writeSides(const BasicAddressSet<A>& first, const BasicAddressSet<A>& secon
   }
 }
 
-[[nodiscard]] Prefix blockOperand(std::string_view text) { return parsePrefix(text); }
+// countJson writes an address count of one family: a JSON number for
+// IPv4, a decimal string for IPv6.
+void countJson(std::uint64_t count, Json& json) { json.value(count); }
+void countJson(AddressCount count, Json& json) { json.value(toString(count)); }
 
-// entryRange reads FIRST-LAST as one operand.
-[[nodiscard]] Interval entryRange(std::string_view text) {
-  if (const std::optional<Interval> interval = tryParseInterval(text)) return *interval;
-  refuseHalfRange(text);
-  return parseInterval(text);
+// countText returns an address count in decimal.
+[[nodiscard]] std::string countText(std::uint64_t count) { return std::to_string(count); }
+[[nodiscard]] std::string countText(AddressCount count) { return toString(count); }
+
+// blockOf reads a block of the family, as the library's reader of it does.
+template <class A>
+[[nodiscard]] BasicPrefix<A> blockOf(std::string_view text) {
+  if constexpr (std::is_same_v<A, Ipv4>) {
+    return parsePrefix(text);
+  } else {
+    return parsePrefix6(text);
+  }
+}
+
+// intervalOf reads FIRST-LAST of the family as one operand.
+template <class A>
+[[nodiscard]] BasicInterval<A> intervalOf(std::string_view text) {
+  if constexpr (std::is_same_v<A, Ipv4>) {
+    if (const std::optional<Interval> interval = tryParseInterval(text)) return *interval;
+    refuseHalfRange(text);
+    return parseInterval(text);
+  } else {
+    if (const std::optional<Interval6> interval = tryParseInterval6(text)) return *interval;
+    refuseHalfRange(text);
+    return parseInterval6(text);
+  }
+}
+
+// addressOf reads an address of the family.
+template <class A>
+[[nodiscard]] A addressOf(std::string_view text) {
+  if constexpr (std::is_same_v<A, Ipv4>) {
+    return addressOperand(text);
+  } else {
+    return parseIpv6(text);
+  }
 }
 
 // Need is one host count of a plan and the block it takes.
 struct Need {
   std::uint64_t hosts = 0;
-  int length = 32;
+  int length = 0;
   std::size_t order = 0;  // its place on the command line
 };
 
-[[nodiscard]] std::uint64_t hostCountOperand(std::string_view text) {
+// hostCountOperand reads a host count: 1 to 2^32 for an IPv4 plan, 1 to
+// 2^64 - 1 for an IPv6 one.
+[[nodiscard]] std::uint64_t hostCountOperand(std::string_view text, bool ipv6) {
+  const std::uint64_t most = ipv6 ? ~std::uint64_t{0} : std::uint64_t{1} << 32U;
   std::uint64_t count = 0;
-  bool digits = !text.empty() && text.size() <= 10;
+  bool digits = !text.empty() && text.size() <= 20;
   for (const char c : text) {
-    if (!isDigit(c)) digits = false;
-    count = count * 10 + static_cast<std::uint64_t>(c - '0');
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (!isDigit(c) || count > (most - digit) / 10) {
+      digits = false;
+      break;
+    }
+    count = count * 10 + digit;
   }
-  if (!digits || count == 0 || count > (std::uint64_t{1} << 32U)) {
-    throw Refusal("not a host count: " + quoteForMessage(text) + " (1 to 4294967296)");
+  if (!digits || count == 0) {
+    throw Refusal("not a host count: " + quoteForMessage(text) + " (1 to " + std::to_string(most) +
+                  ")");
   }
   return count;
 }
 
-// usableOf returns how many hosts a block of the length holds: all but the
-// network and broadcast addresses; with --p2p31 as RFC 3021 counts them.
-[[nodiscard]] std::uint64_t usableOf(int length, bool p2p31) noexcept {
-  const std::uint64_t size = std::uint64_t{1} << static_cast<unsigned>(32 - length);
-  if (length >= 31) return p2p31 ? size : 0;
-  return size - 2;
+// usableOf returns how many hosts a block of the length holds. An IPv4
+// block: all but the network and broadcast addresses, with --p2p31 as RFC
+// 3021 counts them; an IPv6 block, which has no broadcast: every address.
+template <class A>
+[[nodiscard]] CountOf<A> usableOf(int length, bool p2p31) {
+  if constexpr (std::is_same_v<A, Ipv4>) {
+    const std::uint64_t size = std::uint64_t{1} << static_cast<unsigned>(32 - length);
+    if (length >= 31) return p2p31 ? size : 0;
+    return size - 2;
+  } else {
+    return AddressCount::powerOfTwo(kIpv6Bits - length);
+  }
 }
 
-[[nodiscard]] int lengthFor(std::uint64_t hosts, bool p2p31) noexcept {
-  int length = 32;
-  while (length > 0 && usableOf(length, p2p31) < hosts) --length;
+template <class A>
+[[nodiscard]] int lengthFor(std::uint64_t hosts, bool p2p31) {
+  int length = kWidth<A>;
+  while (length > 0 && usableOf<A>(length, p2p31) < hosts) --length;
   return length;
+}
+
+// Plan is the block each need takes inside a parent, largest first, and
+// the fewest free blocks left.
+template <class A>
+struct Plan {
+  struct Placed {
+    BasicPrefix<A> block;
+    const Need* need;
+  };
+  std::vector<Placed> placed;
+  std::vector<BasicPrefix<A>> free;
+};
+
+template <class A>
+[[nodiscard]] Plan<A> placeNeeds(BasicPrefix<A> parent, std::vector<Need>& needs) {
+  // Largest first: each block then starts where the last ended, aligned,
+  // since every earlier block is at least as large.
+  std::stable_sort(needs.begin(), needs.end(),
+                   [](const Need& a, const Need& b) { return a.length < b.length; });
+  AddressCount wanted;
+  for (const Need& need : needs) wanted += AddressCount::powerOfTwo(kWidth<A> - need.length);
+  if (wanted > AddressCount(parent.size())) {
+    throw Refusal("the blocks take " + toString(wanted) + " addresses; " + toString(parent) +
+                  " has " + countText(parent.size()));
+  }
+  Plan<A> plan;
+  std::optional<A> next = parent.network();
+  for (const Need& need : needs) {
+    const BasicPrefix<A> block = BasicPrefix<A>::containing(*next, need.length);
+    plan.placed.push_back({block, &need});
+    next = nextAddress(block.last());
+  }
+  if (next && *next <= parent.last()) {
+    for (const BasicPrefix<A> block : prefixesOf(BasicInterval<A>{*next, parent.last()})) {
+      plan.free.push_back(block);
+    }
+  }
+  return plan;
 }
 
 }  // namespace
@@ -171,18 +290,20 @@ int runDiff(const Invocation& invocation, Output& out) {
   const IpSet second = setOperand(invocation.operands[1], invocation);
   const IpSet onlyFirst = subtract(first, second);
   const IpSet onlySecond = subtract(second, first);
-  const IpSet differ = unite(onlyFirst, onlySecond);
-  const int status = differ.empty() ? 0 : 1;
+  // The sides are disjoint: each family's sum is at most the family's size.
+  const Total differ = {onlyFirst.ipv4().size() + onlySecond.ipv4().size(),
+                        onlyFirst.ipv6().size() + onlySecond.ipv6().size()};
+  const int status = onlyFirst.empty() && onlySecond.empty() ? 0 : 1;
   if (invocation.count) {
     if (invocation.json) {
       std::string text;
       Json json(text);
       json.open('{').key("addresses");
-      countJson(differ, json);
+      totalJson(differ, json);
       json.close();
       writeJson(text, out);
     } else {
-      out.line(toString(differ.size()));
+      out.line(totalText(differ));
     }
     return status;
   }
@@ -190,7 +311,7 @@ int runDiff(const Invocation& invocation, Output& out) {
   if (invocation.json) {
     Json json(text);
     json.open('{').key("addresses");
-    countJson(differ, json);
+    totalJson(differ, json);
     for (const auto& [name, set] :
          {std::pair{"onlyFirst", &onlyFirst}, std::pair{"onlySecond", &onlySecond}}) {
       json.key(name);
@@ -209,50 +330,55 @@ int runDiff(const Invocation& invocation, Output& out) {
   return status;
 }
 
-int runRange(const Invocation& invocation, Output& out) {
-  const std::vector<std::string>& operands = invocation.operands;
-  Interval interval;
-  if (operands.size() == 1) {
-    interval = entryRange(operands[0]);
-  } else {
-    // FIRST LAST, or FIRST - LAST as three words.
-    if (operands.size() == 3 && operands[1] != "-") {
-      throw UsageError("quarvel range takes FIRST LAST, FIRST-LAST or FIRST - LAST");
-    }
-    interval = {addressOperand(operands[0]), addressOperand(operands.back())};
-    if (interval.last < interval.first) {
-      throw Refusal("not a range: the first address " + toString(interval.first) +
-                    " is above the last " + toString(interval.last));
-    }
-  }
+namespace {
+
+template <class A>
+void writeRange(BasicInterval<A> interval, const Invocation& invocation, Output& out) {
   std::string text;
   Json json(text);
   if (invocation.json) {
     json.open('{');
     json.key("first").value(toString(interval.first));
     json.key("last").value(toString(interval.last));
-    json.key("addresses").value(interval.size());
+    json.key("addresses");
+    countJson(interval.size(), json);
     json.key(invocation.ranges ? "ranges" : "blocks");
   }
   BlockWriter blocks(out, invocation.json ? &json : nullptr, &text);
   if (invocation.ranges) {
     blocks.add(interval);
   } else {
-    for (const Prefix block : prefixesOf(interval)) blocks.add(block);
+    for (const BasicPrefix<A> block : prefixesOf(interval)) blocks.add(block);
   }
   blocks.finish();
   if (invocation.json) {
     json.close();
     writeJson(text, out);
   }
+}
+
+template <class A>
+int rangeOf(const Invocation& invocation, Output& out) {
+  const std::vector<std::string>& operands = invocation.operands;
+  if (operands.size() == 1) {
+    writeRange(intervalOf<A>(operands[0]), invocation, out);
+    return 0;
+  }
+  const BasicInterval<A> interval{addressOf<A>(operands[0]), addressOf<A>(operands.back())};
+  if (interval.last < interval.first) {
+    throw Refusal("not a range: the first address " + toString(interval.first) +
+                  " is above the last " + toString(interval.last));
+  }
+  writeRange(interval, invocation, out);
   return 0;
 }
 
-int runSplit(const Invocation& invocation, Output& out) {
-  const Prefix block = blockOperand(invocation.operands[0]);
+template <class A>
+int splitOf(const Invocation& invocation, Output& out) {
+  const BasicPrefix<A> block = blockOf<A>(invocation.operands[0]);
   std::string_view lengthText = invocation.operands[1];
   if (lengthText.starts_with('/')) lengthText.remove_prefix(1);
-  const PrefixRange parts = subnets(block, prefixOperand(lengthText));
+  const BasicPrefixRange<A> parts = subnets(block, parsePrefixLength(lengthText, kWidth<A>));
   std::string text;
   Json json(text);
   if (invocation.json) {
@@ -262,8 +388,14 @@ int runSplit(const Invocation& invocation, Output& out) {
     json.key("count").value(parts.size());
     json.key("subnets");
   }
+  if constexpr (std::is_same_v<A, Ipv6>) {
+    if (!invocation.json) {
+      writeSubnets(parts, block.length(), out);
+      return 0;
+    }
+  }
   BlockWriter blocks(out, invocation.json ? &json : nullptr, &text);
-  for (const Prefix part : parts) blocks.add(part);
+  for (const BasicPrefix<A> part : parts) blocks.add(part);
   blocks.finish();
   if (invocation.json) {
     json.close();
@@ -272,76 +404,81 @@ int runSplit(const Invocation& invocation, Output& out) {
   return 0;
 }
 
-int runPlan(const Invocation& invocation, Output& out) {
-  const Prefix parent = blockOperand(invocation.operands[0]);
+template <class A>
+int planOf(const Invocation& invocation, Output& out) {
+  const BasicPrefix<A> parent = blockOf<A>(invocation.operands[0]);
+  constexpr bool kIpv6 = std::is_same_v<A, Ipv6>;
   std::vector<Need> needs;
   for (std::size_t i = 1; i < invocation.operands.size(); ++i) {
-    const std::uint64_t hosts = hostCountOperand(invocation.operands[i]);
-    const int length = lengthFor(hosts, invocation.p2p31);
-    if (usableOf(length, invocation.p2p31) < hosts) {
+    const std::uint64_t hosts = hostCountOperand(invocation.operands[i], kIpv6);
+    const int length = lengthFor<A>(hosts, invocation.p2p31);
+    if (usableOf<A>(length, invocation.p2p31) < hosts) {
       throw Refusal("no block holds " + std::to_string(hosts) + " hosts");
     }
     needs.push_back({hosts, length, i});
   }
-  // Largest first: each block then starts where the last ended, aligned,
-  // since every earlier block is at least as large.
-  std::stable_sort(needs.begin(), needs.end(),
-                   [](const Need& a, const Need& b) { return a.length < b.length; });
-  const std::uint64_t wanted = std::accumulate(
-      needs.begin(), needs.end(), std::uint64_t{0}, [](std::uint64_t sum, const Need& n) {
-        return sum + (std::uint64_t{1} << static_cast<unsigned>(32 - n.length));
-      });
-  if (wanted > parent.size()) {
-    throw Refusal("the blocks take " + std::to_string(wanted) + " addresses; " + toString(parent) +
-                  " has " + std::to_string(parent.size()));
-  }
-  struct Placed {
-    Prefix block;
-    const Need* need;
-  };
-  std::vector<Placed> placed;
-  std::uint64_t next = parent.network().value();
-  for (const Need& need : needs) {
-    const Prefix block = Prefix::containing(Ipv4(static_cast<std::uint32_t>(next)), need.length);
-    next += block.size();
-    placed.push_back({block, &need});
-  }
-  std::vector<Prefix> free;
-  if (next < std::uint64_t{parent.last().value()} + 1) {
-    for (const Prefix block : prefixesOf({Ipv4(static_cast<std::uint32_t>(next)), parent.last()})) {
-      free.push_back(block);
-    }
-  }
+  const Plan<A> plan = placeNeeds(parent, needs);
   std::string text;
   if (invocation.json) {
     Json json(text);
     json.open('{').key("parent").value(toString(parent)).key("blocks").open('[');
-    for (const Placed& p : placed) {
+    for (const typename Plan<A>::Placed& p : plan.placed) {
       json.open('{');
       json.key("block").value(toString(p.block));
       json.key("hosts").value(p.need->hosts);
-      json.key("usable").value(usableOf(p.need->length, invocation.p2p31));
+      json.key("usable");
+      countJson(usableOf<A>(p.need->length, invocation.p2p31), json);
       json.close();
     }
     json.close().key("free").open('[');
-    for (const Prefix block : free) json.value(toString(block));
+    for (const BasicPrefix<A> block : plan.free) json.value(toString(block));
     json.close().close();
     writeJson(text, out);
     return 0;
   }
-  const auto padded = [](Prefix block) {
+  // IPv6 blocks are wider: the column is as wide as the widest name.
+  std::size_t width = 20;
+  for (const typename Plan<A>::Placed& p : plan.placed) {
+    width = std::max(width, toString(p.block).size() + 2);
+  }
+  for (const BasicPrefix<A> block : plan.free) width = std::max(width, toString(block).size() + 2);
+  const auto padded = [width](BasicPrefix<A> block) {
     std::string name = toString(block);
-    name.resize(std::max<std::size_t>(name.size() + 2, 20), ' ');
+    name.resize(width, ' ');
     return name;
   };
-  for (const Placed& p : placed) {
+  for (const typename Plan<A>::Placed& p : plan.placed) {
     text += padded(p.block) + std::to_string(p.need->hosts) +
             (p.need->hosts == 1 ? " host (" : " hosts (") +
-            std::to_string(usableOf(p.need->length, invocation.p2p31)) + " usable)\n";
+            countText(usableOf<A>(p.need->length, invocation.p2p31)) + " usable)\n";
   }
-  for (const Prefix block : free) text += padded(block) + "free\n";
+  for (const BasicPrefix<A> block : plan.free) text += padded(block) + "free\n";
   out.write(text);
   return 0;
+}
+
+}  // namespace
+
+int runRange(const Invocation& invocation, Output& out) {
+  const std::vector<std::string>& operands = invocation.operands;
+  if (operands.size() == 3 && operands[1] != "-") {
+    throw UsageError("quarvel range takes FIRST LAST, FIRST-LAST or FIRST - LAST");
+  }
+  if (operands.size() > 1 && isIpv6Entry(operands[0]) != isIpv6Entry(operands.back())) {
+    throw Refusal("not a range: " + quoteForMessage(operands[0]) + " and " +
+                  quoteForMessage(operands.back()) + " are of different families");
+  }
+  return isIpv6Entry(operands[0]) ? rangeOf<Ipv6>(invocation, out) : rangeOf<Ipv4>(invocation, out);
+}
+
+int runSplit(const Invocation& invocation, Output& out) {
+  return isIpv6Entry(invocation.operands[0]) ? splitOf<Ipv6>(invocation, out)
+                                             : splitOf<Ipv4>(invocation, out);
+}
+
+int runPlan(const Invocation& invocation, Output& out) {
+  return isIpv6Entry(invocation.operands[0]) ? planOf<Ipv6>(invocation, out)
+                                             : planOf<Ipv4>(invocation, out);
 }
 
 int runContains(const Invocation& invocation, Output& out) {

@@ -8,7 +8,10 @@
 
 #include <sys/stat.h>
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cerrno>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -26,12 +29,6 @@ namespace {
 [[nodiscard]] bool isBareCandidate(std::string_view line) noexcept {
   return line.size() >= 7 && line.size() <= kMaxIpv4Text && isDigit(line.front()) &&
          isDigit(line.back());
-}
-
-// isIpv6Entry returns whether an entry is of the IPv6 family: only an IPv6
-// text has a ':'.
-[[nodiscard]] bool isIpv6Entry(std::string_view text) noexcept {
-  return text.find(':') != std::string_view::npos;
 }
 
 // RunMerger hands entries of one family to a builder, joining each to the
@@ -158,6 +155,10 @@ class FamilyRuns {
 
 }  // namespace
 
+bool isIpv6Entry(std::string_view text) noexcept {
+  return text.find(':') != std::string_view::npos;
+}
+
 void refuseHalfRange(std::string_view text) {
   const std::size_t dash = text.find('-');
   if (dash == std::string_view::npos) return;
@@ -283,6 +284,108 @@ void BlockWriter::addRun(I run) {
     drain();
   } else {
     out_->line(text);
+  }
+}
+
+namespace {
+
+// isMapped returns whether the library writes the address in the mixed
+// notation of an IPv4-mapped one (::ffff:a.b.c.d).
+[[nodiscard]] bool isMapped(Ipv6 address) noexcept { return mappedIpv4(address).has_value(); }
+
+[[nodiscard]] Ipv6 withGroup(Ipv6 address, int group, std::uint16_t value) noexcept {
+  std::array<std::uint16_t, 8> groups = address.groups();
+  groups[static_cast<std::size_t>(group)] = value;
+  return Ipv6::fromGroups(groups);
+}
+
+// writeGroupDigits writes a group's value as RFC 5952 does: lower-case hex
+// digits without leading zeros. It stores four bytes at out, of which the
+// digits are the first, and returns their end.
+[[nodiscard]] char* writeGroupDigits(unsigned value, char* out) noexcept {
+  constexpr std::string_view kHex = "0123456789abcdef";
+  const auto digitAt = [&](unsigned shift) -> std::uint32_t {
+    return static_cast<unsigned char>(kHex[(value >> shift) & 15U]);
+  };
+  // The four digits in one word, the first in its lowest byte, shifted so
+  // that the leading zeros drop out: built in a register, not in memory,
+  // so that no load waits for the stores of the digits.
+  const std::uint32_t digits =
+      digitAt(12) | (digitAt(8) << 8U) | (digitAt(4) << 16U) | (digitAt(0) << 24U);
+  const auto count = static_cast<unsigned>((std::bit_width(value) + 3U) / 4U);
+  const std::uint32_t kept = digits >> (8U * (4U - count));
+  for (unsigned byte = 0; byte < 4; ++byte) {
+    out[byte] = static_cast<char>((kept >> (8U * byte)) & 0xffU);
+  }
+  return out + count;
+}
+
+// kPiece is room for a head or a tail of a line, copied whole: a copy of a
+// fixed size costs a few moves, one of the text's own size a call.
+inline constexpr std::size_t kPiece = 64;
+static_assert(kPiece >= kMaxPrefix6Text + 1);
+
+}  // namespace
+
+void writeSubnets(const PrefixRange6& parts, int parentLength, Output& out) {
+  BlockWriter slow(out, nullptr);
+  const int length = parts.front().length();
+  // The blocks come in runs that differ only in the lowest group that
+  // changes, where they count up by step (a run of 16 or more has step at
+  // most 2^12, so 0xf000 is a value of it). Where that group is not zero,
+  // every line of a run has the same zero groups, so the library's text is
+  // the same around the group: the text of one line, with the group's digits
+  // put in, is each line's.
+  const int low = std::max(length - 1, 0) / 16;
+  const int changesFrom = std::max(parentLength, 16 * low);
+  const std::uint64_t run = std::uint64_t{1} << static_cast<unsigned>(length - changesFrom);
+  const unsigned step = 1U << static_cast<unsigned>(16 * (low + 1) - length);
+  std::array<char, kMaxPrefix6Text + 1> first{};
+  std::array<char, kMaxPrefix6Text + 1> second{};
+  for (std::uint64_t i = 0; i < parts.size(); i += run) {
+    const Ipv6 start = parts[i].network();
+    // Two aligned values of four digits, which differ in the first only:
+    // where their texts differ is where the group's digits go.
+    const Ipv6 one = withGroup(start, low, 0xf000);
+    const Ipv6 two = withGroup(start, low, 0xe000);
+    if (run < 16 || isMapped(one)) {
+      for (std::uint64_t k = 0; k < run; ++k) slow.add(parts[i + k]);
+      continue;
+    }
+    char* const firstEnd = formatTo(Prefix6::containing(one, length), first.data());
+    (void)formatTo(Prefix6::containing(two, length), second.data());
+    const auto digit = static_cast<std::size_t>(
+        std::mismatch(first.data(), firstEnd, second.data()).first - first.data());
+    std::array<char, kPiece> head{};
+    std::array<char, kPiece> tail{};
+    std::copy(first.data(), first.data() + digit, head.begin());
+    const auto tailEnd = std::copy(first.data() + digit + 4, firstEnd, tail.begin());
+    *tailEnd = '\n';
+    const auto tailSize = static_cast<std::size_t>(tailEnd - tail.begin()) + 1;
+    const unsigned base = start.groups()[static_cast<std::size_t>(low)];
+    // Most lines have a head and a tail of at most 32 bytes: copies of 32
+    // bytes then do.
+    const auto splice = [&]<std::size_t kSize>() {
+      for (std::uint64_t k = 0; k < run; ++k) {
+        const unsigned value = base + static_cast<unsigned>(k) * step;
+        // ::ffff:0:0 starts the mapped addresses, written in another form.
+        if (value == 0 ||
+            (value == 0xffffU && low == 5 && isMapped(withGroup(start, low, 0xffff)))) {
+          slow.add(parts[i + k]);
+          continue;
+        }
+        char* const begin = out.room(2 * kSize + 4);
+        std::memcpy(begin, head.data(), kSize);
+        char* const at = writeGroupDigits(value, begin + digit);
+        std::memcpy(at, tail.data(), kSize);
+        out.advance(static_cast<std::size_t>(at - begin) + tailSize);
+      }
+    };
+    if (digit <= 32 && tailSize <= 32) {
+      splice.template operator()<32>();
+    } else {
+      splice.template operator()<kPiece>();
+    }
   }
 }
 

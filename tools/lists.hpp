@@ -17,6 +17,11 @@
 
 namespace quarvel::cli {
 
+// isIpv6Entry returns whether an entry or operand is of the IPv6 family:
+// only an IPv6 text has a ':'.
+// Example: isIpv6Entry("::1-::9") and !isIpv6Entry("10.0.0.1").
+[[nodiscard]] bool isIpv6Entry(std::string_view text) noexcept;
+
 // IpInterval is one list entry: an interval of either family.
 using IpInterval = std::variant<Interval, Interval6>;
 
@@ -82,6 +87,13 @@ class BlockWriter {
   Json* json_;
   std::string* text_;
 };
+
+// writeSubnets writes the blocks of an IPv6 split of a block of length
+// parentLength one a line, as BlockWriter writes them, at a few nanoseconds
+// a line.
+// Example: writeSubnets(subnets(parsePrefix6("2001:db8::/32"), 48), 32, out)
+// writes 2001:db8::/48 to 2001:db8:ffff::/48.
+void writeSubnets(const PrefixRange6& parts, int parentLength, Output& out);
 
 // refuseHalfRange throws Error when text is a range missing an end, which
 // the reader of either end would name only as the empty text.

@@ -464,20 +464,20 @@ int runRange(const Invocation& invocation, Output& out) {
   if (operands.size() == 3 && operands[1] != "-") {
     throw UsageError("quarvel range takes FIRST LAST, FIRST-LAST or FIRST - LAST");
   }
-  if (operands.size() > 1 && isIpv6Entry(operands[0]) != isIpv6Entry(operands.back())) {
+  if (operands.size() > 1 && isIpv6Text(operands[0]) != isIpv6Text(operands.back())) {
     throw Refusal("not a range: " + quoteForMessage(operands[0]) + " and " +
                   quoteForMessage(operands.back()) + " are of different families");
   }
-  return isIpv6Entry(operands[0]) ? rangeOf<Ipv6>(invocation, out) : rangeOf<Ipv4>(invocation, out);
+  return isIpv6Text(operands[0]) ? rangeOf<Ipv6>(invocation, out) : rangeOf<Ipv4>(invocation, out);
 }
 
 int runSplit(const Invocation& invocation, Output& out) {
-  return isIpv6Entry(invocation.operands[0]) ? splitOf<Ipv6>(invocation, out)
+  return isIpv6Text(invocation.operands[0]) ? splitOf<Ipv6>(invocation, out)
                                              : splitOf<Ipv4>(invocation, out);
 }
 
 int runPlan(const Invocation& invocation, Output& out) {
-  return isIpv6Entry(invocation.operands[0]) ? planOf<Ipv6>(invocation, out)
+  return isIpv6Text(invocation.operands[0]) ? planOf<Ipv6>(invocation, out)
                                              : planOf<Ipv4>(invocation, out);
 }
 

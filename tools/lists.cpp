@@ -3,6 +3,7 @@
 #include "characters.hpp"
 #include "diagnostics.hpp"
 #include "input.hpp"
+#include "operands.hpp"
 
 #include <quarvel/binary.hpp>
 
@@ -121,7 +122,7 @@ class FamilyRuns {
   const auto part = [](char c) {
     return isDigit(c) || c == '.' || c == '/' || c == '-' || c == ' ' || c == '\t';
   };
-  if (isIpv6Entry(text)) {
+  if (isIpv6Text(text)) {
     return std::all_of(text.begin(), text.end(),
                        [&](char c) { return part(c) || isHexDigit(c) || c == ':'; });
   }
@@ -130,7 +131,7 @@ class FamilyRuns {
 
 [[nodiscard]] std::optional<IpInterval> tryEntryOf(std::string_view text,
                                                    EntryOptions options) noexcept {
-  if (isIpv6Entry(text)) {
+  if (isIpv6Text(text)) {
     if (const std::optional<Interval6> entry = tryParseEntry6(text, options)) return *entry;
   } else if (const std::optional<Interval> entry = tryParseEntry(text, Spelling::strict, options)) {
     return *entry;
@@ -154,10 +155,6 @@ class FamilyRuns {
 }
 
 }  // namespace
-
-bool isIpv6Entry(std::string_view text) noexcept {
-  return text.find(':') != std::string_view::npos;
-}
 
 void refuseHalfRange(std::string_view text) {
   const std::size_t dash = text.find('-');
@@ -183,7 +180,7 @@ IpInterval entryOf(std::string_view text, const Invocation& invocation) {
     return *entry;
   }
   refuseHalfRange(text);
-  if (isIpv6Entry(text)) return parseEntry6(text, entryOptions(invocation));
+  if (isIpv6Text(text)) return parseEntry6(text, entryOptions(invocation));
   return parseEntry(text, Spelling::strict, entryOptions(invocation));
 }
 

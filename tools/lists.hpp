@@ -17,11 +17,6 @@
 
 namespace quarvel::cli {
 
-// isIpv6Entry returns whether an entry or operand is of the IPv6 family:
-// only an IPv6 text has a ':'.
-// Example: isIpv6Entry("::1-::9") and !isIpv6Entry("10.0.0.1").
-[[nodiscard]] bool isIpv6Entry(std::string_view text) noexcept;
-
 // IpInterval is one list entry: an interval of either family.
 using IpInterval = std::variant<Interval, Interval6>;
 

@@ -147,7 +147,8 @@ void refuseMaskAsNetwork(std::string_view text);
 // ---- Operands of both families.
 
 // isIpv6Text returns whether an operand is meant as IPv6: it holds a ':',
-// which no IPv4 text does.
+// which no IPv4 text does (an entry or range too).
+// Example: isIpv6Text("::1-::9") and !isIpv6Text("10.0.0.1").
 [[nodiscard]] bool isIpv6Text(std::string_view text) noexcept;
 
 // Network6 is an IPv6 address and the length of the block it is seen in.

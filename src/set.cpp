@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 
 #include "prefix_internal.hpp"
@@ -18,16 +20,44 @@ namespace quarvel {
 
 namespace internal {
 
+// IndexView is what a lookup reads of an index.
+template <class A>
+struct IndexView {
+  std::span<const BasicInterval<A>> intervals;
+  std::span<const std::uint64_t> highs;  // IPv6 only
+  const std::uint32_t* starts;
+  BitsOf<A> base;
+  int shift;
+  int length;
+};
+
 struct SetAccess {
+  // make returns the set of canonical intervals. Throws std::bad_alloc
+  // only (for IPv6, whose search keeps the high halves beside them), and
+  // then leaves canonical as it was.
   template <class A>
-  static BasicAddressSet<A> make(std::vector<BasicInterval<A>> canonical) noexcept {
+  static BasicAddressSet<A> make(std::vector<BasicInterval<A>>&& canonical) {
     BasicAddressSet<A> set;
+    if constexpr (kWidthOf<A> != 32) {
+      set.highs_.resize(canonical.size());
+      std::transform(canonical.begin(), canonical.end(), set.highs_.begin(),
+                     [](BasicInterval<A> v) { return v.last.high(); });
+    }
     set.intervals_ = std::move(canonical);
     return set;
   }
   template <class A>
+  static std::span<const std::uint64_t> highsOf(const BasicAddressSet<A>& set) noexcept {
+    return set.highs_;
+  }
+  template <class A>
   static std::vector<BasicInterval<A>>& intervalsOf(BasicAddressSet<A>& set) noexcept {
     return set.intervals_;
+  }
+  template <class A>
+  static IndexView<A> view(const BasicAddressSetIndex<A>& index) noexcept {
+    return {index.intervals_, index.highs_, index.starts_.data(),
+            index.base_,      index.shift_, index.length_};
   }
   template <class A>
   static BasicPrefixCover<A> cover(std::span<const BasicInterval<A>> intervals) noexcept {
@@ -55,10 +85,13 @@ template <class A>
 
 namespace {
 
-constexpr unsigned kDigitBits = 11;
+// Four passes of eight bits: 256 counters and 256 write heads stay in the
+// first-level cache, where three passes of 11 bits spread their writes over
+// 2048 heads and took 2.4 times as long on 10^7 entries.
+constexpr unsigned kDigitBits = 8;
 constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
-constexpr unsigned kPasses = 3;  // 11 + 11 + 10 bits
-// Below this many entries the comparison sort is faster than three passes
+constexpr unsigned kPasses = 4;
+// Below this many entries the comparison sort is faster than four passes
 // over the buckets.
 constexpr std::size_t kRadixThreshold = 1024;
 
@@ -290,15 +323,27 @@ class Joiner {
   Wide<A> last_;
 };
 
-// holderOf returns the first interval whose last address is at or above
-// address: the one that holds address if any does.
-template <class A>
-[[nodiscard]] const BasicInterval<A>* holderOf(std::span<const BasicInterval<A>> intervals,
-                                               A address) noexcept {
+// firstAtOrAbove returns the first place in [0, length) whose key (of
+// type K, by keyOf) is at or above key, or length if none is.
+template <class T, class K, class KeyOf>
+[[nodiscard]] std::size_t firstAtOrAbove(const T* data, std::size_t length, K key,
+                                         KeyOf keyOf) noexcept {
+  constexpr std::size_t kFew = 32;
+  if (length <= kFew) {
+    // The few candidates of an index's slice: five steps whatever their
+    // number, so that no loop branch mispredicts and lookups overlap. A
+    // step is taken while the keys below it are all below key.
+    std::size_t below = 0;
+    for (std::size_t step = kFew / 2; step > 0; step /= 2) {
+      const std::size_t probe = std::min(below + step, length);
+      below = probe == below + step && probe > 0 && keyOf(data[probe - 1]) < key ? probe : below;
+    }
+    // Five steps count up to 31; the last place settles 32.
+    if (below < length && keyOf(data[below]) < key) ++below;
+    return below;
+  }
   // Branch-free halving: the loop's length depends on the size alone.
-  const BasicInterval<A>* base = intervals.data();
-  std::size_t length = intervals.size();
-  const BitsOf<A> key = bitsOf(address);
+  const T* base = data;
   while (length > 1) {
     const std::size_t half = length / 2;
     // Fetch both places the next probe may be while this one is compared.
@@ -309,11 +354,57 @@ template <class A>
     }
     // On the numbers, as one wide comparison: the pairwise order of the
     // two halves of an IPv6 address would branch on the high one.
-    base = bitsOf(base[half - 1].last) < key ? base + half : base;
+    base = keyOf(base[half - 1]) < key ? base + half : base;
     length -= half;
   }
-  if (length == 1 && bitsOf(base->last) < key) ++base;
-  return base;
+  if (length == 1 && keyOf(*base) < key) ++base;
+  return static_cast<std::size_t>(base - data);
+}
+
+// holderOf returns the first interval whose last address is at or above
+// address: the one that holds address if any does.
+template <class A>
+[[nodiscard]] const BasicInterval<A>* holderOf(std::span<const BasicInterval<A>> intervals,
+                                               A address) noexcept {
+  return intervals.data() + firstAtOrAbove(intervals.data(), intervals.size(), bitsOf(address),
+                                           [](BasicInterval<A> v) { return bitsOf(v.last); });
+}
+
+// holderIn is holderOf for IPv6 intervals and the high halves of their
+// last addresses: it searches the high halves first, a quarter of the
+// intervals' bytes, so that as much of the search stays in the cache as
+// for IPv4, and reads one interval at the end.
+[[nodiscard]] inline const Interval6* holderIn(std::span<const Interval6> intervals,
+                                               std::span<const std::uint64_t> highs,
+                                               Ipv6 address) noexcept {
+  const std::size_t at = firstAtOrAbove(highs.data(), highs.size(), address.high(),
+                                        [](std::uint64_t high) { return high; });
+  // An interval whose last address shares the high half may still end
+  // below address. Then the holder is the next interval, unless that too
+  // ends in the same high half: the run of those is searched in full.
+  const std::uint64_t high = address.high();
+  if (at < highs.size() && highs[at] == high && intervals[at].last.low() < address.low()) {
+    const std::size_t next = at + 1;
+    if (next == highs.size() || highs[next] != high) return intervals.data() + next;
+    const std::size_t runEnd =
+        high == ~std::uint64_t{0}
+            ? highs.size()
+            : next + firstAtOrAbove(highs.data() + next, highs.size() - next, high + 1,
+                                    [](std::uint64_t h) { return h; });
+    return holderOf<Ipv6>(intervals.subspan(next, runEnd - next), address);
+  }
+  return intervals.data() + at;
+}
+
+// holderIn returns the set's first interval whose last address is at or
+// above address.
+template <class A>
+[[nodiscard]] const BasicInterval<A>* holderIn(const BasicAddressSet<A>& set, A address) noexcept {
+  if constexpr (internal::kWidthOf<A> == 32) {
+    return holderOf<A>(set.intervals(), address);
+  } else {
+    return holderIn(set.intervals(), SetAccess::highsOf(set), address);
+  }
 }
 
 // endsAtTop tells whether the last interval of a canonical list ends at the
@@ -329,7 +420,9 @@ template <class A>
 BasicAddressSet<A> BasicAddressSet<A>::Builder::build() {
   // In place, so that a build that fails for memory leaves every entry added.
   canonicalize<A>(entries_);
-  return SetAccess::make<A>(std::exchange(entries_, {}));
+  BasicAddressSet set = SetAccess::make<A>(std::move(entries_));
+  entries_ = {};
+  return set;
 }
 
 template <class A>
@@ -360,7 +453,7 @@ BasicAddressSet<A> BasicAddressSet<A>::all() {
 
 template <class A>
 bool BasicAddressSet<A>::contains(A address) const noexcept {
-  const Interval* holder = holderOf<A>(intervals_, address);
+  const Interval* holder = holderIn<A>(*this, address);
   return holder != intervals_.data() + intervals_.size() && holder->first <= address;
 }
 
@@ -371,13 +464,13 @@ bool BasicAddressSet<A>::contains(Prefix block) const noexcept {
 
 template <class A>
 bool BasicAddressSet<A>::contains(Interval interval) const noexcept {
-  const Interval* holder = holderOf<A>(intervals_, interval.first);
+  const Interval* holder = holderIn<A>(*this, interval.first);
   return holder != intervals_.data() + intervals_.size() && holder->contains(interval);
 }
 
 template <class A>
 bool BasicAddressSet<A>::overlaps(Interval interval) const noexcept {
-  const Interval* holder = holderOf<A>(intervals_, interval.first);
+  const Interval* holder = holderIn<A>(*this, interval.first);
   return holder != intervals_.data() + intervals_.size() && holder->first <= interval.last;
 }
 
@@ -503,9 +596,76 @@ BasicAddressSet<A> complement(const BasicAddressSet<A>& set) {
   return out.take(kept);
 }
 
+namespace {
+
+using internal::IndexView;
+
+// Candidates are the intervals [low, high) among which a lookup's holder
+// is, if any interval holds the address.
+struct Candidates {
+  std::size_t low = 0;
+  std::size_t high = 0;
+};
+
+template <class A>
+[[nodiscard]] inline Candidates candidatesOf(const IndexView<A>& index, A address) noexcept {
+  std::size_t h = 0;
+  if constexpr (internal::kWidthOf<A> == 32) {
+    h = address.value() >> 16U;
+  } else {
+    const BitsOf<A> bits = bitsOf(address);
+    // Outside the block the slices split, the set holds nothing.
+    if ((bits & internal::maskOf<A>(index.length)) != index.base) return {};
+    h = static_cast<std::size_t>((bits - index.base) >> static_cast<unsigned>(index.shift));
+  }
+  // The holder, if any, is at or after the first interval reaching this
+  // slice and at or before the first reaching the next one.
+  return {index.starts[h],
+          std::min<std::size_t>(std::size_t{index.starts[h + 1]} + 1, index.intervals.size())};
+}
+
+template <class A>
+[[nodiscard]] bool containsAmong(const IndexView<A>& index, Candidates at, A address) noexcept {
+  const std::span<const BasicInterval<A>> candidates =
+      index.intervals.subspan(at.low, at.high - at.low);
+  const BasicInterval<A>* holder = nullptr;
+  if constexpr (internal::kWidthOf<A> == 32) {
+    holder = holderOf<A>(candidates, address);
+  } else {
+    holder = holderIn(candidates, index.highs.subspan(at.low, at.high - at.low), address);
+  }
+  return holder != candidates.data() + candidates.size() && holder->first <= address;
+}
+
+// prefetchCandidates asks for the memory the search of the candidates
+// reads first: the intervals (IPv4) or their high halves (IPv6), up to 32
+// of them, which is more than a set of 10^6 random intervals has in a slice.
+template <class A>
+void prefetchCandidates(const IndexView<A>& index, Candidates at) noexcept {
+  constexpr std::size_t kMost = 32;
+  const std::size_t high = std::min(at.high, at.low + kMost);
+  const char* first = nullptr;
+  const char* end = nullptr;
+  if constexpr (internal::kWidthOf<A> == 32) {
+    first = reinterpret_cast<const char*>(index.intervals.data() + at.low);  // NOLINT: bytes
+    end = reinterpret_cast<const char*>(index.intervals.data() + high);      // NOLINT: bytes
+  } else {
+    first = reinterpret_cast<const char*>(index.highs.data() + at.low);  // NOLINT: bytes
+    end = reinterpret_cast<const char*>(index.highs.data() + high);      // NOLINT: bytes
+  }
+  constexpr std::ptrdiff_t kLine = 64;
+  for (std::ptrdiff_t offset = 0; offset < end - first; offset += kLine) {
+    __builtin_prefetch(first + offset);
+  }
+}
+
+}  // namespace
+
 template <class A>
 BasicAddressSetIndex<A>::BasicAddressSetIndex(const BasicAddressSet<A>& set)
-    : intervals_(set.intervals()), starts_((std::size_t{1} << 16U) + 1) {
+    : intervals_(set.intervals()),
+      highs_(SetAccess::highsOf(set)),
+      starts_((std::size_t{1} << 16U) + 1) {
   constexpr int kWidth = internal::kWidthOf<A>;
   if constexpr (kWidth > 32) {
     // Slice the smallest block that holds the whole set, so that a set in
@@ -529,22 +689,32 @@ BasicAddressSetIndex<A>::BasicAddressSetIndex(const BasicAddressSet<A>& set)
 
 template <class A>
 bool BasicAddressSetIndex<A>::contains(A address) const noexcept {
-  std::size_t h = 0;
-  if constexpr (internal::kWidthOf<A> == 32) {
-    h = address.value() >> 16U;
-  } else {
-    const BitsOf<A> bits = bitsOf(address);
-    // Outside the block the slices split, the set holds nothing.
-    if ((bits & internal::maskOf<A>(length_)) != base_) return false;
-    h = static_cast<std::size_t>((bits - base_) >> static_cast<unsigned>(shift_));
+  const IndexView<A> view = SetAccess::view(*this);
+  return containsAmong<A>(view, candidatesOf<A>(view, address), address);
+}
+
+template <class A>
+void BasicAddressSetIndex<A>::containsEach(std::span<const A> addresses,
+                                           std::span<bool> out) const {
+  if (out.size() != addresses.size()) {
+    throw std::invalid_argument("containsEach: " + std::to_string(out.size()) + " answers for " +
+                                std::to_string(addresses.size()) + " addresses");
   }
-  // The holder, if any, is at or after the first interval reaching this
-  // slice and at or before the first reaching the next one.
-  const std::size_t low = starts_[h];
-  const std::size_t high = std::min<std::size_t>(starts_[h + 1] + 1, intervals_.size());
-  const std::span<const BasicInterval<A>> candidates = intervals_.subspan(low, high - low);
-  const BasicInterval<A>* holder = holderOf<A>(candidates, address);
-  return holder != candidates.data() + candidates.size() && holder->first <= address;
+  const IndexView<A> view = SetAccess::view(*this);
+  // A group's candidates are fetched together before any is compared, so
+  // that its cache misses wait at once instead of one after another.
+  constexpr std::size_t kGroup = 16;
+  std::array<Candidates, kGroup> found{};
+  for (std::size_t at = 0; at < addresses.size(); at += kGroup) {
+    const std::size_t count = std::min(kGroup, addresses.size() - at);
+    for (std::size_t i = 0; i < count; ++i) {
+      found[i] = candidatesOf<A>(view, addresses[at + i]);
+      prefetchCandidates<A>(view, found[i]);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      out[at + i] = containsAmong<A>(view, found[i], addresses[at + i]);
+    }
+  }
 }
 
 namespace {

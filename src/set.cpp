@@ -24,7 +24,7 @@ namespace internal {
 template <class A>
 struct IndexView {
   std::span<const BasicInterval<A>> intervals;
-  std::span<const std::uint64_t> highs;  // IPv6 only
+  std::span<const std::array<std::uint64_t, 2>> keys;  // IPv6 only
   const std::uint32_t* starts;
   BitsOf<A> base;
   int shift;
@@ -56,7 +56,7 @@ struct SetAccess {
   }
   template <class A>
   static IndexView<A> view(const BasicAddressSetIndex<A>& index) noexcept {
-    return {index.intervals_, index.highs_, index.starts_.data(),
+    return {index.intervals_, index.keys_,  index.starts_.data(),
             index.base_,      index.shift_, index.length_};
   }
   template <class A>
@@ -381,19 +381,26 @@ template <class A>
                                         [](std::uint64_t high) { return high; });
   // An interval whose last address shares the high half may still end
   // below address. Then the holder is the next interval, unless that too
-  // ends in the same high half: the run of those is searched in full.
+  // ends in the same high half: the run of those is searched in full. A
+  // lookup beside an interval finds such a tie about as often as not, so
+  // the tie is settled without a branch.
   const std::uint64_t high = address.high();
-  if (at < highs.size() && highs[at] == high && intervals[at].last.low() < address.low()) {
-    const std::size_t next = at + 1;
-    if (next == highs.size() || highs[next] != high) return intervals.data() + next;
+  const std::size_t size = highs.size();
+  if (size == 0) return intervals.data();
+  const std::size_t probe = std::min(at, size - 1);
+  const bool tie =
+      (at < size) & (highs[probe] == high) & (intervals[probe].last.low() < address.low());
+  const std::size_t next = at + static_cast<std::size_t>(tie);
+  const bool run = tie & (next < size) & (highs[std::min(next, size - 1)] == high);
+  if (run) {
     const std::size_t runEnd =
         high == ~std::uint64_t{0}
-            ? highs.size()
-            : next + firstAtOrAbove(highs.data() + next, highs.size() - next, high + 1,
+            ? size
+            : next + firstAtOrAbove(highs.data() + next, size - next, high + 1,
                                     [](std::uint64_t h) { return h; });
     return holderOf<Ipv6>(intervals.subspan(next, runEnd - next), address);
   }
-  return intervals.data() + at;
+  return intervals.data() + next;
 }
 
 // holderIn returns the set's first interval whose last address is at or
@@ -454,7 +461,11 @@ BasicAddressSet<A> BasicAddressSet<A>::all() {
 template <class A>
 bool BasicAddressSet<A>::contains(A address) const noexcept {
   const Interval* holder = holderIn<A>(*this, address);
-  return holder != intervals_.data() + intervals_.size() && holder->first <= address;
+  // On the numbers: the pairwise order of an IPv6 address's halves would
+  // branch on the high one, at random between lookups beside an interval
+  // and lookups elsewhere.
+  return holder != intervals_.data() + intervals_.size() &&
+         bitsOf(holder->first) <= bitsOf(address);
 }
 
 template <class A>
@@ -624,21 +635,40 @@ template <class A>
           std::min<std::size_t>(std::size_t{index.starts[h + 1]} + 1, index.intervals.size())};
 }
 
+// keyOf returns the 64 bits of an address of the index's block below the
+// block's prefix: the keys of two addresses of the block are in their
+// order, or equal.
+[[nodiscard]] inline std::uint64_t keyOf(internal::Uint128 bits, int length) noexcept {
+  return static_cast<std::uint64_t>((bits << static_cast<unsigned>(length)) >> 64U);
+}
+
 template <class A>
 [[nodiscard]] bool containsAmong(const IndexView<A>& index, Candidates at, A address) noexcept {
   const std::span<const BasicInterval<A>> candidates =
       index.intervals.subspan(at.low, at.high - at.low);
-  const BasicInterval<A>* holder = nullptr;
   if constexpr (internal::kWidthOf<A> == 32) {
-    holder = holderOf<A>(candidates, address);
+    const BasicInterval<A>* holder = holderOf<A>(candidates, address);
+    return holder != candidates.data() + candidates.size() && holder->first <= address;
   } else {
-    holder = holderIn(candidates, index.highs.subspan(at.low, at.high - at.low), address);
+    // On the keys: the intervals are read only where a key equals the
+    // address's, a lookup within 2^(64 - length) addresses of an end.
+    const std::span<const std::array<std::uint64_t, 2>> keys =
+        index.keys.subspan(at.low, at.high - at.low);
+    const std::uint64_t key = keyOf(bitsOf(address), index.length);
+    const std::size_t i = firstAtOrAbove(keys.data(), keys.size(), key,
+                                         [](std::array<std::uint64_t, 2> k) { return k[0]; });
+    if (i < keys.size() && keys[i][0] == key) {
+      const BasicInterval<A>* holder = holderOf<A>(candidates.subspan(i), address);
+      return holder != candidates.data() + candidates.size() && holder->first <= address;
+    }
+    if (i == keys.size()) return false;
+    if (keys[i][1] != key) return keys[i][1] < key;
+    return candidates[i].first <= address;
   }
-  return holder != candidates.data() + candidates.size() && holder->first <= address;
 }
 
 // prefetchCandidates asks for the memory the search of the candidates
-// reads first: the intervals (IPv4) or their high halves (IPv6), up to 32
+// reads first: the intervals (IPv4) or their keys (IPv6), up to 32
 // of them, which is more than a set of 10^6 random intervals has in a slice.
 template <class A>
 void prefetchCandidates(const IndexView<A>& index, Candidates at) noexcept {
@@ -650,8 +680,8 @@ void prefetchCandidates(const IndexView<A>& index, Candidates at) noexcept {
     first = reinterpret_cast<const char*>(index.intervals.data() + at.low);  // NOLINT: bytes
     end = reinterpret_cast<const char*>(index.intervals.data() + high);      // NOLINT: bytes
   } else {
-    first = reinterpret_cast<const char*>(index.highs.data() + at.low);  // NOLINT: bytes
-    end = reinterpret_cast<const char*>(index.highs.data() + high);      // NOLINT: bytes
+    first = reinterpret_cast<const char*>(index.keys.data() + at.low);  // NOLINT: bytes
+    end = reinterpret_cast<const char*>(index.keys.data() + high);      // NOLINT: bytes
   }
   constexpr std::ptrdiff_t kLine = 64;
   for (std::ptrdiff_t offset = 0; offset < end - first; offset += kLine) {
@@ -663,9 +693,7 @@ void prefetchCandidates(const IndexView<A>& index, Candidates at) noexcept {
 
 template <class A>
 BasicAddressSetIndex<A>::BasicAddressSetIndex(const BasicAddressSet<A>& set)
-    : intervals_(set.intervals()),
-      highs_(SetAccess::highsOf(set)),
-      starts_((std::size_t{1} << 16U) + 1) {
+    : intervals_(set.intervals()), starts_((std::size_t{1} << 16U) + 1) {
   constexpr int kWidth = internal::kWidthOf<A>;
   if constexpr (kWidth > 32) {
     // Slice the smallest block that holds the whole set, so that a set in
@@ -677,6 +705,11 @@ BasicAddressSetIndex<A>::BasicAddressSetIndex(const BasicAddressSet<A>& set)
       base_ = first & internal::maskOf<A>(length_);
     }
     shift_ = kWidth - length_ - 16;
+    keys_.resize(intervals_.size());
+    for (std::size_t i = 0; i < intervals_.size(); ++i) {
+      keys_[i] = {keyOf(bitsOf(intervals_[i].last), length_),
+                  keyOf(bitsOf(intervals_[i].first), length_)};
+    }
   }
   std::size_t at = 0;
   for (std::size_t h = 0; h < starts_.size() - 1; ++h) {

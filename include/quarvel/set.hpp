@@ -21,6 +21,7 @@
 #include <quarvel/ipv6.hpp>
 #include <quarvel/prefix.hpp>
 
+#include <array>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -289,9 +290,9 @@ template <class A>
 // cache: it keeps, for each of 2^16 slices of the space, where the set's
 // intervals reach it (256 KiB, whatever the set's size), and searches only
 // the few intervals between two such places. For IPv4 the slices are the
-// /16s; for IPv6 they split the smallest block that holds the whole set.
-// Build one for a large set that takes many lookups; it reads the set's
-// intervals and is valid while the set lives and does not change, so an
+// /16s; for IPv6 they split the smallest block that holds the whole set,
+// and the index keeps 16 bytes for each interval besides. Build one for a large set that takes many
+// lookups; it reads the set's intervals and is valid while the set lives and does not change, so an
 // index of a temporary set is refused.
 // Example: AddressSetIndex(set).contains(parseIpv4("10.0.0.1")) ==
 // set.contains(parseIpv4("10.0.0.1")).
@@ -315,7 +316,10 @@ class QUARVEL_API BasicAddressSetIndex {
  private:
   friend struct internal::SetAccess;
   std::span<const BasicInterval<A>> intervals_;
-  std::span<const std::uint64_t> highs_;  // the set's own, for IPv6
+  // keys_ (IPv6 only) holds 64 bits of each interval's last and first
+  // address, those below the prefix of the block the slices split, so that
+  // most lookups compare 16 bytes an interval and never read the interval.
+  std::vector<std::array<std::uint64_t, 2>> keys_;
   // starts_[h] is the first interval whose last address is at or above the
   // bottom of slice h; starts_[2^16] is the end.
   std::vector<std::uint32_t> starts_;

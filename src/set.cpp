@@ -388,11 +388,11 @@ template <class A>
   const std::size_t size = highs.size();
   if (size == 0) return intervals.data();
   const std::size_t probe = std::min(at, size - 1);
-  const bool tie =
-      (at < size) & (highs[probe] == high) & (intervals[probe].last.low() < address.low());
-  const std::size_t next = at + static_cast<std::size_t>(tie);
-  const bool run = tie & (next < size) & (highs[std::min(next, size - 1)] == high);
-  if (run) {
+  const auto bit = [](bool b) { return static_cast<std::size_t>(b); };
+  const std::size_t tie =
+      bit(at < size) & bit(highs[probe] == high) & bit(intervals[probe].last.low() < address.low());
+  const std::size_t next = at + tie;
+  if ((tie & bit(next < size) & bit(highs[std::min(next, size - 1)] == high)) != 0) {
     const std::size_t runEnd =
         high == ~std::uint64_t{0}
             ? size
@@ -723,7 +723,11 @@ BasicAddressSetIndex<A>::BasicAddressSetIndex(const BasicAddressSet<A>& set)
 template <class A>
 bool BasicAddressSetIndex<A>::contains(A address) const noexcept {
   const IndexView<A> view = SetAccess::view(*this);
-  return containsAmong<A>(view, candidatesOf<A>(view, address), address);
+  const Candidates at = candidatesOf<A>(view, address);
+  // The search's steps depend on each other: asking for every line of the
+  // candidates first lets their misses overlap.
+  prefetchCandidates<A>(view, at);
+  return containsAmong<A>(view, at, address);
 }
 
 template <class A>

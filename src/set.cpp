@@ -87,7 +87,7 @@ namespace {
 
 // Four passes of eight bits: 256 counters and 256 write heads stay in the
 // first-level cache, where three passes of 11 bits spread their writes over
-// 2048 heads and took 2.4 times as long on 10^7 entries.
+// 2048 heads (bench/README.md has the build's figures).
 constexpr unsigned kDigitBits = 8;
 constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
 constexpr unsigned kPasses = 4;

@@ -39,9 +39,8 @@ struct SetAccess {
   static BasicAddressSet<A> make(std::vector<BasicInterval<A>>&& canonical) {
     BasicAddressSet<A> set;
     if constexpr (kWidthOf<A> != 32) {
-      set.highs_.resize(canonical.size());
-      std::transform(canonical.begin(), canonical.end(), set.highs_.begin(),
-                     [](BasicInterval<A> v) { return v.last.high(); });
+      set.highs_.reserve(canonical.size());
+      for (const BasicInterval<A> v : canonical) set.highs_.push_back(v.last.high());
     }
     set.intervals_ = std::move(canonical);
     return set;

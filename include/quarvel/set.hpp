@@ -291,9 +291,10 @@ template <class A>
 // intervals reach it (256 KiB, whatever the set's size), and searches only
 // the few intervals between two such places. For IPv4 the slices are the
 // /16s; for IPv6 they split the smallest block that holds the whole set,
-// and the index keeps 16 bytes for each interval besides. Build one for a large set that takes many
-// lookups; it reads the set's intervals and is valid while the set lives and does not change, so an
-// index of a temporary set is refused.
+// and the index keeps 16 bytes for each interval besides. Build one for a
+// large set that takes many lookups; it reads the set's intervals and is
+// valid while the set lives and does not change, so an index of a
+// temporary set is refused.
 // Example: AddressSetIndex(set).contains(parseIpv4("10.0.0.1")) ==
 // set.contains(parseIpv4("10.0.0.1")).
 template <class A>

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <random>
 #include <span>
@@ -224,6 +225,32 @@ void buildBuilder(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kEntries));
 }
 
+// A build from 10^7 entries of the same kinds, where the sort's passes
+// over memory outweigh everything else.
+void buildLarge(benchmark::State& state) {
+  constexpr std::size_t kLarge = 10000000;
+  static const std::vector<Interval> entries = [] {
+    std::mt19937 random(20261223);
+    std::vector<Interval> made;
+    made.reserve(kLarge);
+    for (std::size_t i = 0; i < kLarge; ++i) {
+      const Ipv4 address(static_cast<std::uint32_t>(random()));
+      made.push_back(
+          i % 4 == 0 ? Prefix::containing(address, 24 + static_cast<int>(random() % 9)).interval()
+                     : Interval{address, address});
+    }
+    return made;
+  }();
+  for (auto _ : state) {
+    AddressSet::Builder builder;
+    builder.reserve(kLarge);
+    for (const Interval entry : entries) builder.add(entry);
+    AddressSet set = builder.build();
+    benchmark::DoNotOptimize(set);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kLarge));
+}
+
 // The two sorts the builder may use, each followed by the same sweep.
 template <bool kRadix>
 void buildSorted(benchmark::State& state) {
@@ -265,6 +292,19 @@ void containsIndex(benchmark::State& state) {
     i = (i + 1) & (kLookups - 1);
   }
   state.SetItemsProcessed(state.iterations());
+}
+
+// containsEach answers all the lookups per iteration, 16 at a time.
+void containsEachIndex(benchmark::State& state) {
+  const Inputs& in = inputs();
+  const AddressSetIndex index(in.a);
+  const auto answers = std::make_unique<bool[]>(kLookups);  // NOLINT: a bool buffer
+  const std::span<bool> out(answers.get(), kLookups);
+  for (auto _ : state) {
+    index.containsEach(in.lookups, out);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kLookups));
 }
 
 void containsSmall(benchmark::State& state) {
@@ -403,11 +443,36 @@ void contains6Index(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+void contains6Each(benchmark::State& state) {
+  const Inputs6& in = inputs6();
+  const AddressSetIndex6 index(in.set);
+  const auto answers = std::make_unique<bool[]>(kLookups);  // NOLINT: a bool buffer
+  const std::span<bool> out(answers.get(), kLookups);
+  for (auto _ : state) {
+    index.containsEach(in.lookups, out);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kLookups));
+}
+
+bool containsUpperBound6(std::span<const Interval6> intervals, Ipv6 address) {
+  const auto after = std::upper_bound(intervals.begin(), intervals.end(), address,
+                                      [](Ipv6 x, Interval6 v) { return x < v.first; });
+  return after != intervals.begin() && address <= (after - 1)->last;
+}
+
 void verify6() {
   const Inputs6& in = inputs6();
   const AddressSetIndex6 index(in.set);
-  for (const Ipv6 x : in.lookups) {
-    if (index.contains(x) != in.set.contains(x)) fail("IPv6 contains");
+  const auto answers = std::make_unique<bool[]>(kLookups);  // NOLINT: a bool buffer
+  const std::span<bool> each(answers.get(), kLookups);
+  index.containsEach(in.lookups, each);
+  for (std::size_t i = 0; i < kLookups; ++i) {
+    const Ipv6 x = in.lookups[i];
+    const bool want = containsUpperBound6(in.set.intervals(), x);
+    if (index.contains(x) != want || in.set.contains(x) != want || each[i] != want) {
+      fail("IPv6 contains");
+    }
   }
 }
 
@@ -437,9 +502,13 @@ void verify() {
   const AddressSet built = builder.build();
   if (radix != comparison || !std::ranges::equal(built.intervals(), radix)) fail("build");
   const AddressSetIndex index(in.a);
-  for (const Ipv4 x : in.lookups) {
+  const auto answers = std::make_unique<bool[]>(kLookups);  // NOLINT: a bool buffer
+  const std::span<bool> each(answers.get(), kLookups);
+  index.containsEach(in.lookups, each);
+  for (std::size_t i = 0; i < kLookups; ++i) {
+    const Ipv4 x = in.lookups[i];
     if (in.a.contains(x) != containsUpperBound(in.a.intervals(), x) ||
-        index.contains(x) != in.a.contains(x) ||
+        index.contains(x) != in.a.contains(x) || each[i] != in.a.contains(x) ||
         in.small.contains(x) != containsUpperBound(in.small.intervals(), x)) {
       fail("contains");
     }
@@ -470,12 +539,14 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("toString/quarvel", toStringQuarvel);
   benchmark::RegisterBenchmark("toString/inet_ntop", toStringNtop);
   benchmark::RegisterBenchmark("build/quarvel", buildBuilder)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("build/10M/quarvel", buildLarge)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("build/radix", buildSorted<true>)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("build/std_sort", buildSorted<false>)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("contains/quarvel", containsQuarvel);
   benchmark::RegisterBenchmark("contains/upper_bound", containsStd);
   benchmark::RegisterBenchmark("contains/small/quarvel", containsSmall);
   benchmark::RegisterBenchmark("contains/index/quarvel", containsIndex);
+  benchmark::RegisterBenchmark("contains/each/quarvel", containsEachIndex);
   benchmark::RegisterBenchmark("unite/quarvel", algebra<unite>)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("intersect/quarvel", algebra<intersect>)
       ->Unit(benchmark::kMillisecond);
@@ -487,6 +558,7 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("build6/quarvel", build6)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("contains6/quarvel", contains6);
   benchmark::RegisterBenchmark("contains6/index/quarvel", contains6Index);
+  benchmark::RegisterBenchmark("contains6/each/quarvel", contains6Each);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 
 #include "prefix_internal.hpp"
@@ -18,16 +20,43 @@ namespace quarvel {
 
 namespace internal {
 
+// IndexView is what a lookup reads of an index.
+template <class A>
+struct IndexView {
+  std::span<const BasicInterval<A>> intervals;
+  std::span<const std::array<std::uint64_t, 2>> keys;  // IPv6 only
+  const std::uint32_t* starts;
+  BitsOf<A> base;
+  int shift;
+  int length;
+};
+
 struct SetAccess {
+  // make returns the set of canonical intervals. Throws std::bad_alloc
+  // only (for IPv6, whose search keeps the high halves beside them), and
+  // then leaves canonical as it was.
   template <class A>
-  static BasicAddressSet<A> make(std::vector<BasicInterval<A>> canonical) noexcept {
+  static BasicAddressSet<A> make(std::vector<BasicInterval<A>>&& canonical) {
     BasicAddressSet<A> set;
+    if constexpr (kWidthOf<A> != 32) {
+      set.highs_.reserve(canonical.size());
+      for (const BasicInterval<A> v : canonical) set.highs_.push_back(v.last.high());
+    }
     set.intervals_ = std::move(canonical);
     return set;
   }
   template <class A>
+  static std::span<const std::uint64_t> highsOf(const BasicAddressSet<A>& set) noexcept {
+    return set.highs_;
+  }
+  template <class A>
   static std::vector<BasicInterval<A>>& intervalsOf(BasicAddressSet<A>& set) noexcept {
     return set.intervals_;
+  }
+  template <class A>
+  static IndexView<A> view(const BasicAddressSetIndex<A>& index) noexcept {
+    return {index.intervals_, index.keys_,  index.starts_.data(),
+            index.base_,      index.shift_, index.length_};
   }
   template <class A>
   static BasicPrefixCover<A> cover(std::span<const BasicInterval<A>> intervals) noexcept {
@@ -55,10 +84,13 @@ template <class A>
 
 namespace {
 
-constexpr unsigned kDigitBits = 11;
+// Four passes of eight bits: 256 counters and 256 write heads stay in the
+// first-level cache, where three passes of 11 bits spread their writes over
+// 2048 heads (bench/README.md has the build's figures).
+constexpr unsigned kDigitBits = 8;
 constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
-constexpr unsigned kPasses = 3;  // 11 + 11 + 10 bits
-// Below this many entries the comparison sort is faster than three passes
+constexpr unsigned kPasses = 4;
+// Below this many entries the comparison sort is faster than four passes
 // over the buckets.
 constexpr std::size_t kRadixThreshold = 1024;
 
@@ -290,15 +322,27 @@ class Joiner {
   Wide<A> last_;
 };
 
-// holderOf returns the first interval whose last address is at or above
-// address: the one that holds address if any does.
-template <class A>
-[[nodiscard]] const BasicInterval<A>* holderOf(std::span<const BasicInterval<A>> intervals,
-                                               A address) noexcept {
+// firstAtOrAbove returns the first place in [0, length) whose key (of
+// type K, by keyOf) is at or above key, or length if none is.
+template <class T, class K, class KeyOf>
+[[nodiscard]] std::size_t firstAtOrAbove(const T* data, std::size_t length, K key,
+                                         KeyOf keyOf) noexcept {
+  constexpr std::size_t kFew = 32;
+  if (length <= kFew) {
+    // The few candidates of an index's slice: five steps whatever their
+    // number, so that no loop branch mispredicts and lookups overlap. A
+    // step is taken while the keys below it are all below key.
+    std::size_t below = 0;
+    for (std::size_t step = kFew / 2; step > 0; step /= 2) {
+      const std::size_t probe = std::min(below + step, length);
+      below = probe == below + step && probe > 0 && keyOf(data[probe - 1]) < key ? probe : below;
+    }
+    // Five steps count up to 31; the last place settles 32.
+    if (below < length && keyOf(data[below]) < key) ++below;
+    return below;
+  }
   // Branch-free halving: the loop's length depends on the size alone.
-  const BasicInterval<A>* base = intervals.data();
-  std::size_t length = intervals.size();
-  const BitsOf<A> key = bitsOf(address);
+  const T* base = data;
   while (length > 1) {
     const std::size_t half = length / 2;
     // Fetch both places the next probe may be while this one is compared.
@@ -309,11 +353,64 @@ template <class A>
     }
     // On the numbers, as one wide comparison: the pairwise order of the
     // two halves of an IPv6 address would branch on the high one.
-    base = bitsOf(base[half - 1].last) < key ? base + half : base;
+    base = keyOf(base[half - 1]) < key ? base + half : base;
     length -= half;
   }
-  if (length == 1 && bitsOf(base->last) < key) ++base;
-  return base;
+  if (length == 1 && keyOf(*base) < key) ++base;
+  return static_cast<std::size_t>(base - data);
+}
+
+// holderOf returns the first interval whose last address is at or above
+// address: the one that holds address if any does.
+template <class A>
+[[nodiscard]] const BasicInterval<A>* holderOf(std::span<const BasicInterval<A>> intervals,
+                                               A address) noexcept {
+  return intervals.data() + firstAtOrAbove(intervals.data(), intervals.size(), bitsOf(address),
+                                           [](BasicInterval<A> v) { return bitsOf(v.last); });
+}
+
+// holderIn is holderOf for IPv6 intervals and the high halves of their
+// last addresses: it searches the high halves first, a quarter of the
+// intervals' bytes, so that as much of the search stays in the cache as
+// for IPv4, and reads one interval at the end.
+[[nodiscard]] inline const Interval6* holderIn(std::span<const Interval6> intervals,
+                                               std::span<const std::uint64_t> highs,
+                                               Ipv6 address) noexcept {
+  const std::size_t at = firstAtOrAbove(highs.data(), highs.size(), address.high(),
+                                        [](std::uint64_t high) { return high; });
+  // An interval whose last address shares the high half may still end
+  // below address. Then the holder is the next interval, unless that too
+  // ends in the same high half: the run of those is searched in full. A
+  // lookup beside an interval finds such a tie about as often as not, so
+  // the tie is settled without a branch.
+  const std::uint64_t high = address.high();
+  const std::size_t size = highs.size();
+  if (size == 0) return intervals.data();
+  const std::size_t probe = std::min(at, size - 1);
+  const auto bit = [](bool b) { return static_cast<std::size_t>(b); };
+  const std::size_t tie =
+      bit(at < size) & bit(highs[probe] == high) & bit(intervals[probe].last.low() < address.low());
+  const std::size_t next = at + tie;
+  if ((tie & bit(next < size) & bit(highs[std::min(next, size - 1)] == high)) != 0) {
+    const std::size_t runEnd =
+        high == ~std::uint64_t{0}
+            ? size
+            : next + firstAtOrAbove(highs.data() + next, size - next, high + 1,
+                                    [](std::uint64_t h) { return h; });
+    return holderOf<Ipv6>(intervals.subspan(next, runEnd - next), address);
+  }
+  return intervals.data() + next;
+}
+
+// holderIn returns the set's first interval whose last address is at or
+// above address.
+template <class A>
+[[nodiscard]] const BasicInterval<A>* holderIn(const BasicAddressSet<A>& set, A address) noexcept {
+  if constexpr (internal::kWidthOf<A> == 32) {
+    return holderOf<A>(set.intervals(), address);
+  } else {
+    return holderIn(set.intervals(), SetAccess::highsOf(set), address);
+  }
 }
 
 // endsAtTop tells whether the last interval of a canonical list ends at the
@@ -329,7 +426,9 @@ template <class A>
 BasicAddressSet<A> BasicAddressSet<A>::Builder::build() {
   // In place, so that a build that fails for memory leaves every entry added.
   canonicalize<A>(entries_);
-  return SetAccess::make<A>(std::exchange(entries_, {}));
+  BasicAddressSet set = SetAccess::make<A>(std::move(entries_));
+  entries_ = {};
+  return set;
 }
 
 template <class A>
@@ -360,8 +459,12 @@ BasicAddressSet<A> BasicAddressSet<A>::all() {
 
 template <class A>
 bool BasicAddressSet<A>::contains(A address) const noexcept {
-  const Interval* holder = holderOf<A>(intervals_, address);
-  return holder != intervals_.data() + intervals_.size() && holder->first <= address;
+  const Interval* holder = holderIn<A>(*this, address);
+  // On the numbers: the pairwise order of an IPv6 address's halves would
+  // branch on the high one, at random between lookups beside an interval
+  // and lookups elsewhere.
+  return holder != intervals_.data() + intervals_.size() &&
+         bitsOf(holder->first) <= bitsOf(address);
 }
 
 template <class A>
@@ -371,13 +474,13 @@ bool BasicAddressSet<A>::contains(Prefix block) const noexcept {
 
 template <class A>
 bool BasicAddressSet<A>::contains(Interval interval) const noexcept {
-  const Interval* holder = holderOf<A>(intervals_, interval.first);
+  const Interval* holder = holderIn<A>(*this, interval.first);
   return holder != intervals_.data() + intervals_.size() && holder->contains(interval);
 }
 
 template <class A>
 bool BasicAddressSet<A>::overlaps(Interval interval) const noexcept {
-  const Interval* holder = holderOf<A>(intervals_, interval.first);
+  const Interval* holder = holderIn<A>(*this, interval.first);
   return holder != intervals_.data() + intervals_.size() && holder->first <= interval.last;
 }
 
@@ -503,6 +606,90 @@ BasicAddressSet<A> complement(const BasicAddressSet<A>& set) {
   return out.take(kept);
 }
 
+namespace {
+
+using internal::IndexView;
+
+// Candidates are the intervals [low, high) among which a lookup's holder
+// is, if any interval holds the address.
+struct Candidates {
+  std::size_t low = 0;
+  std::size_t high = 0;
+};
+
+template <class A>
+[[nodiscard]] inline Candidates candidatesOf(const IndexView<A>& index, A address) noexcept {
+  std::size_t h = 0;
+  if constexpr (internal::kWidthOf<A> == 32) {
+    h = address.value() >> 16U;
+  } else {
+    const BitsOf<A> bits = bitsOf(address);
+    // Outside the block the slices split, the set holds nothing.
+    if ((bits & internal::maskOf<A>(index.length)) != index.base) return {};
+    h = static_cast<std::size_t>((bits - index.base) >> static_cast<unsigned>(index.shift));
+  }
+  // The holder, if any, is at or after the first interval reaching this
+  // slice and at or before the first reaching the next one.
+  return {index.starts[h],
+          std::min<std::size_t>(std::size_t{index.starts[h + 1]} + 1, index.intervals.size())};
+}
+
+// keyOf returns the 64 bits of an address of the index's block below the
+// block's prefix: the keys of two addresses of the block are in their
+// order, or equal.
+[[nodiscard]] inline std::uint64_t keyOf(internal::Uint128 bits, int length) noexcept {
+  return static_cast<std::uint64_t>((bits << static_cast<unsigned>(length)) >> 64U);
+}
+
+template <class A>
+[[nodiscard]] bool containsAmong(const IndexView<A>& index, Candidates at, A address) noexcept {
+  const std::span<const BasicInterval<A>> candidates =
+      index.intervals.subspan(at.low, at.high - at.low);
+  if constexpr (internal::kWidthOf<A> == 32) {
+    const BasicInterval<A>* holder = holderOf<A>(candidates, address);
+    return holder != candidates.data() + candidates.size() && holder->first <= address;
+  } else {
+    // On the keys: the intervals are read only where a key equals the
+    // address's, a lookup within 2^(64 - length) addresses of an end.
+    const std::span<const std::array<std::uint64_t, 2>> keys =
+        index.keys.subspan(at.low, at.high - at.low);
+    const std::uint64_t key = keyOf(bitsOf(address), index.length);
+    const std::size_t i = firstAtOrAbove(keys.data(), keys.size(), key,
+                                         [](std::array<std::uint64_t, 2> k) { return k[0]; });
+    if (i < keys.size() && keys[i][0] == key) {
+      const BasicInterval<A>* holder = holderOf<A>(candidates.subspan(i), address);
+      return holder != candidates.data() + candidates.size() && holder->first <= address;
+    }
+    if (i == keys.size()) return false;
+    if (keys[i][1] != key) return keys[i][1] < key;
+    return candidates[i].first <= address;
+  }
+}
+
+// prefetchCandidates asks for the memory the search of the candidates
+// reads first: the intervals (IPv4) or their keys (IPv6), up to 32
+// of them, which is more than a set of 10^6 random intervals has in a slice.
+template <class A>
+void prefetchCandidates(const IndexView<A>& index, Candidates at) noexcept {
+  constexpr std::size_t kMost = 32;
+  const std::size_t high = std::min(at.high, at.low + kMost);
+  const char* first = nullptr;
+  const char* end = nullptr;
+  if constexpr (internal::kWidthOf<A> == 32) {
+    first = reinterpret_cast<const char*>(index.intervals.data() + at.low);  // NOLINT: bytes
+    end = reinterpret_cast<const char*>(index.intervals.data() + high);      // NOLINT: bytes
+  } else {
+    first = reinterpret_cast<const char*>(index.keys.data() + at.low);  // NOLINT: bytes
+    end = reinterpret_cast<const char*>(index.keys.data() + high);      // NOLINT: bytes
+  }
+  constexpr std::ptrdiff_t kLine = 64;
+  for (std::ptrdiff_t offset = 0; offset < end - first; offset += kLine) {
+    __builtin_prefetch(first + offset);
+  }
+}
+
+}  // namespace
+
 template <class A>
 BasicAddressSetIndex<A>::BasicAddressSetIndex(const BasicAddressSet<A>& set)
     : intervals_(set.intervals()), starts_((std::size_t{1} << 16U) + 1) {
@@ -517,6 +704,11 @@ BasicAddressSetIndex<A>::BasicAddressSetIndex(const BasicAddressSet<A>& set)
       base_ = first & internal::maskOf<A>(length_);
     }
     shift_ = kWidth - length_ - 16;
+    keys_.resize(intervals_.size());
+    for (std::size_t i = 0; i < intervals_.size(); ++i) {
+      keys_[i] = {keyOf(bitsOf(intervals_[i].last), length_),
+                  keyOf(bitsOf(intervals_[i].first), length_)};
+    }
   }
   std::size_t at = 0;
   for (std::size_t h = 0; h < starts_.size() - 1; ++h) {
@@ -529,22 +721,36 @@ BasicAddressSetIndex<A>::BasicAddressSetIndex(const BasicAddressSet<A>& set)
 
 template <class A>
 bool BasicAddressSetIndex<A>::contains(A address) const noexcept {
-  std::size_t h = 0;
-  if constexpr (internal::kWidthOf<A> == 32) {
-    h = address.value() >> 16U;
-  } else {
-    const BitsOf<A> bits = bitsOf(address);
-    // Outside the block the slices split, the set holds nothing.
-    if ((bits & internal::maskOf<A>(length_)) != base_) return false;
-    h = static_cast<std::size_t>((bits - base_) >> static_cast<unsigned>(shift_));
+  const IndexView<A> view = SetAccess::view(*this);
+  const Candidates at = candidatesOf<A>(view, address);
+  // The search's steps depend on each other: asking for every line of the
+  // candidates first lets their misses overlap.
+  prefetchCandidates<A>(view, at);
+  return containsAmong<A>(view, at, address);
+}
+
+template <class A>
+void BasicAddressSetIndex<A>::containsEach(std::span<const A> addresses,
+                                           std::span<bool> out) const {
+  if (out.size() != addresses.size()) {
+    throw std::invalid_argument("containsEach: " + std::to_string(out.size()) + " answers for " +
+                                std::to_string(addresses.size()) + " addresses");
   }
-  // The holder, if any, is at or after the first interval reaching this
-  // slice and at or before the first reaching the next one.
-  const std::size_t low = starts_[h];
-  const std::size_t high = std::min<std::size_t>(starts_[h + 1] + 1, intervals_.size());
-  const std::span<const BasicInterval<A>> candidates = intervals_.subspan(low, high - low);
-  const BasicInterval<A>* holder = holderOf<A>(candidates, address);
-  return holder != candidates.data() + candidates.size() && holder->first <= address;
+  const IndexView<A> view = SetAccess::view(*this);
+  // A group's candidates are fetched together before any is compared, so
+  // that its cache misses wait at once instead of one after another.
+  constexpr std::size_t kGroup = 16;
+  std::array<Candidates, kGroup> found{};
+  for (std::size_t at = 0; at < addresses.size(); at += kGroup) {
+    const std::size_t count = std::min(kGroup, addresses.size() - at);
+    for (std::size_t i = 0; i < count; ++i) {
+      found[i] = candidatesOf<A>(view, addresses[at + i]);
+      prefetchCandidates<A>(view, found[i]);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      out[at + i] = containsAmong<A>(view, found[i], addresses[at + i]);
+    }
+  }
 }
 
 namespace {

@@ -3,7 +3,8 @@
 // A BasicAddressSet<A> holds any set of addresses of one family as its
 // canonical intervals: sorted, disjoint and never adjacent, so that two
 // equal sets have equal intervals and compare equal. It costs one interval
-// (8 bytes for IPv4, 32 for IPv6) per run of addresses, never per address.
+// (8 bytes for IPv4; 32, and 8 more for its search, for IPv6) per run of
+// addresses, never per address.
 // A Builder takes addresses, blocks and intervals in any order and builds the
 // set by one sort and one sweep; union, intersection, difference and
 // complement are merge sweeps in linear time. Because union is associative
@@ -20,6 +21,7 @@
 #include <quarvel/ipv6.hpp>
 #include <quarvel/prefix.hpp>
 
+#include <array>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -189,9 +191,10 @@ class QUARVEL_API BasicAddressSet {
   BasicAddressSet& operator=(const BasicAddressSet&) = default;
   // A moved-from set is the empty set, and usable as any other.
   BasicAddressSet(BasicAddressSet&& other) noexcept
-      : intervals_(std::exchange(other.intervals_, {})) {}
+      : intervals_(std::exchange(other.intervals_, {})), highs_(std::exchange(other.highs_, {})) {}
   BasicAddressSet& operator=(BasicAddressSet&& other) noexcept {
     intervals_ = std::exchange(other.intervals_, {});
+    highs_ = std::exchange(other.highs_, {});
     return *this;
   }
   ~BasicAddressSet() = default;
@@ -215,7 +218,8 @@ class QUARVEL_API BasicAddressSet {
   // all returns the set of every address of the family.
   [[nodiscard]] static BasicAddressSet all();
 
-  // contains returns whether address is in the set, in O(log n).
+  // contains returns whether address is in the set, in O(log n). For many
+  // lookups in a large set, BasicAddressSetIndex answers faster.
   [[nodiscard]] bool contains(A address) const noexcept;
   // contains returns whether every address of the block is in the set.
   [[nodiscard]] bool contains(Prefix block) const noexcept;
@@ -251,6 +255,11 @@ class QUARVEL_API BasicAddressSet {
   friend struct internal::SetAccess;
 
   std::vector<Interval> intervals_;
+  // highs_ (IPv6 only; empty for IPv4) holds the high half of each
+  // interval's last address: a lookup's binary search runs over these 8
+  // bytes per interval, as an IPv4 one runs over its 8-byte intervals, and
+  // reads one 32-byte interval at the end.
+  std::vector<std::uint64_t> highs_;
 };
 using AddressSet = BasicAddressSet<Ipv4>;
 using AddressSet6 = BasicAddressSet<Ipv6>;
@@ -281,10 +290,11 @@ template <class A>
 // cache: it keeps, for each of 2^16 slices of the space, where the set's
 // intervals reach it (256 KiB, whatever the set's size), and searches only
 // the few intervals between two such places. For IPv4 the slices are the
-// /16s; for IPv6 they split the smallest block that holds the whole set.
-// Build one for a large set that takes many lookups; it reads the set's
-// intervals and is valid while the set lives and does not change, so an
-// index of a temporary set is refused.
+// /16s; for IPv6 they split the smallest block that holds the whole set,
+// and the index keeps 16 bytes for each interval besides. Build one for a
+// large set that takes many lookups; it reads the set's intervals and is
+// valid while the set lives and does not change, so an index of a
+// temporary set is refused.
 // Example: AddressSetIndex(set).contains(parseIpv4("10.0.0.1")) ==
 // set.contains(parseIpv4("10.0.0.1")).
 template <class A>
@@ -296,9 +306,21 @@ class QUARVEL_API BasicAddressSetIndex {
 
   // contains returns whether address is in the indexed set.
   [[nodiscard]] bool contains(A address) const noexcept;
+  // containsEach sets out[i] to contains(addresses[i]) for every i, and is
+  // faster than one contains per address on a set larger than the cache:
+  // it looks up 16 addresses at a time, so that their memory reads overlap.
+  // Throws std::invalid_argument when out is not as long as addresses.
+  // Example: std::array<bool, 2> in{};
+  // index.containsEach(std::array{Ipv4(10, 0, 0, 1), Ipv4(10, 0, 0, 2)}, in);
+  void containsEach(std::span<const A> addresses, std::span<bool> out) const;
 
  private:
+  friend struct internal::SetAccess;
   std::span<const BasicInterval<A>> intervals_;
+  // keys_ (IPv6 only) holds 64 bits of each interval's last and first
+  // address, those below the prefix of the block the slices split, so that
+  // most lookups compare 16 bytes an interval and never read the interval.
+  std::vector<std::array<std::uint64_t, 2>> keys_;
   // starts_[h] is the first interval whose last address is at or above the
   // bottom of slice h; starts_[2^16] is the end.
   std::vector<std::uint32_t> starts_;

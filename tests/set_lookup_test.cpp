@@ -1,0 +1,201 @@
+// Lookups of both families against a literal model: the set's own search,
+// the index's search of its slices and the batched containsEach, on random
+// sets shaped to reach every path of the fast searches: intervals sharing
+// the high half of their ends (IPv6), slices holding more candidates than
+// the fixed steps count, ends at the top of the space, and probes at and
+// beside every end.
+#include <quarvel/prefix.hpp>
+#include <quarvel/set.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "support/wide_set_model.hpp"
+
+namespace quarvel {
+namespace {
+
+using support::ModelInterval;
+using support::U128;
+
+template <class A>
+class Lookup : public ::testing::Test {};
+using Families = ::testing::Types<Ipv4, Ipv6>;
+TYPED_TEST_SUITE(Lookup, Families);
+
+// mergedModel returns the canonical intervals of raw ones by sorting and
+// merging in 128-bit arithmetic: the model that large sets are held to.
+template <class A>
+std::vector<ModelInterval> mergedModel(std::vector<ModelInterval> raw) {
+  constexpr U128 kTop = support::WideModel<A>::kTop;
+  std::sort(raw.begin(), raw.end(),
+            [](const ModelInterval& a, const ModelInterval& b) { return a.first < b.first; });
+  std::vector<ModelInterval> out;
+  for (const ModelInterval v : raw) {
+    if (!out.empty() && out.back().last != kTop && v.first <= out.back().last + 1) {
+      out.back().last = std::max(out.back().last, v.last);
+    } else if (out.empty() || out.back().last != kTop) {
+      out.push_back(v);
+    }
+  }
+  return out;
+}
+
+// modelHolds answers by std::upper_bound over canonical model intervals.
+bool modelHolds(const std::vector<ModelInterval>& canonical, U128 point) {
+  const auto after = std::upper_bound(canonical.begin(), canonical.end(), point,
+                                      [](U128 p, const ModelInterval& v) { return p < v.first; });
+  return after != canonical.begin() && point <= (after - 1)->last;
+}
+
+// Shape tells how a round's intervals spread: every end drawn within
+// 2^spread addresses above a base, each interval up to 2^length long.
+struct Shape {
+  unsigned spread;
+  unsigned length;
+  std::size_t count;
+};
+
+template <class A>
+std::vector<ModelInterval> drawIntervals(std::mt19937_64& random, const Shape& shape) {
+  constexpr U128 kTop = support::WideModel<A>::kTop;
+  const auto draw = [&random](unsigned bits) {
+    const U128 r = (U128{random()} << 64U) | random();
+    return bits >= 128 ? r : r & ((U128{1} << bits) - 1);
+  };
+  const U128 base = draw(128) & kTop;
+  std::vector<ModelInterval> out;
+  for (std::size_t i = 0; i < shape.count; ++i) {
+    const U128 first = (base + draw(shape.spread)) & kTop;
+    const U128 extra =
+        random() % 3 == 0 ? 0 : draw(1 + static_cast<unsigned>(random() % shape.length));
+    const U128 last = extra > kTop - first ? kTop : first + extra;
+    out.push_back({first, last});
+  }
+  if (random() % 4 == 0) out.push_back({kTop - random() % 3, kTop});
+  if (random() % 4 == 0) out.push_back({0, random() % 3});
+  return out;
+}
+
+template <class A>
+std::vector<A> probesOf(std::mt19937_64& random, const std::vector<ModelInterval>& canonical,
+                        const Shape& shape) {
+  using Model = support::WideModel<A>;
+  std::vector<A> probes;
+  for (const ModelInterval v : canonical) {
+    for (const U128 p : {v.first - 1, v.first, v.last, v.last + 1}) {
+      probes.push_back(Model::address(p & Model::kTop));
+    }
+  }
+  const std::vector<ModelInterval> some = drawIntervals<A>(random, {shape.spread, 1, 2000});
+  for (const ModelInterval v : some) probes.push_back(Model::address(v.first));
+  for (int i = 0; i < 200; ++i) {
+    probes.push_back(Model::address(support::randomPoint<A>(random, some.front().first)));
+  }
+  return probes;
+}
+
+// Every lookup agrees with the model: contains, the index's contains, and
+// containsEach over all the probes at once and over a ragged tail.
+TYPED_TEST(Lookup, SetIndexAndBatchAgreeWithTheModel) {
+  using A = TypeParam;
+  using Model = support::WideModel<A>;
+  constexpr unsigned kWidth = static_cast<unsigned>(Model::kWidth);
+  std::mt19937_64 random(kWidth);
+  const std::vector<Shape> shapes = {
+      {kWidth, kWidth, 3000},                 // anywhere
+      {kWidth, 12, 20000},                    // short intervals, about one per slice
+      {24, 4, 30000},                         // dense: hundreds of candidates in a slice
+      {20, 2, 3000},                          // one corner of the space
+      {kWidth == 128 ? 70U : 22U, 20, 5000},  // IPv6: many ends share a high half
+      {kWidth == 128 ? 66U : 18U, 60, 3000},  // IPv6: runs of one high half
+      {1, 1, 4},
+  };
+  for (const Shape& shape : shapes) {
+    for (int round = 0; round < 3; ++round) {
+      const std::vector<ModelInterval> raw = drawIntervals<A>(random, shape);
+      const std::vector<ModelInterval> canonical = mergedModel<A>(raw);
+      typename BasicAddressSet<A>::Builder builder;
+      for (const ModelInterval v : raw) builder.add(Model::interval(v));
+      const BasicAddressSet<A> set = builder.build();
+      ASSERT_EQ(Model::of(set), canonical);
+      const BasicAddressSetIndex<A> index(set);
+      const std::vector<A> probes = probesOf<A>(random, canonical, shape);
+      const auto answers = std::make_unique<bool[]>(probes.size());  // NOLINT: a bool buffer
+      index.containsEach(probes, std::span<bool>(answers.get(), probes.size()));
+      for (std::size_t i = 0; i < probes.size(); ++i) {
+        const bool want = modelHolds(canonical, Model::bits(probes[i]));
+        ASSERT_EQ(set.contains(probes[i]), want) << probes[i] << ", spread " << shape.spread;
+        ASSERT_EQ(index.contains(probes[i]), want) << probes[i] << ", spread " << shape.spread;
+        ASSERT_EQ(answers[i], want) << probes[i] << ", spread " << shape.spread;
+      }
+      // A batch whose length is no multiple of the group's.
+      const std::size_t tail = std::min<std::size_t>(probes.size(), 37);
+      const std::span<const A> last(probes.data() + probes.size() - tail, tail);
+      std::array<bool, 37> some{};
+      index.containsEach(last, std::span<bool>(some.data(), tail));
+      for (std::size_t i = 0; i < tail; ++i) {
+        ASSERT_EQ(some[i], modelHolds(canonical, Model::bits(last[i]))) << last[i];
+      }
+    }
+  }
+}
+
+// Interval lookups share the search: contains and overlaps of intervals
+// whose ends sit at and beside the set's ends.
+TYPED_TEST(Lookup, IntervalLookupsAgreeWithTheModel) {
+  using A = TypeParam;
+  using Model = support::WideModel<A>;
+  constexpr unsigned kWidth = static_cast<unsigned>(Model::kWidth);
+  std::mt19937_64 random(kWidth + 1);
+  for (const Shape& shape : {Shape{kWidth == 128 ? 70U : 22U, 20, 300}, Shape{24, 6, 300}}) {
+    const std::vector<ModelInterval> raw = drawIntervals<A>(random, shape);
+    const std::vector<ModelInterval> canonical = mergedModel<A>(raw);
+    const BasicAddressSet<A> set = [&] {
+      typename BasicAddressSet<A>::Builder builder;
+      for (const ModelInterval v : raw) builder.add(Model::interval(v));
+      return builder.build();
+    }();
+    const std::vector<A> probes = probesOf<A>(random, canonical, shape);
+    for (std::size_t i = 0; i + 1 < probes.size(); i += 7) {
+      U128 a = Model::bits(probes[i]);
+      U128 b = Model::bits(probes[i + 1]);
+      if (b < a) std::swap(a, b);
+      // The model: every address of [a, b] held, or any of them.
+      const auto in = Model::combine(canonical, {{a, b}}, [](bool s, bool p) { return s && p; });
+      const bool all = in.size() == 1 && in[0].first == a && in[0].last == b;
+      const BasicInterval<A> probe{Model::address(a), Model::address(b)};
+      ASSERT_EQ(set.contains(probe), all) << probe.first << "-" << probe.last;
+      ASSERT_EQ(set.overlaps(probe), !in.empty()) << probe.first << "-" << probe.last;
+    }
+  }
+}
+
+TEST(LookupBatch, AnswersMustFitTheAddresses) {
+  const AddressSet set{Ipv4(10, 0, 0, 1)};
+  const AddressSetIndex index(set);
+  const std::array<Ipv4, 2> addresses{Ipv4(10, 0, 0, 1), Ipv4(10, 0, 0, 2)};
+  std::array<bool, 1> few{};
+  try {
+    index.containsEach(addresses, few);
+    FAIL() << "no exception";
+  } catch (const std::invalid_argument& error) {
+    EXPECT_EQ(std::string(error.what()), "containsEach: 1 answers for 2 addresses");
+  }
+  std::array<bool, 2> both{};
+  index.containsEach(addresses, both);
+  EXPECT_TRUE(both[0]);
+  EXPECT_FALSE(both[1]);
+  index.containsEach({}, {});  // nothing asked, nothing written
+}
+
+}  // namespace
+}  // namespace quarvel

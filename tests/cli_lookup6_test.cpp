@@ -227,7 +227,10 @@ TEST(CliCheck6, UrlReadingIsNodes) {
 // Python's ipaddress over the same texts: the address it reads (3.11 writes
 // ::ffff:0:0/96 in hex, as a URL does, where RFC 5952 writes a dotted quad),
 // the IPv4 address inside (mapped, 6to4, Teredo) and how that address is
-// classified, for the questions both ask alike.
+// classified, for the questions both ask alike: loopback, link-local,
+// multicast, unspecified, globally reachable. Python's is_private is not
+// private-use (it holds every block that is not global), and it has no
+// NAT64 or IPv4-compatible reading.
 TEST(CliCheck6, AddressesAndWhatTheyCarryArePythons) {
   if (runProcess({"python3", "-c", ""}).status != 0) GTEST_SKIP() << "no python3";
   std::vector<std::string> texts = texts6();
@@ -239,9 +242,15 @@ TEST(CliCheck6, AddressesAndWhatTheyCarryArePythons) {
   for (const std::string& text : texts) input += text + "\n";
   const char* script = R"(
 import ipaddress, sys
+# Python 3.11's table of non-global addresses lags the registry in two blocks:
+# it takes 192.0.0.8 and 192.0.0.11-169 and 172-255 (of 192.0.0.0/24, not globally
+# reachable) and 192.88.99.2 (the 6a44 relay) for global.
+lagging = [ipaddress.IPv4Network('192.0.0.0/24'), ipaddress.IPv4Network('192.88.99.0/24')]
 def kinds(a):
-    return ' '.join(k for k, v in (('loopback', a.is_loopback), ('link-local', a.is_link_local),
-        ('multicast', a.is_multicast), ('unspecified', a.is_unspecified)) if v)
+    words = [k for k, v in (('loopback', a.is_loopback), ('link-local', a.is_link_local),
+        ('multicast', a.is_multicast), ('unspecified', a.is_unspecified)) if v]
+    if not any(a in n for n in lagging): words.append('global' if a.is_global else 'local')
+    return ' '.join(words)
 for line in sys.stdin.read().split('\n')[:-1]:
     try:
         a = ipaddress.IPv6Address(line)
@@ -283,6 +292,12 @@ for line in sys.stdin.read().split('\n')[:-1]:
             name == "unspecified") {
           kinds += (kinds.empty() ? "" : " ") + name;
         }
+      }
+      const Ipv4 inside = parseIpv4(carried["address"].get<std::string>());
+      if (!parsePrefix("192.0.0.0/24").contains(inside) &&
+          !parsePrefix("192.88.99.0/24").contains(inside)) {
+        kinds += std::string(kinds.empty() ? "" : " ") +
+                 (carried["globallyReachable"] == true ? "global" : "local");
       }
       mine += "|" + how + " " + carried["address"].get<std::string>() + " " + kinds;
       ++carrying;

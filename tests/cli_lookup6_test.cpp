@@ -20,6 +20,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quarvel {
@@ -134,7 +135,12 @@ TEST(CliCheck6, ExitStatuses) {
 [[nodiscard]] std::vector<std::string> texts6() {
   std::vector<std::string> texts;
   support::Ipv6Texts random(2106);
-  for (int i = 0; i < 1500; ++i) texts.push_back(random.next());
+  for (int i = 0; i < 1500; ++i) {
+    // check reads a text as IPv6 only when it has a ':' or a '['.
+    if (std::string text = random.next(); text.find_first_of(":[") != std::string::npos) {
+      texts.push_back(std::move(text));
+    }
+  }
   std::vector<Ipv4> inside = {Ipv4(127, 0, 0, 1), Ipv4(8, 8, 8, 8), Ipv4(0, 0, 0, 0),
                               Ipv4(255, 255, 255, 255)};
   for (const SpecialPurposeRow& row : specialPurposeRows()) {
@@ -160,6 +166,7 @@ TEST(CliCheck6, ExitStatuses) {
   const Outcome run = runCli(args);
   const json document = json::parse(run.out);
   EXPECT_EQ(document["texts"].size(), texts.size());
+  for (const json& shown : document["texts"]) EXPECT_EQ(shown.value("family", ""), "IPv6") << shown;
   return document["texts"];
 }
 

@@ -269,8 +269,8 @@ struct Carried {
   if (!address) return text;
   for (const Carried& carried : carriedIpv4(*address)) {
     std::vector<std::string_view> kinds = kindsOf(carried.address);
-    kinds.push_back(isGloballyReachable(carried.address) ? "globally reachable"
-                                                         : "not globally reachable");
+    kinds.emplace_back(isGloballyReachable(carried.address) ? "globally reachable"
+                                                            : "not globally reachable");
     addLine(text, "  carries",
             toString(carried.address) + " (" + std::string(carried.how) + "): " + joined(kinds),
             kWidth);

@@ -115,12 +115,8 @@ AddressRange allInSubnet(const LogIp& address, const SubnetMask& mask) {
 }
 
 LogIp broadcast(const LogIp& address, const SubnetMask& mask) {
-  const Operands read = readOperands(address, mask);
-  if (read.address.longer) throwNoSuccessor(address);
-  // networkEnd less one, without its branch and its 64-bit shifts: the bits
-  // below the mask's lowest one set (all 32 for a mask without a one).
-  const std::uint32_t m = read.mask.value;
-  return internal::IpAccess::canonicalAddress(read.address.value | ((m & (0U - m)) - 1U));
+  const Subnet subnet = readSubnet(address, mask);
+  return internal::IpAccess::canonicalAddress(static_cast<std::uint32_t>(subnet.end - 1));
 }
 
 AddressRange hosts(const LogIp& address, const SubnetMask& mask) {

@@ -1,5 +1,4 @@
-// broadcast computes the last address of the network in its own bit trick;
-// allInSubnet's range ends where networkEnd says. The two are held equal on
+// broadcast and allInSubnet each end the network; the two are held equal on
 // random addresses under every contiguous mask and under random masks.
 #include <quarvel/network.hpp>
 

@@ -183,6 +183,8 @@ struct Readings6 {
   [[nodiscard]] bool canonical() const { return library && toString(*library) == text; }
 };
 
+// readUrlHost6 reads text as a URL's host parser reads "[text]", or text
+// itself when it is bracketed already; a fault's position is in text.
 [[nodiscard]] ParseResult<Ipv6> readUrlHost6(std::string_view text) {
   if (!text.starts_with('[')) return parseIpv6Result(text);
   if (text.size() < 2 || !text.ends_with(']')) {

@@ -337,11 +337,32 @@ ParseResult<ScopedIpv6> parseScopedIpv6Result(std::string_view text) {
   }
 }
 
+namespace {
+
+// dottedStart returns the groups written before a dotted tail in form
+// ("::ffff:" or "::"), or the empty text where the address is all hex.
+[[nodiscard]] std::string_view dottedStart(Ipv6 address, Ipv6Form form) noexcept {
+  if (form == Ipv6Form::url || address.high() != 0) return {};
+  if ((address.low() >> 32U) == 0xffffU) return "::ffff:";
+  // glibc also dots ::/96 where the seventh group is not 0: there the run of
+  // six zero groups is the longest, and ::1 and ::1:0:0 stay hex.
+  if (form == Ipv6Form::inetNtop && (address.low() >> 32U) == 0 &&
+      ((address.low() >> 16U) & 0xFFFFU) != 0) {
+    return "::";
+  }
+  return {};
+}
+
+}  // namespace
+
 char* formatTo(Ipv6 address, char* out) noexcept {
-  if (const std::optional<Ipv4> mapped = mappedIpv4(address)) {
-    constexpr std::string_view kMappedStart = "::ffff:";
-    out = std::copy(kMappedStart.begin(), kMappedStart.end(), out);
-    return internal::writeCanonical(mapped->value(), out);
+  return formatTo(address, out, Ipv6Form::rfc5952);
+}
+
+char* formatTo(Ipv6 address, char* out, Ipv6Form form) noexcept {
+  if (const std::string_view start = dottedStart(address, form); !start.empty()) {
+    out = std::copy(start.begin(), start.end(), out);
+    return internal::writeCanonical(static_cast<std::uint32_t>(address.low()), out);
   }
   const std::array<std::uint16_t, 8> groups = address.groups();
   unsigned zeros = 0;
@@ -363,6 +384,12 @@ char* formatTo(Ipv6 address, char* out) noexcept {
 std::string toString(Ipv6 address) {
   std::array<char, kMaxIpv6Text> text{};
   const char* end = formatTo(address, text.data());
+  return {text.data(), static_cast<std::size_t>(end - text.data())};
+}
+
+std::string toString(Ipv6 address, Ipv6Form form) {
+  std::array<char, kMaxIpv6Text> text{};
+  const char* end = formatTo(address, text.data(), form);
   return {text.data(), static_cast<std::size_t>(end - text.data())};
 }
 

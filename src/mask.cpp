@@ -4,7 +4,6 @@
 #include <quarvel/mask.hpp>
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <string>
 
@@ -96,9 +95,7 @@ Ipv4 maskOf(int length) {
 }
 
 std::optional<int> prefixLength(Ipv4 mask) noexcept {
-  const std::uint32_t hosts = ~mask.value();
-  if ((hosts & (hosts + 1)) != 0) return std::nullopt;
-  return std::popcount(mask.value());
+  return internal::contiguousLength(mask.value());
 }
 
 ParseResult<Ipv4> parseNetmaskResult(std::string_view text, Spelling spelling, MaskShape shape) {

@@ -1,13 +1,27 @@
 // The prefix-length reader that parsePrefixLength and the CIDR block readers
-// share: one pass that gives the length, or the fault and where it is.
+// share: one pass that gives the length, or the fault and where it is; and
+// the length of a contiguous mask, which prefixLength and the block readers
+// share.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace quarvel::internal {
+
+// contiguousLength returns the length of a contiguous mask (ones, then
+// zeros), or nullopt for another mask. The ones of such a mask end at its
+// lowest one bit, so no std::popcount is needed: on baseline x86-64 that is
+// a call into libgcc, where countr_zero is one instruction.
+[[nodiscard]] constexpr std::optional<int> contiguousLength(std::uint32_t mask) noexcept {
+  const std::uint32_t hosts = ~mask;
+  if ((hosts & (hosts + 1)) != 0) return std::nullopt;
+  return 32 - std::countr_zero(mask);
+}
 
 // LengthReading is a prefix length read from text, or why it is not one.
 struct LengthReading {

@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <ostream>
 #include <string>
 
+#include "mask_internal.hpp"
 #include "prefix_internal.hpp"
 #include "value_messages.hpp"
 
@@ -59,13 +59,6 @@ struct PrefixRead {
   return length;
 }
 
-// lengthOfMask returns the length of a contiguous mask (ones, then zeros).
-[[nodiscard]] std::optional<int> lengthOfMask(std::uint32_t mask) noexcept {
-  const std::uint32_t hosts = ~mask;
-  if ((hosts & (hosts + 1)) != 0) return std::nullopt;
-  return std::popcount(mask);
-}
-
 [[nodiscard]] constexpr std::uint32_t maskOf(int length) noexcept {
   return length == 0 ? 0U : ~std::uint32_t{0} << static_cast<unsigned>(32 - length);
 }
@@ -82,7 +75,7 @@ struct PrefixRead {
   if (rest.find('.') != std::string_view::npos) {
     const std::optional<Ipv4> mask = tryParseIpv4(rest, spelling);
     if (!mask) return {PrefixFault::badMask};
-    const std::optional<int> length = lengthOfMask(mask->value());
+    const std::optional<int> length = internal::contiguousLength(mask->value());
     if (!length) return {PrefixFault::nonContiguousMask};
     read.length = *length;
   } else {

@@ -359,9 +359,13 @@ std::ostream& operator<<(std::ostream& out, const AddressSpace& space) {
 std::span<const SpecialPurposeRow6> specialPurposeRows6() noexcept { return kRows6; }
 
 std::vector<SpecialPurposeRow6> rowsHolding(Ipv6 address) {
+  return rowsOverlapping(Prefix6::containing(address, 128));
+}
+
+std::vector<SpecialPurposeRow6> rowsOverlapping(Prefix6 block) {
   std::vector<SpecialPurposeRow6> found;
   for (const SpecialPurposeRow6& r : kRows6) {
-    if (r.block.contains(address)) found.push_back(r);
+    if (r.block.overlaps(block)) found.push_back(r);
   }
   std::stable_sort(found.begin(), found.end(),
                    [](const SpecialPurposeRow6& a, const SpecialPurposeRow6& b) {

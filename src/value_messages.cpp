@@ -1,65 +1,62 @@
 #include "value_messages.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
 #include "characters.hpp"
 
-namespace quarvel::internal {
-namespace {
-
-constexpr std::string_view kHexDigits = "0123456789abcdef";
-
-void appendHexByte(std::string& out, unsigned char byte) {
-  out += "\\x";
-  out += kHexDigits[byte >> 4U];
-  out += kHexDigits[byte & 0xFU];
-}
-
-}  // namespace
-}  // namespace quarvel::internal
-
 namespace quarvel {
 
-std::string quoteForMessage(std::string_view text) {
-  using internal::appendHexByte;
-  using internal::decodeUtf8;
-  using internal::kQuotedBytes;
-  using internal::Utf8Character;
-  const std::size_t shown = text.size() > kQuotedBytes ? kQuotedBytes - 3 : text.size();
-  std::string out;
-  out.reserve(shown + 24);
-  out += '"';
-  std::size_t at = 0;
-  while (at < shown) {
-    const auto byte = static_cast<unsigned char>(text[at]);
+Escaped escapeTo(std::string_view text, char* out, std::size_t room, Quotes quotes) noexcept {
+  constexpr std::string_view kHexDigits = "0123456789abcdef";
+  Escaped done;
+  while (done.read < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[done.read]);
+    std::array<char, 4> escape{'\\', 'x', kHexDigits[byte >> 4U], kHexDigits[byte & 0xFU]};
+    std::string_view piece(escape.data(), 4);  // a control byte, or a byte that is not UTF-8
     if (byte >= 0x80) {
-      const Utf8Character character = decodeUtf8(text, at);
-      const std::size_t length = character.wellFormed ? character.length : 0;
-      if (length != 0 && at + length <= shown) {
-        out.append(text.substr(at, length));
-        at += length;
-        continue;
-      }
-      if (length != 0) break;  // a whole character that would cross the cut
-      appendHexByte(out, byte);
-    } else if (byte == '"' || byte == '\\') {
-      out += '\\';
-      out += static_cast<char>(byte);
-    } else if (byte == '\n') {
-      out += "\\n";
-    } else if (byte == '\t') {
-      out += "\\t";
-    } else if (byte == '\r') {
-      out += "\\r";
-    } else if (byte < 0x20 || byte == 0x7F) {
-      appendHexByte(out, byte);
-    } else {
-      out += static_cast<char>(byte);
+      const internal::Utf8Character character = internal::decodeUtf8(text, done.read);
+      if (character.wellFormed) piece = text.substr(done.read, character.length);
+    } else if (byte == '\n' || byte == '\t' || byte == '\r') {
+      escape[1] = byte == '\n' ? 'n' : byte == '\t' ? 't' : 'r';
+      piece = {escape.data(), 2};
+    } else if ((byte == '"' || byte == '\\') && quotes == Quotes::escaped) {
+      escape[1] = static_cast<char>(byte);
+      piece = {escape.data(), 2};
+    } else if (byte >= 0x20 && byte != 0x7F) {
+      piece = text.substr(done.read, 1);
     }
-    ++at;
+    // Only a character kept as it is takes more than one byte of the text.
+    const std::size_t read = piece.data() == escape.data() ? 1 : piece.size();
+    if (piece.size() > room - done.written) break;
+    std::copy(piece.begin(), piece.end(), out + done.written);
+    done.written += piece.size();
+    done.read += read;
   }
+  return done;
+}
+
+std::string quoteForMessage(std::string_view text) {
+  std::size_t shown =
+      text.size() > internal::kQuotedBytes ? internal::kQuotedBytes - 3 : text.size();
+  if (shown < text.size()) {
+    // A whole character that would cross the cut is left out, not escaped.
+    std::size_t lead = shown;
+    while (lead > 0 && shown - lead < 3 &&
+           (static_cast<unsigned char>(text[lead]) & 0xC0U) == 0x80U) {
+      --lead;
+    }
+    const internal::Utf8Character character = internal::decodeUtf8(text, lead);
+    if (character.wellFormed && lead + character.length > shown) shown = lead;
+  }
+  // Every byte shows as at most four.
+  std::string out(2 + 4 * shown, '\0');
+  out[0] = '"';
+  const Escaped escaped =
+      escapeTo(text.substr(0, shown), out.data() + 1, 4 * shown, Quotes::escaped);
+  out.resize(1 + escaped.written);
   if (shown < text.size()) {
     out += "...\" (";
     out += std::to_string(text.size());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <random>
@@ -14,6 +15,7 @@
 
 #include "prefix_internal.hpp"
 #include "support/edge_blocks.hpp"
+#include "support/outcome.hpp"
 #include "support/print_kind.hpp"
 
 namespace quarvel {
@@ -41,13 +43,11 @@ Interval span(std::string_view first, std::string_view last) { return {ip(first)
 // expectError runs f and expects it to throw Error of the kind and message.
 template <class F>
 void expectError(F&& f, Kind kind, const std::string& message) {
-  try {
-    f();
-    ADD_FAILURE() << "accepted";
-  } catch (const Error& e) {
-    EXPECT_EQ(e.kind(), kind);
-    EXPECT_EQ(e.message(), message);
-  }
+  const support::Outcome<std::string> got = support::attempt([&] {
+    std::invoke(f);
+    return std::string("accepted");
+  });
+  EXPECT_EQ(got, (support::Failure{kind, message}));
 }
 
 // checkTable holds each case's trying reader to its want, and its throwing
@@ -57,11 +57,10 @@ void checkTable(const std::vector<Case>& cases, Try tryParse, Parse parse) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(tryParse(c), c.want);
-    if (c.want) {
-      EXPECT_EQ(parse(c), *c.want);
-    } else {
-      expectError([&] { (void)parse(c); }, c.kind, c.message);
-    }
+    using Value = typename decltype(c.want)::value_type;
+    const support::Outcome<Value> want =
+        c.want ? support::Outcome<Value>(*c.want) : support::Failure{c.kind, c.message};
+    EXPECT_EQ(support::attempt([&] { return parse(c); }), want);
   }
 }
 

@@ -78,9 +78,10 @@ constexpr std::array kRows = {
                "-c: the number of lines",
                1, kAny, kJsonOption | kListOptions | kGrepOptions, false, kTrouble, true, runGrep},
     CommandRow{Command::check, "check", "[--json] TEXT...",
-               "how each spelling (strict, lenient, inet_aton, URL) reads the text; exit 0:\n"
-               "every text canonical and unambiguous, 1: a text no spelling takes, 3: a\n"
-               "text ambiguous or not canonical",
+               "how each spelling (strict, lenient, inet_aton, URL) reads the text, or\n"
+               "for IPv6 (a text with ':' or '[') the library, inet_pton and a URL, and\n"
+               "the IPv4 address it carries; exit 0: every text canonical and unambiguous,\n"
+               "1: a text no spelling takes, 3: a text ambiguous or not canonical",
                1, kAny, kJsonOption, false, kRefused, true, runCheck},
     CommandRow{Command::info, "info", "[--json] ADDRESS|BLOCK",
                "the special-purpose registry rows holding it, or those a block overlaps", 1, 1,

@@ -1,78 +1,13 @@
 #include "diagnostics.hpp"
 
 #include <unistd.h>
+
 #include <array>
 #include <cstring>
 
 namespace quarvel::cli {
 
 namespace {
-
-constexpr std::string_view kHexDigits = "0123456789abcdef";
-
-// utf8Length returns the length of the well-formed UTF-8 sequence at the
-// start of text, or 0 when it does not start with one (a stray continuation
-// byte, an overlong form, a surrogate, a code point above U+10FFFF, or a
-// truncated sequence).
-[[nodiscard]] std::size_t utf8Length(std::string_view text) noexcept {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(0);
-  std::size_t length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
-  }
-  return length;
-}
-
-// Escaper walks a text one character at a time, handing each to a sink as
-// the bytes to show for it: valid UTF-8 and printable ASCII as they are,
-// control bytes and invalid bytes escaped.
-template <class Sink>
-void escapeEach(std::string_view text, Sink&& sink) {
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const auto byte = static_cast<unsigned char>(text[at]);
-    std::array<char, 4> escape{};
-    std::string_view shown;
-    std::size_t taken = 1;
-    if (byte >= 0x80) {
-      taken = utf8Length(text.substr(at));
-      if (taken != 0) {
-        shown = text.substr(at, taken);
-      } else {
-        taken = 1;
-        escape = {'\\', 'x', kHexDigits[byte >> 4U], kHexDigits[byte & 0xFU]};
-        shown = {escape.data(), 4};
-      }
-    } else if (byte == '\n' || byte == '\t' || byte == '\r') {
-      escape = {'\\', byte == '\n' ? 'n' : byte == '\t' ? 't' : 'r'};
-      shown = {escape.data(), 2};
-    } else if (byte < 0x20 || byte == 0x7F) {
-      escape = {'\\', 'x', kHexDigits[byte >> 4U], kHexDigits[byte & 0xFU]};
-      shown = {escape.data(), 4};
-    } else {
-      shown = text.substr(at, 1);
-    }
-    if (!sink(shown)) return;
-    at += taken;
-  }
-}
 
 // FixedLine is a line of standard error built in place; what does not fit
 // is cut with "...".
@@ -87,8 +22,19 @@ class FixedLine {
     size_ += text.size();
     return true;
   }
+  // appendEscaped appends text as escapeTo writes it, as much as fits.
+  bool appendEscaped(std::string_view text) noexcept {
+    if (cut_) return false;
+    const Escaped escaped = escapeTo(text, buffer_.data() + size_, kRoom - size_, Quotes::kept);
+    size_ += escaped.written;
+    cut_ = escaped.read < text.size();
+    return !cut_;
+  }
   void write() noexcept {
-    if (cut_) append("...");
+    if (cut_) {  // the buffer keeps room for it past kRoom
+      std::memcpy(buffer_.data() + size_, "...", 3);
+      size_ += 3;
+    }
     buffer_[size_++] = '\n';
     std::size_t done = 0;
     while (done < size_) {
@@ -111,7 +57,7 @@ void complain(std::string_view first, std::string_view second, std::string_view 
   FixedLine line;
   line.append("quarvel: ");
   for (const std::string_view part : {first, second, third}) {
-    escapeEach(part, [&](std::string_view shown) { return line.append(shown); });
+    if (!line.appendEscaped(part)) break;
   }
   line.write();
 }

@@ -93,11 +93,29 @@ class ParseResult {
   std::variant<T, ParseError> state_;
 };
 
+// Quotes tells escapeTo whether '"' and '\' are escaped too, as a text
+// inside double quotes needs.
+enum class Quotes : bool { kept, escaped };
+// Escaped is what escapeTo did: the bytes of the text it read and the bytes
+// it wrote.
+struct Escaped {
+  std::size_t read = 0;
+  std::size_t written = 0;
+};
+// escapeTo writes text at out as messages show it, in at most room bytes:
+// valid UTF-8 and printable ASCII as they are, control bytes as \n, \t, \r
+// or \xNN, bytes that are not valid UTF-8 as \xNN. It writes whole
+// characters only and stops before the first that does not fit. Never
+// allocates, never throws.
+// Example: escapeTo("a\tb", out, 8, Quotes::kept) writes `a\tb` and returns {3, 4}.
+QUARVEL_API Escaped escapeTo(std::string_view text, char* out, std::size_t room,
+                             Quotes quotes) noexcept;
+
 // quoteForMessage returns text as every message of the library and the
 // calculator shows it: in double quotes, '"' and '\' escaped with '\',
 // control bytes as \n, \t, \r or \xNN, bytes that are not valid UTF-8 as
-// \xNN; a text over 100 bytes keeps its start and says how long it was.
-// Never throws but for memory.
+// \xNN, as escapeTo writes it; a text over 100 bytes keeps its start and
+// says how long it was. Never throws but for memory.
 // Example: quoteForMessage("a\"b\n") == R"("a\"b\n")".
 [[nodiscard]] QUARVEL_API std::string quoteForMessage(std::string_view text);
 

@@ -15,9 +15,8 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <iosfwd>
-#include <optional>
+#include <optional>  // declares std::hash, with its integer specializations
 #include <string>
 #include <string_view>
 

@@ -14,7 +14,6 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <span>
@@ -117,6 +116,20 @@ QUARVEL_API char* formatTo(Ipv6 address, char* out) noexcept;
 // toString returns the RFC 5952 text of address, as formatTo writes it.
 // Example: toString(Ipv6(0, 1)) == "::1".
 [[nodiscard]] QUARVEL_API std::string toString(Ipv6 address);
+// Ipv6Form is a way to write an address: rfc5952 as formatTo above; url as
+// a URL's host serializer writes it inside the brackets (the same groups
+// and "::", but every address in hex: "::ffff:7f00:1"); inetNtop as glibc's
+// inet_ntop writes it (rfc5952, and the deprecated IPv4-compatible ::/96
+// dotted too where its seventh group is not 0: "::127.0.0.1"). glibc's
+// inet_pton and a URL's bracketed host read exactly the texts parseIpv6 reads.
+enum class Ipv6Form : std::uint8_t { rfc5952, url, inetNtop };
+// formatTo writes the text of address in form at out, which must have room
+// for kMaxIpv6Text, and returns the end of the text.
+// Example: formatTo(parseIpv6("::ffff:127.0.0.1"), buffer, Ipv6Form::url) writes "::ffff:7f00:1".
+QUARVEL_API char* formatTo(Ipv6 address, char* out, Ipv6Form form) noexcept;
+// toString returns the text of address in form, as formatTo writes it.
+// Example: toString(Ipv6(0, 0x7f000001), Ipv6Form::inetNtop) == "::127.0.0.1".
+[[nodiscard]] QUARVEL_API std::string toString(Ipv6 address, Ipv6Form form);
 // toExpanded returns the eight groups of address in four lowercase hex
 // digits each, 39 characters.
 // Example: toExpanded(Ipv6(0, 1)) == "0000:0000:0000:0000:0000:0000:0000:0001".

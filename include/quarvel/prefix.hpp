@@ -17,13 +17,11 @@
 #include <quarvel/ipv4.hpp>
 #include <quarvel/ipv6.hpp>
 
-#include <algorithm>
 #include <array>
 #include <compare>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <iosfwd>
 #include <iterator>
 #include <optional>
@@ -496,7 +494,8 @@ template <class A>
 [[nodiscard]] constexpr BasicPrefix<A> commonPrefix(BasicPrefix<A> a, BasicPrefix<A> b) noexcept {
   const int differing =
       internal::countlZero(internal::bitsOf(a.network()) ^ internal::bitsOf(b.network()));
-  const int length = std::min({a.length(), b.length(), differing});
+  const int shorter = a.length() < b.length() ? a.length() : b.length();
+  const int length = shorter < differing ? shorter : differing;
   return BasicPrefix<A>::containing(a.network(), length);
 }
 

@@ -178,6 +178,12 @@ struct SpecialPurposeRow6 {
 // specific first, then in the registry's order.
 // Example: rowsHolding(parseIpv6("2001::1")) is the rows of 2001::/32 and 2001::/23.
 [[nodiscard]] QUARVEL_API std::vector<SpecialPurposeRow6> rowsHolding(Ipv6 address);
+// rowsOverlapping returns the IPv6 rows whose block shares an address with
+// block (holds it or lies in it), most specific first, then in the
+// registry's order.
+// Example: rowsOverlapping(parsePrefix6("2001::/16")) is the rows of 2001::/23
+// and of each row inside it.
+[[nodiscard]] QUARVEL_API std::vector<SpecialPurposeRow6> rowsOverlapping(Prefix6 block);
 // mostSpecificRow returns the longest IPv6 row holding address, or nullptr.
 [[nodiscard]] QUARVEL_API const SpecialPurposeRow6* mostSpecificRow(Ipv6 address) noexcept;
 

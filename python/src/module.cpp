@@ -652,6 +652,16 @@ class Lookup {
   [[nodiscard]] bool contains(Address address) const noexcept {
     return index_ ? index_->contains(address) : set_->contains(address);
   }
+  // containsEach answers contains for every address at once: through the
+  // index, whose batched lookup overlaps the memory reads of many addresses.
+  template <class Address>
+  void containsEach(std::span<const Address> addresses, std::span<bool> out) const {
+    if (index_) {
+      index_->containsEach(addresses, out);
+      return;
+    }
+    for (std::size_t i = 0; i < addresses.size(); ++i) out[i] = set_->contains(addresses[i]);
+  }
 
  private:
   const Set* set_;
@@ -668,6 +678,9 @@ class Lookups {
     return address.isIpv6() ? v6_.contains(address.ipv6()) : v4_.contains(address.ipv4());
   }
   [[nodiscard]] bool contains(Ipv4 address) const noexcept { return v4_.contains(address); }
+  void containsEach(std::span<const Ipv4> addresses, std::span<bool> out) const {
+    v4_.containsEach(addresses, out);
+  }
 
  private:
   Lookup<AddressSet, AddressSetIndex> v4_;
@@ -824,8 +837,13 @@ class BufferAddresses {
     {
       const py::gil_scoped_release unlocked;
       const Lookup<AddressSet, AddressSetIndex> lookup(sets->v4, addresses.size());
-      for (std::size_t i = 0; i < addresses.size(); ++i) {
-        found[i] = static_cast<char>(lookup.contains(Ipv4(addresses[i])));
+      std::array<Ipv4, kChunk> chunk;
+      std::array<bool, kChunk> in{};
+      for (std::size_t start = 0; start < addresses.size(); start += kChunk) {
+        const std::size_t n = std::min(kChunk, addresses.size() - start);
+        for (std::size_t i = 0; i < n; ++i) chunk[i] = Ipv4(addresses[start + i]);
+        lookup.containsEach(std::span<const Ipv4>(chunk.data(), n), std::span<bool>(in.data(), n));
+        for (std::size_t i = 0; i < n; ++i) found[start + i] = static_cast<char>(in[i]);
       }
     }
     return py::reinterpret_steal<py::object>(PyMemoryView_FromObject(answers.ptr()))
@@ -861,20 +879,30 @@ class BufferAddresses {
       texts.add({});
     }
   };
+  // The IPv4 texts of a chunk are looked up together, in one batch; the
+  // others one at a time, as they are read.
+  std::vector<Ipv4> batch;
+  std::vector<std::size_t> batched;
+  std::array<bool, kChunk> in{};
   const auto work = [&] {
+    const std::size_t first = found.size();
     std::size_t next = 0;
     for (std::size_t i = 0; i < texts.size(); ++i) {
       bool answer = false;
       if (next < objects.size() && objects[next].first == i) {
         answer = lookup->contains(objects[next++].second);
       } else if (const std::optional<Ipv4> address = tryParseIpv4(texts[i])) {
-        // IPv4 first, without the detour through IpAddress.
-        answer = lookup->contains(*address);
+        batch.push_back(*address);
+        batched.push_back(first + i);
       } else {
         answer = lookup->contains(readAddress(texts[i]));
       }
       found.push_back(static_cast<char>(answer));
     }
+    lookup->containsEach(batch, std::span<bool>(in.data(), batch.size()));
+    for (std::size_t i = 0; i < batch.size(); ++i) found[batched[i]] = static_cast<char>(in[i]);
+    batch.clear();
+    batched.clear();
     texts.clear();
     objects.clear();
   };

@@ -375,7 +375,7 @@ std::string helpText(Command command) {
   std::string text;
   if (command == Command::help || command == Command::report) {
     text +=
-        "quarvel: an IPv4 subnet calculator.\n"
+        "quarvel: a subnet calculator for IPv4 and IPv6.\n"
         "\n"
         "Usage:\n";
     for (const CommandRow& row : kRows) {

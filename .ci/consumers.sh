@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the consumer in tests/consumer/ three ways against quarvel and runs
-# each: find_package on an installed prefix, add_subdirectory, pkg-config.
-# Everything happens in a fresh directory under build/.
+# each: find_package on a prefix that build/release is installed into,
+# add_subdirectory, pkg-config. Everything else happens in a fresh directory
+# under build/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
@@ -23,11 +24,14 @@ check() {  # check NAME EXECUTABLE: runs it and compares its output
   printf 'consumer (%s): ok\n' "$1"
 }
 
-echo "-- installing quarvel into $work/prefix"
-cmake -S "$root" -B "$work/quarvel" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DQUARVEL_BUILD_TESTS=OFF -DQUARVEL_BUILD_BENCHMARKS=OFF >"$work/quarvel.log"
-cmake --build "$work/quarvel" >>"$work/quarvel.log"
-cmake --install "$work/quarvel" --prefix "$work/prefix" >>"$work/quarvel.log"
+# What is installed is the Release build's library and calculator
+# (build/release, which scripts/test has built; configured here when it is
+# missing): building them once more would test nothing new.
+release="$root/build/release"
+echo "-- installing quarvel from $release into $work/prefix"
+[ -f "$release/CMakeCache.txt" ] || cmake --preset release >"$work/quarvel.log"
+cmake --build "$release" --target quarvel quarvel-cli >>"$work/quarvel.log"
+cmake --install "$release" --prefix "$work/prefix" >>"$work/quarvel.log"
 test -x "$work/prefix/bin/quarvel"
 for f in quarvelConfig.cmake quarvelConfigVersion.cmake quarvelTargets.cmake; do
   test -f "$work/prefix/lib/cmake/quarvel/$f"

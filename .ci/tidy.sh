@@ -21,10 +21,24 @@ if grep -q 'python/src/module.cpp' "$build/compile_commands.json"; then
 fi
 
 log=$(mktemp)
-trap 'rm -f "$log"' EXIT
+database=$(mktemp -d)
+trap 'rm -rf "$log" "$database"' EXIT
+# A unit compiled into two targets (the library's objects and the Python
+# module's position-independent copy) has two compile commands, and
+# clang-tidy would analyse it once for each: keep the first.
+python3 - "$build/compile_commands.json" "$database/compile_commands.json" <<'PY'
+import json, sys
+seen, kept = set(), []
+for entry in json.load(open(sys.argv[1])):
+    if entry["file"] not in seen:
+        seen.add(entry["file"])
+        kept.append(entry)
+json.dump(kept, open(sys.argv[2], "w"))
+PY
+# The largest units first, so that the last to finish is a small one.
 status=0
-git ls-files "${units[@]}" |
-  xargs -P "$jobs" -n 1 clang-tidy -p "$build" --quiet >"$log" 2>&1 || status=$?
+git ls-files "${units[@]}" | xargs ls -S |
+  xargs -P "$jobs" -n 1 clang-tidy -p "$database" --quiet >"$log" 2>&1 || status=$?
 if [ "$status" -ne 0 ] || grep -qE '(warning|error):' "$log"; then
   cat "$log"
   echo "tidy: clang-tidy reported findings" >&2

@@ -473,12 +473,12 @@ int runRange(const Invocation& invocation, Output& out) {
 
 int runSplit(const Invocation& invocation, Output& out) {
   return isIpv6Text(invocation.operands[0]) ? splitOf<Ipv6>(invocation, out)
-                                             : splitOf<Ipv4>(invocation, out);
+                                            : splitOf<Ipv4>(invocation, out);
 }
 
 int runPlan(const Invocation& invocation, Output& out) {
   return isIpv6Text(invocation.operands[0]) ? planOf<Ipv6>(invocation, out)
-                                             : planOf<Ipv4>(invocation, out);
+                                            : planOf<Ipv4>(invocation, out);
 }
 
 int runContains(const Invocation& invocation, Output& out) {

@@ -14,8 +14,11 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -106,6 +109,107 @@ class Spool {
   }
 
   std::FILE* file_;
+};
+
+// Answers is room for the answers of one batched lookup, kept from block
+// to block.
+class Answers {
+ public:
+  [[nodiscard]] std::span<bool> take(std::size_t count) {
+    if (count > room_) {
+      room_ = std::max(count, 2 * room_);
+      answers_ = std::make_unique<bool[]>(room_);
+    }
+    return {answers_.get(), count};
+  }
+
+ private:
+  std::unique_ptr<bool[]> answers_;
+  std::size_t room_ = 0;
+};
+
+// Batch decides the lines of a block together: it gathers the addresses of
+// the whole block in one scan, looks each family's up in one batched call,
+// so that their memory reads overlap, and then finds the lines to hand out,
+// in order, from where their addresses are. A line's answer is the one
+// LineScan gives: the scan of a line only stops early at an address of the
+// set, which changes nothing but the work.
+class Batch {
+ public:
+  explicit Batch(const GrepSet& set) noexcept : set_(&set) {}
+
+  // run calls select with each line of block (whole lines, as
+  // LineReader::nextLines gives them) that holds what is wanted.
+  template <class Select>
+  void run(std::string_view block, Holding wanted, Select&& select) {
+    v4_.clear();
+    v6_.clear();
+    starts4_.clear();
+    starts6_.clear();
+    forEachAddressOf(
+        block, *set_,
+        [this](Ipv4 address, std::size_t start) {
+          v4_.push_back(address);
+          starts4_.push_back(start);
+          return false;
+        },
+        [this](Ipv6 address, std::size_t start) {
+          v6_.push_back(address);
+          starts6_.push_back(start);
+          return false;
+        });
+    const std::span<bool> in4 = answers4_.take(v4_.size());
+    const std::span<bool> in6 = answers6_.take(v6_.size());
+    if (!v4_.empty()) set_->v4->containsEach(v4_, in4);
+    if (!v6_.empty()) set_->v6->containsEach(v6_, in6);
+    // The addresses of both families in the order of the text; a line is
+    // looked for only from an address that can decide it.
+    const bool wantInside = wanted == Holding::inside;
+    std::size_t i4 = 0;
+    std::size_t i6 = 0;
+    std::size_t from = 0;  // past the last line found
+    std::size_t stop = 0;  // the end of the current line, when open
+    std::size_t start = 0;
+    bool open = false;
+    bool inside = false;
+    const auto close = [&] {
+      if (open && inside == wantInside) select(block.substr(start, stop - start));
+      open = false;
+    };
+    while (i4 < v4_.size() || i6 < v6_.size()) {
+      const bool four =
+          i6 == v6_.size() || (i4 < v4_.size() && starts4_[i4] < starts6_[i6]);
+      const std::size_t at = four ? starts4_[i4] : starts6_[i6];
+      const bool in = four ? in4[i4++] : in6[i6++];
+      if (open && at < stop) {
+        inside = inside || in;
+        continue;
+      }
+      close();
+      if (wantInside && !in) continue;  // an address outside opens no line
+      const void* before = ::memrchr(block.data() + from, '\n', at - from);
+      start = before == nullptr ? from : offsetOf(block, before) + 1;
+      const void* after = std::memchr(block.data() + at, '\n', block.size() - at);
+      stop = after == nullptr ? block.size() : offsetOf(block, after);
+      from = std::min(block.size(), stop + 1);
+      open = true;
+      inside = in;
+    }
+    close();
+  }
+
+ private:
+  [[nodiscard]] static std::size_t offsetOf(std::string_view block, const void* byte) noexcept {
+    return static_cast<std::size_t>(static_cast<const char*>(byte) - block.data());
+  }
+
+  const GrepSet* set_;
+  std::vector<Ipv4> v4_;
+  std::vector<Ipv6> v6_;
+  std::vector<std::size_t> starts4_;  // where each address's reading started
+  std::vector<std::size_t> starts6_;
+  Answers answers4_;
+  Answers answers6_;
 };
 
 // GrepRun writes the selected lines as they are found, or their number at
@@ -229,11 +333,18 @@ int runGrep(const Invocation& invocation, Output& out) {
   GrepRun run(invocation, out);
   // As grepcidr: -v selects the lines that hold addresses, none of the set.
   const Holding wanted = invocation.invert ? Holding::outside : Holding::inside;
+  Batch batch(set);
   try {
     for (const std::string& input : inputs.logs) {
       LineReader lines(input, LineMode::text);
-      std::string_view line;
-      while (lines.next(line)) {
+      while (true) {
+        std::string_view block;
+        if (lines.nextLines(block)) {
+          batch.run(block, wanted, [&](std::string_view line) { run.select(line); });
+          continue;
+        }
+        std::string_view line;
+        if (!lines.next(line)) break;
         if (!lines.continued()) {
           if (holdingOf(line, set) == wanted) run.select(line);
           continue;

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 
 namespace quarvel::cli {
 
@@ -34,10 +35,11 @@ struct Attempt {
   std::size_t stop = 0;
 };
 
-// attemptAt reads an address at `at`, which holds a digit: four parts of
-// one to three digits each, no leading zero, at most 255; no letter, digit
-// or dot right after it.
-[[nodiscard]] inline Attempt attemptAt(std::string_view line, std::size_t at) noexcept {
+// attemptAtLiteral reads an address at `at`, which holds a digit: four
+// parts of one to three digits each, no leading zero, at most 255; no
+// letter, digit or dot right after it. It reads a byte at a time; attemptAt
+// is the same reading, faster.
+[[nodiscard]] inline Attempt attemptAtLiteral(std::string_view line, std::size_t at) noexcept {
   Attempt attempt;
   std::size_t p = at;
   for (int part = 0; part < 4; ++part) {
@@ -63,6 +65,63 @@ struct Attempt {
   }
   attempt.ok = true;
   attempt.end = p;
+  return attempt;
+}
+
+// kQuadRoom is how many bytes from a reading's start the fast reading
+// looks at: the longest address and the byte after it.
+inline constexpr std::size_t kQuadRoom = 16;
+
+// QuadPart is the one to three digits of a part at a place, as
+// attemptAtLiteral reads them; digits 0 when none.
+struct QuadPart {
+  std::uint32_t value = 0;
+  std::uint32_t digits = 0;
+  bool good = false;  // digits, at most 255, no leading zero
+};
+
+// quadPartAt reads the part at p, whose three bytes may all be read, with
+// no branch on the number of digits (which a log's addresses draw at
+// random, so that a branch on it is mispredicted often).
+[[nodiscard]] inline QuadPart quadPartAt(const char* p) noexcept {
+  const std::uint32_t c0 = static_cast<unsigned char>(p[0]) - std::uint32_t{'0'};
+  const std::uint32_t c1 = static_cast<unsigned char>(p[1]) - std::uint32_t{'0'};
+  const std::uint32_t c2 = static_cast<unsigned char>(p[2]) - std::uint32_t{'0'};
+  const std::uint32_t d0 = c0 < 10 ? 1U : 0U;
+  const std::uint32_t d1 = d0 & (c1 < 10 ? 1U : 0U);
+  const std::uint32_t d2 = d1 & (c2 < 10 ? 1U : 0U);
+  QuadPart part;
+  part.digits = d0 + d1 + d2;
+  part.value = d2 != 0 ? c0 * 100 + c1 * 10 + c2 : d1 != 0 ? c0 * 10 + c1 : c0;
+  part.good = d0 != 0 && part.value <= 255 && (d1 == 0 || c0 != 0);
+  return part;
+}
+
+// attemptAt is attemptAtLiteral: where kQuadRoom bytes remain, an address
+// read whole at once, and every other reading (a failed one included) by
+// attemptAtLiteral.
+[[nodiscard]] inline Attempt attemptAt(std::string_view line, std::size_t at) noexcept {
+  if (line.size() - at < kQuadRoom) return attemptAtLiteral(line, at);
+  const char* const p = line.data() + at;
+  std::size_t offset = 0;
+  std::uint32_t value = 0;
+  bool good = true;
+  for (int part = 0; part < 4; ++part) {
+    const QuadPart read = quadPartAt(p + offset);
+    good = good && read.good;
+    offset += read.digits;
+    if (part < 3) {
+      good = good && p[offset] == '.';
+      ++offset;
+    }
+    value = (value << 8U) | (read.value & 0xFFU);
+  }
+  if (!good || isWordByte(p[offset])) return attemptAtLiteral(line, at);
+  Attempt attempt;
+  attempt.ok = true;
+  attempt.value = value;
+  attempt.end = at + offset;
+  attempt.pastDot = true;
   return attempt;
 }
 
@@ -122,6 +181,18 @@ struct Attempt6 {
   return attempt;
 }
 
+// visitAt calls visit with the address found and, when it takes one, the
+// offset where the reading started (in the address's line, for a scan of
+// many lines as one text).
+template <class Visit, class A>
+bool visitAt(Visit& visit, A address, std::size_t start) {
+  if constexpr (std::is_invocable_v<Visit&, A, std::size_t>) {
+    return visit(address, start);
+  } else {
+    return visit(address);
+  }
+}
+
 }  // namespace scan
 
 // Cursor is where the scan of one family stands in a line read in parts:
@@ -153,7 +224,7 @@ bool forEachAddressByteByByte(std::string_view line, Visit&& visit) {
       ++at;
       continue;
     }
-    const scan::Attempt attempt = scan::attemptAt(line, at);
+    const scan::Attempt attempt = scan::attemptAtLiteral(line, at);
     if (attempt.ok) {
       if (visit(Ipv4(attempt.value))) return true;
       at = attempt.end;
@@ -201,7 +272,7 @@ bool forEachAddressInPart(std::string_view line, Part part, Cursor& cursor, Visi
     }
     const scan::Attempt attempt = scan::attemptAt(line, start);
     if (attempt.ok) {
-      if (visit(Ipv4(attempt.value))) return true;
+      if (scan::visitAt(visit, Ipv4(attempt.value), start)) return true;
       at = attempt.end;
     } else {
       // From its digits to the dot, the reading cannot fail before the dot.
@@ -284,7 +355,7 @@ bool forEachAddress6InPart(std::string_view line, Part part, Cursor& cursor, Vis
     }
     const scan::Attempt6 attempt = scan::attempt6At(line, start);
     if (attempt.ok) {
-      if (visit(attempt.value)) return true;
+      if (scan::visitAt(visit, attempt.value, start)) return true;
       at = attempt.end;
     } else {
       at = start;
@@ -328,7 +399,7 @@ bool forEachEitherAddressByteByByte(std::string_view line, Visit4&& visit4, Visi
         while (at < line.size() && scan::isWordByte6(line[at])) ++at;
       }
     } else if (isDigit(line[at])) {
-      const scan::Attempt attempt = scan::attemptAt(line, at);
+      const scan::Attempt attempt = scan::attemptAtLiteral(line, at);
       if (attempt.ok) {
         if (visit4(Ipv4(attempt.value))) return true;
         at = attempt.end;
@@ -400,7 +471,7 @@ bool forEachEitherAddressInPart(std::string_view line, Part part, Cursor& cursor
       if (scan::startsPastColon(line, s)) {
         const scan::Attempt6 attempt = scan::attempt6At(line, s);
         if (attempt.ok) {
-          if (visit6(attempt.value)) return true;
+          if (scan::visitAt(visit6, attempt.value, s)) return true;
           next = attempt.end;
         } else {
           at = s;
@@ -412,7 +483,7 @@ bool forEachEitherAddressInPart(std::string_view line, Part part, Cursor& cursor
       if (isDigit(line[s])) {
         const scan::Attempt attempt = scan::attemptAt(line, s);
         if (attempt.ok) {
-          if (visit4(Ipv4(attempt.value))) return true;
+          if (scan::visitAt(visit4, Ipv4(attempt.value), s)) return true;
           next = attempt.end;
           break;
         }
@@ -444,6 +515,25 @@ struct GrepSet {
   const AddressSetIndex* v4 = nullptr;
   const AddressSetIndex6* v6 = nullptr;
 };
+
+// forEachAddressOf calls visit4 and visit6 with each address of the
+// families the set has written in the whole text, in order, as LineScan
+// reads them; each visit returns whether to stop, and may take the offset
+// where its reading started as a second argument. No reading crosses a
+// newline (no byte of an address, its word or its lookahead is one), so a
+// text of many lines gives the addresses of each line in turn.
+template <class Visit4, class Visit6>
+void forEachAddressOf(std::string_view line, const GrepSet& set, Visit4&& visit4,
+                      Visit6&& visit6) {
+  Cursor cursor;
+  if (set.v4 != nullptr && set.v6 != nullptr) {
+    (void)forEachEitherAddressInPart(line, Part::last, cursor, visit4, visit6);
+  } else if (set.v4 != nullptr) {
+    (void)forEachAddressInPart(line, Part::last, cursor, visit4);
+  } else if (set.v6 != nullptr) {
+    (void)forEachAddress6InPart(line, Part::last, cursor, visit6);
+  }
+}
 
 // LineScan decides what a line holds, from its parts in order.
 class LineScan {

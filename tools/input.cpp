@@ -164,6 +164,30 @@ bool LineReader::next(std::string_view& line) {
   }
 }
 
+bool LineReader::nextLines(std::string_view& lines) {
+  while (continued_) {
+    std::string_view rest;
+    more(rest, 0);
+  }
+  while (true) {
+    const std::size_t pending = end_ - begin_;
+    const void* last = pending == 0 ? nullptr : ::memrchr(buffer_.get() + begin_, '\n', pending);
+    if (last != nullptr) {
+      const auto at = static_cast<std::size_t>(static_cast<const char*>(last) - buffer_.get());
+      lines = std::string_view(buffer_.get() + begin_, at + 1 - begin_);
+      begin_ = at + 1;
+      return true;
+    }
+    if (ended_ || (begin_ == 0 && end_ == kBufferSize)) {
+      if (!ended_ || pending == 0) return false;
+      lines = std::string_view(buffer_.get() + begin_, pending);  // no newline at the end
+      begin_ = end_;
+      return true;
+    }
+    (void)refill();
+  }
+}
+
 std::string_view trimmed(std::string_view text) noexcept {
   const std::size_t first = text.find_first_not_of(" \t");
   if (first == std::string_view::npos) return {};

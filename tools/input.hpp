@@ -36,6 +36,13 @@ class LineReader {
   // next sets line to the next line and returns true, or returns false at
   // the end of the input. Throws Refusal as above.
   bool next(std::string_view& line);
+  // nextLines sets lines to the whole lines the block holds from here on,
+  // each followed by its newline but the last line of the input, which may
+  // have none, and returns true; it returns false at the end of the input
+  // and where the next line is longer than the block (next then gives it
+  // in parts). The view stays valid until the next call. Lines read so do
+  // not count in lineNumber. Throws Refusal as next does.
+  bool nextLines(std::string_view& lines);
   // continued returns whether the text line last returned goes on: more
   // gives the rest of it.
   [[nodiscard]] bool continued() const noexcept { return continued_; }

@@ -177,8 +177,7 @@ class Batch {
       open = false;
     };
     while (i4 < v4_.size() || i6 < v6_.size()) {
-      const bool four =
-          i6 == v6_.size() || (i4 < v4_.size() && starts4_[i4] < starts6_[i6]);
+      const bool four = i6 == v6_.size() || (i4 < v4_.size() && starts4_[i4] < starts6_[i6]);
       const std::size_t at = four ? starts4_[i4] : starts6_[i6];
       const bool in = four ? in4[i4++] : in6[i6++];
       if (open && at < stop) {

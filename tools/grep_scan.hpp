@@ -171,8 +171,17 @@ struct Attempt6 {
   Attempt6 attempt;
   std::size_t q = at;
   const std::size_t longest = std::min(line.size(), at + kLongestIpv6 + 1);
-  while (q < longest && isRunByte(line[q])) ++q;
+  std::size_t colons = 0;
+  bool gap = false;  // a "::" in the run
+  for (; q < longest && isRunByte(line[q]); ++q) {
+    if (line[q] != ':') continue;
+    gap = gap || (q > at && line[q - 1] == ':');
+    ++colons;
+  }
   if (q - at > kLongestIpv6 || (q < line.size() && isWordByte(line[q]))) return attempt;
+  // Without "::" an address has eight groups: seven colons, or six before
+  // a dotted quad. A run with fewer (a time of day) is refused unread.
+  if (!gap && colons < 6) return attempt;
   const std::optional<Ipv6> value = tryParseIpv6(line.substr(at, q - at));
   if (!value) return attempt;
   attempt.ok = true;
@@ -523,8 +532,7 @@ struct GrepSet {
 // newline (no byte of an address, its word or its lookahead is one), so a
 // text of many lines gives the addresses of each line in turn.
 template <class Visit4, class Visit6>
-void forEachAddressOf(std::string_view line, const GrepSet& set, Visit4&& visit4,
-                      Visit6&& visit6) {
+void forEachAddressOf(std::string_view line, const GrepSet& set, Visit4&& visit4, Visit6&& visit6) {
   Cursor cursor;
   if (set.v4 != nullptr && set.v6 != nullptr) {
     (void)forEachEitherAddressInPart(line, Part::last, cursor, visit4, visit6);

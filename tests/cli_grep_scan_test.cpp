@@ -92,6 +92,19 @@ TEST(GrepScan, TheFastQuadReadingIsTheLiteralOne) {
   EXPECT_GT(good, 1000);  // the fast reading's own path is taken
 }
 
+TEST(GrepScan, TheByteClassesAreTheirDefinitions) {
+  for (int b = 0; b < 256; ++b) {
+    const char c = static_cast<char>(b);
+    const bool digit = c >= '0' && c <= '9';
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    const bool hex = digit || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    EXPECT_EQ(cli::scan::isHexDigit(c), hex) << b;
+    EXPECT_EQ(cli::scan::isRunByte(c), hex || c == ':' || c == '.') << b;
+    EXPECT_EQ(cli::scan::isWordByte(c), digit || letter || c == '.') << b;
+    EXPECT_EQ(cli::scan::isWordByte6(c), digit || letter || c == '.' || c == ':') << b;
+  }
+}
+
 using Found = std::vector<std::pair<int, std::string>>;  // family and address
 
 // perLine is the literal model: each line scanned apart, byte by byte.

@@ -8,6 +8,7 @@
 #include <quarvel/set.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -19,10 +20,32 @@ namespace quarvel::cli {
 
 namespace scan {
 
-// isWordByte returns whether c belongs to a word a bad address may be part of.
-[[nodiscard]] constexpr bool isWordByte(char c) noexcept {
-  return isDigit(c) || c == '.' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+// The classes of a byte the scans ask about, one table lookup each
+// (a chain of comparisons costs a branch per class in the scans' loops).
+inline constexpr unsigned kHex = 1U;    // a hex digit
+inline constexpr unsigned kRun = 2U;    // a hex digit, ':' or '.'
+inline constexpr unsigned kWord = 4U;   // a letter, a digit or '.'
+inline constexpr unsigned kWord6 = 8U;  // a letter, a digit, '.' or ':'
+
+inline constexpr std::array<unsigned char, 256> kByteClass = [] {
+  std::array<unsigned char, 256> table{};
+  const auto mark = [&](unsigned c, unsigned classes) {
+    table[c] = static_cast<unsigned char>(table[c] | classes);
+  };
+  for (unsigned c = '0'; c <= '9'; ++c) mark(c, kHex | kRun | kWord | kWord6);
+  for (unsigned c = 'a'; c <= 'z'; ++c) mark(c, kWord | kWord6 | (c <= 'f' ? kHex | kRun : 0U));
+  for (unsigned c = 'A'; c <= 'Z'; ++c) mark(c, kWord | kWord6 | (c <= 'F' ? kHex | kRun : 0U));
+  mark('.', kRun | kWord | kWord6);
+  mark(':', kRun | kWord6);
+  return table;
+}();
+
+[[nodiscard]] constexpr bool isClass(char c, unsigned classes) noexcept {
+  return (kByteClass[static_cast<unsigned char>(c)] & classes) != 0;
 }
+
+// isWordByte returns whether c belongs to a word a bad address may be part of.
+[[nodiscard]] constexpr bool isWordByte(char c) noexcept { return isClass(c, kWord); }
 
 // Attempt is one reading of an address at a place in a line.
 struct Attempt {
@@ -127,16 +150,12 @@ struct QuadPart {
 
 // isWordByte6 returns whether c belongs to a word a bad IPv6 address may be
 // part of: a letter, a digit, a dot or a colon.
-[[nodiscard]] constexpr bool isWordByte6(char c) noexcept { return isWordByte(c) || c == ':'; }
+[[nodiscard]] constexpr bool isWordByte6(char c) noexcept { return isClass(c, kWord6); }
 
-[[nodiscard]] constexpr bool isHexDigit(char c) noexcept {
-  return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+[[nodiscard]] constexpr bool isHexDigit(char c) noexcept { return isClass(c, kHex); }
 
 // isRunByte returns whether c may stand in an IPv6 address text.
-[[nodiscard]] constexpr bool isRunByte(char c) noexcept {
-  return isHexDigit(c) || c == ':' || c == '.';
-}
+[[nodiscard]] constexpr bool isRunByte(char c) noexcept { return isClass(c, kRun); }
 
 // kLongestIpv6 is the longest IPv6 text: six groups and a dotted quad.
 inline constexpr std::size_t kLongestIpv6 = 45;
@@ -161,7 +180,7 @@ struct Attempt6 {
     while (p < line.size() && p - at < 4 && isHexDigit(line[p])) ++p;
     return p < line.size() && line[p] == ':';
   }
-  return line.compare(at, 2, "::") == 0 && at + 2 < line.size() && isHexDigit(line[at + 2]);
+  return at + 2 < line.size() && line[at] == ':' && line[at + 1] == ':' && isHexDigit(line[at + 2]);
 }
 
 // attempt6At reads the IPv6 address at `at`, where startsPastColon holds:

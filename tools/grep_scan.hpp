@@ -9,12 +9,17 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string_view>
 #include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quarvel::cli {
 
@@ -95,57 +100,73 @@ struct Attempt {
 // looks at: the longest address and the byte after it.
 inline constexpr std::size_t kQuadRoom = 16;
 
-// QuadPart is the one to three digits of a part at a place, as
-// attemptAtLiteral reads them; digits 0 when none.
-struct QuadPart {
-  std::uint32_t value = 0;
-  std::uint32_t digits = 0;
-  bool good = false;  // digits, at most 255, no leading zero
-};
-
-// quadPartAt reads the part at p, whose three bytes may all be read, with
-// no branch on the number of digits (which a log's addresses draw at
-// random, so that a branch on it is mispredicted often).
-[[nodiscard]] inline QuadPart quadPartAt(const char* p) noexcept {
+// partValue returns the value of the part of `digits` digits (1 to 3) at
+// p, and whether it is at most 255 with no leading zero; three bytes at p
+// may be read.
+[[nodiscard]] inline std::uint32_t partValue(const char* p, unsigned digits, bool& good) noexcept {
   const std::uint32_t c0 = static_cast<unsigned char>(p[0]) - std::uint32_t{'0'};
   const std::uint32_t c1 = static_cast<unsigned char>(p[1]) - std::uint32_t{'0'};
   const std::uint32_t c2 = static_cast<unsigned char>(p[2]) - std::uint32_t{'0'};
-  const std::uint32_t d0 = c0 < 10 ? 1U : 0U;
-  const std::uint32_t d1 = d0 & (c1 < 10 ? 1U : 0U);
-  const std::uint32_t d2 = d1 & (c2 < 10 ? 1U : 0U);
-  QuadPart part;
-  part.digits = d0 + d1 + d2;
-  part.value = d2 != 0 ? c0 * 100 + c1 * 10 + c2 : d1 != 0 ? c0 * 10 + c1 : c0;
-  part.good = d0 != 0 && part.value <= 255 && (d1 == 0 || c0 != 0);
-  return part;
+  const std::uint32_t two = c0 * 10 + c1;
+  const std::uint32_t three = two * 10 + c2;
+  // Chosen by arithmetic, not a branch, as the lengths of a log's parts
+  // are random; unsigned arithmetic wraps, so the unused terms cancel.
+  const std::uint32_t second = digits >= 2 ? 1U : 0U;
+  const std::uint32_t third = digits >= 3 ? 1U : 0U;
+  const std::uint32_t value = c0 + (two - c0) * second + (three - two) * third;
+  good = good & (value <= 255) & ((second == 0) | (c0 != 0));
+  return value;
 }
 
-// attemptAt is attemptAtLiteral: where kQuadRoom bytes remain, an address
-// read whole at once, and every other reading (a failed one included) by
-// attemptAtLiteral.
+// attemptAt is attemptAtLiteral, faster: where kQuadRoom bytes remain, the
+// bytes are classified in one 16-byte compare and the parts found from the
+// dots' places at once (a part's length no longer waits on reading the
+// part before); any text but a good address goes to attemptAtLiteral, so
+// that a failed reading stops where the literal one does.
 [[nodiscard]] inline Attempt attemptAt(std::string_view line, std::size_t at) noexcept {
+#if defined(__SSE2__)
   if (line.size() - at < kQuadRoom) return attemptAtLiteral(line, at);
   const char* const p = line.data() + at;
-  std::size_t offset = 0;
-  std::uint32_t value = 0;
-  bool good = true;
-  for (int part = 0; part < 4; ++part) {
-    const QuadPart read = quadPartAt(p + offset);
-    good = good && read.good;
-    offset += read.digits;
-    if (part < 3) {
-      good = good && p[offset] == '.';
-      ++offset;
-    }
-    value = (value << 8U) | (read.value & 0xFFU);
-  }
-  if (!good || isWordByte(p[offset])) return attemptAtLiteral(line, at);
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i shifted = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+  // A digit is a byte whose distance above '0' is at most 9, unsigned.
+  const auto digits = static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(shifted, _mm_set1_epi8(9)), shifted)));
+  const auto dots =
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.'))));
+  unsigned rest = dots;
+  const auto next = [&rest] {
+    const auto place = static_cast<unsigned>(std::countr_zero(rest));
+    rest &= rest - 1;
+    return place;
+  };
+  const unsigned dot1 = next();
+  const unsigned dot2 = next();
+  const unsigned dot3 = next();  // 32 when there are fewer than three dots
+  if (dot3 >= kQuadRoom) return attemptAtLiteral(line, at);
+  // The fourth part runs to the first byte after the third dot that is no
+  // digit (a bit above the 16 compared is such a byte).
+  const unsigned end = dot3 + 1 + static_cast<unsigned>(std::countr_zero(~digits >> (dot3 + 1)));
+  const std::array<unsigned, 4> lengths = {dot1, dot2 - dot1 - 1, dot3 - dot2 - 1, end - dot3 - 1};
+  const unsigned within = (1U << end) - 1;
+  bool good = (end < kQuadRoom) & (((digits | dots) & within) == within) &
+              ((dots & within) == ((1U << dot1) | (1U << dot2) | (1U << dot3)));
+  for (const unsigned length : lengths) good = good & (length - 1 < 3);
+  if (!good) return attemptAtLiteral(line, at);
+  std::uint32_t value = partValue(p, lengths[0], good) << 24U;
+  value |= partValue(p + dot1 + 1, lengths[1], good) << 16U;
+  value |= partValue(p + dot2 + 1, lengths[2], good) << 8U;
+  value |= partValue(p + dot3 + 1, lengths[3], good);
+  if (!good || isWordByte(p[end])) return attemptAtLiteral(line, at);
   Attempt attempt;
   attempt.ok = true;
   attempt.value = value;
-  attempt.end = at + offset;
+  attempt.end = at + end;
   attempt.pastDot = true;
   return attempt;
+#else
+  return attemptAtLiteral(line, at);
+#endif
 }
 
 // isWordByte6 returns whether c belongs to a word a bad IPv6 address may be
@@ -288,8 +309,13 @@ bool forEachAddressInPart(std::string_view line, Part part, Cursor& cursor, Visi
     const void* found = std::memchr(line.data() + at, '.', line.size() - at);
     if (found == nullptr) break;
     const auto dot = static_cast<std::size_t>(static_cast<const char*>(found) - line.data());
-    std::size_t start = dot;
-    while (start > at && dot - start < 3 && isDigit(line[start - 1])) --start;
+    // The digits before the dot, counted without a branch on their number.
+    const auto digitAt = [&](std::size_t back) {
+      return dot - at >= back && isDigit(line[dot - back]) ? std::size_t{1} : std::size_t{0};
+    };
+    const std::size_t one = digitAt(1);
+    const std::size_t two = one & digitAt(2);
+    const std::size_t start = dot - one - two - (two & digitAt(3));
     if (start == dot) {
       at = dot + 1;  // no digit before this dot: nothing starts here
       continue;

@@ -240,13 +240,13 @@ TEST(GrepScan, TheCommandSelectsWhatTheLiteralModelSelects) {
   const AddressSet6 inside6 = set6.build();
 
   // Lines of random text with addresses of both families spread through
-  // them, about three blocks in all.
+  // them, a little over two blocks in all.
   std::string log;
   const auto v4 = [&] {
     const std::uint32_t a = static_cast<std::uint32_t>(random()) & 0x0AFFFFFFU;
     return toString(Ipv4(a));
   };
-  while (log.size() < 3 * kBlock) {
+  while (log.size() < 2 * kBlock + kBlock / 4) {
     const int kind = static_cast<int>(random() % 8);
     if (kind < 3) log += "from " + v4() + " port 22";
     if (kind == 3) log += "to [2001:db8:" + std::to_string(random() % 2 ? 1 : 9000) + "::1]:443";

@@ -234,6 +234,8 @@ TEST(GrepScan, TheCommandSelectsWhatTheLiteralModelSelects) {
     blocks.push_back(toString(network) + "/" + std::to_string(length));
     set4.add(parsePrefix(blocks.back()));
   }
+  blocks.emplace_back("10.0.0.0/24");
+  set4.add(parsePrefix(blocks.back()));
   blocks.emplace_back("2001:db8::/33");
   set6.add(parsePrefix6(blocks.back()));
   const AddressSet inside4 = set4.build();
@@ -252,7 +254,18 @@ TEST(GrepScan, TheCommandSelectsWhatTheLiteralModelSelects) {
     if (kind == 3) log += "to [2001:db8:" + std::to_string(random() % 2 ? 1 : 9000) + "::1]:443";
     if (kind == 4) log += "at 01:02:03 " + v4() + " and " + v4();
     log += randomText(random, random() % 12);
+    if (random() % 2000 == 0) {
+      // Dense lines: a batch is cut inside such a line and left for the
+      // next one whole.
+      for (int k = 0; k < 500; ++k) log += ' ' + v4();
+    }
     log += '\n';
+  }
+  // Lines of more addresses than a batch holds, decided alone: one with an
+  // address of the set at its end, one with none.
+  for (const bool last : {true, false}) {
+    for (std::size_t k = 0; k <= cli::kBatchAddresses; ++k) log += "99.0.0.1 ";
+    log += last ? "10.0.0.1\n" : "\n";
   }
   log += "last " + v4();  // the last line has no newline
 

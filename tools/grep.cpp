@@ -142,22 +142,70 @@ class Batch {
   // LineReader::nextLines gives them) that holds what is wanted.
   template <class Select>
   void run(std::string_view block, Holding wanted, Select&& select) {
+    while (!block.empty()) {
+      const std::size_t cut = gather(block);
+      if (cut == 0) {
+        // The first line alone holds more addresses than a batch: decided
+        // by itself, one lookup at a time.
+        const std::size_t end = std::min(block.find('\n'), block.size());
+        const std::string_view line = block.substr(0, end);
+        if (holdingOf(line, *set_) == wanted) select(line);
+        block.remove_prefix(std::min(block.size(), end + 1));
+        continue;
+      }
+      decide(block.substr(0, cut), wanted, select);
+      block.remove_prefix(cut);
+    }
+  }
+
+ private:
+  // gather collects the addresses of the first lines of text, at most
+  // kBatchAddresses of them, and returns where those whole lines end (0
+  // when the first line alone holds more).
+  [[nodiscard]] std::size_t gather(std::string_view text) {
     v4_.clear();
     v6_.clear();
     starts4_.clear();
     starts6_.clear();
+    std::size_t stopped = text.size();
+    const auto full = [&](std::size_t start) {
+      if (v4_.size() + v6_.size() < kBatchAddresses) return false;
+      stopped = start;
+      return true;
+    };
     forEachAddressOf(
-        block, *set_,
-        [this](Ipv4 address, std::size_t start) {
+        text, *set_,
+        [&](Ipv4 address, std::size_t start) {
+          if (full(start)) return true;
           v4_.push_back(address);
           starts4_.push_back(start);
           return false;
         },
-        [this](Ipv6 address, std::size_t start) {
+        [&](Ipv6 address, std::size_t start) {
+          if (full(start)) return true;
           v6_.push_back(address);
           starts6_.push_back(start);
           return false;
         });
+    if (stopped == text.size()) return text.size();
+    // The line the scan stopped in is left for the next batch whole.
+    const std::size_t before = text.rfind('\n', stopped);
+    const std::size_t cut = before == std::string_view::npos ? 0 : before + 1;
+    while (!starts4_.empty() && starts4_.back() >= cut) {
+      starts4_.pop_back();
+      v4_.pop_back();
+    }
+    while (!starts6_.empty() && starts6_.back() >= cut) {
+      starts6_.pop_back();
+      v6_.pop_back();
+    }
+    return cut;
+  }
+
+  // decide looks up the addresses gathered from block and calls select with
+  // each of its lines that holds what is wanted.
+  template <class Select>
+  void decide(std::string_view block, Holding wanted, Select&& select) {
     const std::span<bool> in4 = answers4_.take(v4_.size());
     const std::span<bool> in6 = answers6_.take(v6_.size());
     if (!v4_.empty()) set_->v4->containsEach(v4_, in4);
@@ -197,7 +245,6 @@ class Batch {
     close();
   }
 
- private:
   [[nodiscard]] static std::size_t offsetOf(std::string_view block, const void* byte) noexcept {
     return static_cast<std::size_t>(static_cast<const char*>(byte) - block.data());
   }

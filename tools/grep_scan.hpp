@@ -588,6 +588,11 @@ void forEachAddressOf(std::string_view line, const GrepSet& set, Visit4&& visit4
   }
 }
 
+// kBatchAddresses is how many addresses grep gathers from a block at most
+// before it looks them up, so that its memory stays bounded however dense
+// the addresses are; a line that holds more is decided by LineScan alone.
+inline constexpr std::size_t kBatchAddresses = 4096;
+
 // LineScan decides what a line holds, from its parts in order.
 class LineScan {
  public:

@@ -3,7 +3,8 @@
 // dots, the colons, or both) must find exactly the addresses its literal
 // byte-by-byte scan finds, in order, over the whole line and over the line
 // read in parts as grep reads a long one (the part sizes drawn from the
-// input's first byte).
+// input's first byte); the whole text must give what the scans of its
+// lines give, as grep's batch reads a block of lines as one text.
 #include "grep_scan.hpp"
 
 #include <quarvel/quarvel.hpp>
@@ -110,6 +111,41 @@ struct Collector {
   return std::move(c.found);
 }
 
+// byLines is the literal scan of each line of text in turn, as grep's
+// batch expects the scan of many lines as one text to find them.
+[[nodiscard]] Found byLines(std::string_view text, Families families) {
+  Found found;
+  std::size_t from = 0;
+  while (from <= text.size()) {
+    const std::size_t end = std::min(text.find('\n', from), text.size());
+    for (auto& one : literal(text.substr(from, end - from), families)) {
+      found.push_back(std::move(one));
+    }
+    from = end + 1;
+  }
+  return found;
+}
+
+// startsInLine checks that forEachAddressOf gives each address a start that
+// is in the text and no newline, where grep's batch looks for its line.
+void startsInLine(std::string_view text, Families families) {
+  const quarvel::AddressSet none4;
+  const quarvel::AddressSet6 none6;
+  const quarvel::AddressSetIndex v4(none4);
+  const quarvel::AddressSetIndex6 v6(none6);
+  const cli::GrepSet set{families == Families::v6 ? nullptr : &v4,
+                         families == Families::v4 ? nullptr : &v6};
+  const auto check = [&](std::size_t start) {
+    if (start >= text.size() || text[start] == '\n') {
+      fail("an address's start is no place in a line of \"" + printable(text) + "\"");
+    }
+    return false;
+  };
+  cli::forEachAddressOf(
+      text, set, [&](quarvel::Ipv4, std::size_t start) { return check(start); },
+      [&](quarvel::Ipv6, std::size_t start) { return check(start); });
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -123,6 +159,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (inParts(text, families, extra) != want) {
       fail("the scan in parts and the byte scan disagree on \"" + printable(text) + "\"");
     }
+    if (byLines(text, families) != want) {
+      fail("the byte scan of each line and of the whole text disagree on \"" + printable(text) +
+           "\"");
+    }
+    startsInLine(text, families);
   }
   return 0;
 }

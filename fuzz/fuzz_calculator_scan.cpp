@@ -129,10 +129,11 @@ struct Collector {
 // startsInLine checks that forEachAddressOf gives each address a start that
 // is in the text and no newline, where grep's batch looks for its line.
 void startsInLine(std::string_view text, Families families) {
-  const quarvel::AddressSet none4;
-  const quarvel::AddressSet6 none6;
-  const quarvel::AddressSetIndex v4(none4);
-  const quarvel::AddressSetIndex6 v6(none6);
+  // Built once: an index's tables cost more than a scan of the input.
+  static const quarvel::AddressSet none4;
+  static const quarvel::AddressSet6 none6;
+  static const quarvel::AddressSetIndex v4(none4);
+  static const quarvel::AddressSetIndex6 v6(none6);
   const cli::GrepSet set{families == Families::v6 ? nullptr : &v4,
                          families == Families::v4 ? nullptr : &v6};
   const auto check = [&](std::size_t start) {

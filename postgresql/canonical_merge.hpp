@@ -38,31 +38,31 @@ std::size_t mergeCanonical(std::span<const BasicInterval<A>> a, std::span<const 
     std::copy(only.begin(), only.end(), out);
     return only.size();
   }
+  const std::size_t na = a.size();
+  const std::size_t nb = b.size();
   std::size_t i = 0;
   std::size_t j = 0;
   std::size_t n = 0;
   // The runs interleave at random, and whether the next interval joins the
-  // one being built is as random: choose both without a branch. The one
-  // being built is written at out[n] every step and kept only at a gap.
-  const bool firstFromA = a[0].first <= b[0].first;
-  BasicInterval<A> current = firstFromA ? a[0] : b[0];
-  i += static_cast<std::size_t>(firstFromA);
-  j += static_cast<std::size_t>(!firstFromA);
-  const auto put = [&](BasicInterval<A> next) {
+  // one being built is as random: choose both without a branch, in one loop
+  // whose state stays in registers. The interval being built is written at
+  // out[n] every step and kept (n advanced) only at a gap.
+  BasicInterval<A> current = a[0].first <= b[0].first ? a[0] : b[0];
+  i += static_cast<std::size_t>(a[0].first <= b[0].first);
+  j += static_cast<std::size_t>(i == 0);
+  while (i < na || j < nb) {
+    const BasicInterval<A> headA = a[std::min(i, na - 1)];
+    const BasicInterval<A> headB = b[std::min(j, nb - 1)];
+    const bool fromA = j == nb || (i < na && headA.first <= headB.first);
+    const BasicInterval<A> next = fromA ? headA : headB;
+    i += static_cast<std::size_t>(fromA);
+    j += static_cast<std::size_t>(!fromA);
     const bool gap = above(current, next);
     out[n] = current;
     n += static_cast<std::size_t>(gap);
     current.first = gap ? next.first : current.first;
     current.last = (gap || current.last < next.last) ? next.last : current.last;
-  };
-  while (i < a.size() && j < b.size()) {
-    const bool fromA = a[i].first <= b[j].first;
-    put(fromA ? a[i] : b[j]);
-    i += static_cast<std::size_t>(fromA);
-    j += static_cast<std::size_t>(!fromA);
   }
-  for (; i < a.size(); ++i) put(a[i]);
-  for (; j < b.size(); ++j) put(b[j]);
   out[n++] = current;
   return n;
 }

@@ -226,7 +226,7 @@ Datum makeCidrArray(const Intervals& intervals) {
   for (std::size_t i = 0; i < intervals.n4; ++i) {
     // Most intervals of a collapse are one block: make it without a list.
     const Interval4 interval = intervals.v4[i];
-    const std::uint64_t size = std::uint64_t{interval.size()};
+    const std::uint64_t size = interval.size();
     if (std::has_single_bit(size) && interval.first.value() % size == 0) {
       writeCidr(Prefix4::containing(interval.first, 32 - std::countr_zero(size)),
                 reinterpret_cast<inet*>(at));

@@ -109,11 +109,17 @@ SQL
   [ "$answer" = "$3" ] || { echo "different answer: $answer, want $3" >&2; exit 1; }
   sed -n 's/^Time: \([0-9.]*\) ms.*/\1/p' <<<"$out" | tail -n 1
 }
-# keep_best NAME MS: best[NAME] becomes the smaller of itself and MS.
+# keep_best NAME WORKERS QUERY WANT [SETTING]: times one run (time_ms) and
+# makes best[NAME] the smaller of itself and that time. The run is timed in
+# an assignment of its own, so that a wrong answer stops the script.
 declare -A best=()
 keep_best() {
-  if [ -z "${best[$1]:-}" ] || awk -v a="$2" -v b="${best[$1]}" 'BEGIN { exit !(a < b) }'; then
-    best[$1]="$2"
+  local name="$1" ms
+  shift
+  ms="$(time_ms "$@")"
+  if [ -z "${best[$name]:-}" ] || awk -v a="$ms" -v b="${best[$name]}" 'BEGIN { exit !(a < b) }'
+  then
+    best[$name]="$ms"
   fi
 }
 
@@ -134,17 +140,17 @@ check 0 "SELECT $md5_of_blocks FROM $range_agg_from"
 # shellcheck disable=SC2059
 check 0 "$(printf "$islands" "$md5_of_blocks")"
 for _ in $(seq 1 "$repeats"); do
-  keep_best serial "$(time_ms 0 "$extension" "$want_count")"
-  keep_best parallel "$(time_ms 4 "$extension" "$want_count")"
-  keep_best workers1 "$(time_ms 1 "$extension" "$want_count")"
-  keep_best workers2 "$(time_ms 2 "$extension" "$want_count")"
-  keep_best gathering "$(time_ms 4 "$extension" "$want_count" "$leader_off")"
-  keep_best serial_md5 "$(time_ms 0 "$extension_md5" "$want")"
-  keep_best parallel_md5 "$(time_ms 4 "$extension_md5" "$want")"
+  keep_best serial 0 "$extension" "$want_count"
+  keep_best parallel 4 "$extension" "$want_count"
+  keep_best workers1 1 "$extension" "$want_count"
+  keep_best workers2 2 "$extension" "$want_count"
+  keep_best gathering 4 "$extension" "$want_count" "$leader_off"
+  keep_best serial_md5 0 "$extension_md5" "$want"
+  keep_best parallel_md5 4 "$extension_md5" "$want"
 done
 for _ in $(seq 1 "$repeats"); do
-  keep_best range_agg "$(time_ms 0 "$range_agg_sql" "$want_count")"
-  keep_best islands "$(time_ms 0 "$islands_sql" "$want_count")"
+  keep_best range_agg 0 "$range_agg_sql" "$want_count"
+  keep_best islands 0 "$islands_sql" "$want_count"
 done
 serial="${best[serial]}" parallel="${best[parallel]}" workers1="${best[workers1]}"
 workers2="${best[workers2]}" gathering="${best[gathering]}"

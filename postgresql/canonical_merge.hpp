@@ -5,8 +5,11 @@
 #include <quarvel/prefix.hpp>
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <span>
+#include <type_traits>
 
 namespace quarvel::pg {
 
@@ -21,32 +24,67 @@ template <class A>
 // mergeCanonical writes the canonical intervals (ascending, disjoint, never
 // adjacent) of the union of two runs of canonical intervals a and b to out,
 // which has room for both, and returns how many it wrote: one linear sweep,
-// so that uniting sorted partial states never sorts again.
+// so that uniting sorted partial states never sorts again. out may also be
+// where a lies moved up by b.size() entries (a collapse merges in place so):
+// the sweep never writes over an interval of a it has yet to read, as it
+// writes at most one interval fewer than it has read.
 // Example: merging {10.0.0.0-10.0.0.1} with {10.0.0.2-10.0.0.9} writes
 // {10.0.0.0-10.0.0.9} and returns 1.
 template <class A>
 std::size_t mergeCanonical(std::span<const BasicInterval<A>> a, std::span<const BasicInterval<A>> b,
                            BasicInterval<A>* out) noexcept {
+  if (a.empty() || b.empty()) {
+    const std::span<const BasicInterval<A>> only = a.empty() ? b : a;
+    std::copy(only.begin(), only.end(), out);
+    return only.size();
+  }
+  const std::size_t na = a.size();
+  const std::size_t nb = b.size();
   std::size_t i = 0;
   std::size_t j = 0;
   std::size_t n = 0;
-  const auto put = [&](BasicInterval<A> next) {
-    if (n > 0 && !above(out[n - 1], next)) {
-      out[n - 1].last = std::max(out[n - 1].last, next.last);
-    } else {
-      out[n++] = next;
-    }
-  };
-  // The runs interleave at random: choose without a branch to mispredict.
-  while (i < a.size() && j < b.size()) {
-    const bool fromA = a[i].first <= b[j].first;
-    put(fromA ? a[i] : b[j]);
+  // The runs interleave at random, and whether the next interval joins the
+  // one being built is as random: choose both without a branch, in one loop
+  // whose state stays in registers. The interval being built is written at
+  // out[n] every step and kept (n advanced) only at a gap.
+  BasicInterval<A> current = a[0].first <= b[0].first ? a[0] : b[0];
+  i += static_cast<std::size_t>(a[0].first <= b[0].first);
+  j += static_cast<std::size_t>(i == 0);
+  while (i < na || j < nb) {
+    const BasicInterval<A> headA = a[std::min(i, na - 1)];
+    const BasicInterval<A> headB = b[std::min(j, nb - 1)];
+    const bool fromA = j == nb || (i < na && headA.first <= headB.first);
+    const BasicInterval<A> next = fromA ? headA : headB;
     i += static_cast<std::size_t>(fromA);
     j += static_cast<std::size_t>(!fromA);
+    const bool gap = above(current, next);
+    out[n] = current;
+    n += static_cast<std::size_t>(gap);
+    current.first = gap ? next.first : current.first;
+    current.last = (gap || current.last < next.last) ? next.last : current.last;
   }
-  for (; i < a.size(); ++i) put(a[i]);
-  for (; j < b.size(); ++j) put(b[j]);
+  out[n++] = current;
   return n;
+}
+
+// blockCount returns how many blocks prefixesOf(interval) holds, without
+// making them: the final functions size the cidr[] they return first, then
+// write each block straight into it. For IPv4 it is arithmetic: with e one
+// past the last address and m the multiple of e's top differing bit (from
+// the first) between them, the blocks from the first up to m are the one
+// bits of m - first, and those from m to e the one bits of e - m.
+// Example: blockCount({10.0.0.1, 10.0.0.6}) is 4 (/32, /31, /31, /32).
+template <class A>
+[[nodiscard]] std::size_t blockCount(BasicInterval<A> interval) noexcept {
+  if constexpr (std::is_same_v<A, Ipv4>) {
+    const std::uint64_t first = interval.first.value();
+    const std::uint64_t end = std::uint64_t{interval.last.value()} + 1;
+    const int top = 63 - std::countl_zero(first ^ end);  // first < end: they differ
+    const std::uint64_t middle = end & ~((std::uint64_t{1} << static_cast<unsigned>(top)) - 1);
+    return static_cast<std::size_t>(std::popcount(middle - first) + std::popcount(end - middle));
+  } else {
+    return prefixesOf(interval).size();
+  }
 }
 
 }  // namespace quarvel::pg

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -20,6 +21,7 @@ using quarvel::BasicAddressSet;
 using quarvel::BasicInterval;
 using quarvel::Ipv4;
 using quarvel::Ipv6;
+using quarvel::pg::blockCount;
 using quarvel::pg::mergeCanonical;
 
 // nearEnd returns an address within 64 of 0, of the middle or of the top.
@@ -59,6 +61,19 @@ std::vector<BasicInterval<A>> merged(const BasicAddressSet<A>& a, const BasicAdd
   return out;
 }
 
+// mergedInPlace merges as a collapse does: a moved up by b's size in one
+// buffer, the output written from its start.
+template <class A>
+std::vector<BasicInterval<A>> mergedInPlace(const BasicAddressSet<A>& a,
+                                            const BasicAddressSet<A>& b) {
+  const std::size_t gap = b.intervals().size();
+  std::vector<BasicInterval<A>> buffer(gap + a.intervals().size());
+  std::copy(a.intervals().begin(), a.intervals().end(), buffer.begin() + static_cast<long>(gap));
+  buffer.resize(
+      mergeCanonical<A>({buffer.data() + gap, a.intervals().size()}, b.intervals(), buffer.data()));
+  return buffer;
+}
+
 template <class A>
 void mergeEqualsUnion(std::uint64_t seed) {
   std::mt19937_64 random(seed);
@@ -70,10 +85,39 @@ void mergeEqualsUnion(std::uint64_t seed) {
     ASSERT_EQ(merged(a, b), want_list)
         << "run " << run << ": " << toString(a) << " | " << toString(b);
     ASSERT_EQ(merged(b, a), want_list) << "run " << run << " swapped";
+    ASSERT_EQ(mergedInPlace(a, b), want_list) << "run " << run << " in place";
+    ASSERT_EQ(mergedInPlace(b, a), want_list) << "run " << run << " in place, swapped";
   }
 }
 
 TEST(CanonicalMerge, EqualsTheLibrarysUnionOfIpv4Sets) { mergeEqualsUnion<Ipv4>(23); }
+
+// Long runs, as workers' states are: hundreds of short intervals in a few
+// thousand addresses, so that the result holds many intervals, joined and
+// apart, and each merge sweeps both runs to their ends.
+TEST(CanonicalMerge, EqualsTheLibrarysUnionOfLongRuns) {
+  std::mt19937_64 random(29);
+  const auto longSet = [&] {
+    AddressSet::Builder builder;
+    const std::uint64_t entries = random() % 400;
+    const auto base = static_cast<std::uint32_t>(random() % 2 == 0 ? 0U : 0xffffe000U);
+    for (std::uint64_t k = 0; k < entries; ++k) {
+      const auto first = base + static_cast<std::uint32_t>(random() % 8000);
+      const auto last = std::min<std::uint64_t>(first + random() % 12, 0xffffffffU);
+      builder.add(BasicInterval<Ipv4>{Ipv4(first), Ipv4(static_cast<std::uint32_t>(last))});
+    }
+    return builder.build();
+  };
+  for (int run = 0; run < 2000; ++run) {
+    const AddressSet a = longSet();
+    const AddressSet b = longSet();
+    const AddressSet both = unite(a, b);
+    const std::vector<BasicInterval<Ipv4>> want(both.intervals().begin(), both.intervals().end());
+    ASSERT_EQ(merged(a, b), want) << "run " << run;
+    ASSERT_EQ(mergedInPlace(a, b), want) << "run " << run << " in place";
+    ASSERT_EQ(mergedInPlace(b, a), want) << "run " << run << " in place, swapped";
+  }
+}
 
 TEST(CanonicalMerge, EqualsTheLibrarysUnionOfIpv6Sets) { mergeEqualsUnion<Ipv6>(25); }
 
@@ -103,6 +147,37 @@ TEST(CanonicalMerge, JoinsRunsThatTouchAndKeepsTheTopAddress) {
     out.resize(mergeCanonical<Ipv4>(c.a, c.b, out.data()));
     EXPECT_EQ(out, c.want);
   }
+}
+
+// blockCount against the size of the library's prefixesOf: random
+// intervals of every span from one address to the whole space, with their
+// ends near block edges, 0 and the top as often as anywhere.
+TEST(BlockCount, IsTheNumberOfBlocksPrefixesOfMakes) {
+  std::mt19937_64 random(21);
+  const auto edgy = [&]() -> std::uint32_t {
+    const auto value = static_cast<std::uint32_t>(random());
+    switch (random() % 4) {
+      case 0:
+        return value;
+      case 1:
+        return value & ~((1U << (random() % 32)) - 1);  // a block's first
+      case 2:
+        return value | ((1U << (random() % 32)) - 1);  // a block's last
+      default:
+        return random() % 2 == 0 ? static_cast<std::uint32_t>(random() % 4)
+                                 : 0xffffffffU - static_cast<std::uint32_t>(random() % 4);
+    }
+  };
+  for (int run = 0; run < 200000; ++run) {
+    std::uint32_t first = edgy();
+    std::uint32_t last = edgy();
+    if (last < first) std::swap(first, last);
+    const BasicInterval<Ipv4> interval{Ipv4(first), Ipv4(last)};
+    ASSERT_EQ(blockCount(interval), quarvel::prefixesOf(interval).size()) << first << "-" << last;
+  }
+  EXPECT_EQ(blockCount(BasicInterval<Ipv4>{Ipv4(0U), Ipv4(0xffffffffU)}), 1U);
+  EXPECT_EQ(blockCount(BasicInterval<Ipv4>{Ipv4(1U), Ipv4(0xfffffffeU)}), 62U);
+  EXPECT_EQ(blockCount(BasicInterval<Ipv4>{Ipv4(10, 0, 0, 1), Ipv4(10, 0, 0, 6)}), 4U);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <quarvel/set.hpp>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -59,6 +60,7 @@ using quarvel::BasicPrefix;
 using quarvel::Ipv4;
 using quarvel::Ipv6;
 using quarvel::pg::above;
+using quarvel::pg::blockCount;
 using quarvel::pg::mergeCanonical;
 using Interval4 = quarvel::Interval;
 using Interval6 = quarvel::Interval6;
@@ -183,26 +185,31 @@ Datum makeCidr(BasicPrefix<A> block) {
   return InetPGetDatum(out);
 }
 
-// Blocks is a list of blocks of both families in memory from a PostgreSQL
-// context, IPv4 first, as the functions returning cidr[] make it.
-struct Blocks {
-  Prefix4* v4 = nullptr;
+// Intervals is a list of canonical intervals of both families, in memory
+// from a PostgreSQL context, as the functions returning cidr[] read them.
+struct Intervals {
+  const Interval4* v4 = nullptr;
   std::size_t n4 = 0;
-  Prefix6* v6 = nullptr;
+  const Interval6* v6 = nullptr;
   std::size_t n6 = 0;
 };
 
-// makeCidrArray returns the blocks as a cidr[], IPv4 first. It lays the
-// array out itself, as construct_array would, without a datum per element:
-// a collapse can return millions of blocks. cidr is a varlena aligned to
-// int (typalign 'i' in pg_type), so the elements of an array without NULLs
-// are the values back to back, each padded to 4 bytes.
-Datum makeCidrArray(const Blocks& blocks) {
-  const std::size_t n = blocks.n4 + blocks.n6;
-  if (n == 0) return PointerGetDatum(construct_empty_array(CIDROID));
+// makeCidrArray returns the fewest blocks of the intervals as a cidr[], IPv4
+// first. It counts the blocks, then lays the array out itself, as
+// construct_array would, writing each block straight into its place: a
+// collapse can return millions of blocks, and a datum or list per element
+// would cost more than the rest of the final function. cidr is a varlena
+// aligned to int (typalign 'i' in pg_type), so the elements of an array
+// without NULLs are the values back to back, each padded to 4 bytes.
+Datum makeCidrArray(const Intervals& intervals) {
+  std::size_t n4 = 0;
+  std::size_t n6 = 0;
+  for (std::size_t i = 0; i < intervals.n4; ++i) n4 += blockCount(intervals.v4[i]);
+  for (std::size_t i = 0; i < intervals.n6; ++i) n6 += blockCount(intervals.v6[i]);
+  if (n4 + n6 == 0) return PointerGetDatum(construct_empty_array(CIDROID));
   constexpr std::size_t size4 = INTALIGN(VARHDRSZ + offsetof(inet_struct, ipaddr) + 4);
   constexpr std::size_t size6 = INTALIGN(VARHDRSZ + offsetof(inet_struct, ipaddr) + 16);
-  const std::size_t bytes = ARR_OVERHEAD_NONULLS(1) + blocks.n4 * size4 + blocks.n6 * size6;
+  const std::size_t bytes = ARR_OVERHEAD_NONULLS(1) + n4 * size4 + n6 * size6;
   if (!AllocSizeIsValid(bytes)) {
     ereport(ERROR, (errcode(ERRCODE_PROGRAM_LIMIT_EXCEEDED),
                     errmsg("array size exceeds the maximum allowed (%d)",
@@ -213,14 +220,29 @@ Datum makeCidrArray(const Blocks& blocks) {
   array->ndim = 1;
   array->dataoffset = 0;
   array->elemtype = CIDROID;
-  ARR_DIMS(array)[0] = static_cast<int>(n);
+  ARR_DIMS(array)[0] = static_cast<int>(n4 + n6);
   ARR_LBOUND(array)[0] = 1;
   char* at = ARR_DATA_PTR(array);
-  for (std::size_t i = 0; i < blocks.n4; ++i, at += size4) {
-    writeCidr(blocks.v4[i], reinterpret_cast<inet*>(at));
+  for (std::size_t i = 0; i < intervals.n4; ++i) {
+    // Most intervals of a collapse are one block: make it without a list.
+    const Interval4 interval = intervals.v4[i];
+    const std::uint64_t size = interval.size();
+    if (std::has_single_bit(size) && interval.first.value() % size == 0) {
+      writeCidr(Prefix4::containing(interval.first, 32 - std::countr_zero(size)),
+                reinterpret_cast<inet*>(at));
+      at += size4;
+      continue;
+    }
+    for (const Prefix4 block : quarvel::prefixesOf(interval)) {
+      writeCidr(block, reinterpret_cast<inet*>(at));
+      at += size4;
+    }
   }
-  for (std::size_t i = 0; i < blocks.n6; ++i, at += size6) {
-    writeCidr(blocks.v6[i], reinterpret_cast<inet*>(at));
+  for (std::size_t i = 0; i < intervals.n6; ++i) {
+    for (const Prefix6 block : quarvel::prefixesOf(intervals.v6[i])) {
+      writeCidr(block, reinterpret_cast<inet*>(at));
+      at += size6;
+    }
   }
   return PointerGetDatum(array);
 }
@@ -251,9 +273,13 @@ struct UnionState {
 };
 
 // A group's buffer starts small (a GROUP BY may hold millions of states) and
-// doubles; below kCollapseFloor entries it is never collapsed early.
+// doubles; below kCollapseFloor bytes of entries it is never collapsed
+// early. Every early collapse merges the whole canonical part again, so the
+// floor keeps them few (a parallel worker's share of 400,000 rows takes two
+// or three), while the tail it sorts stays small enough for the cache and
+// for the allocator to reuse its memory.
 constexpr std::size_t kFirstCapacity = 8;
-constexpr std::size_t kCollapseFloor = 1024;
+constexpr std::size_t kCollapseFloor = std::size_t{1} << 20U;
 
 MemoryContext aggContext(FunctionCallInfo fcinfo, const char* function) {
   MemoryContext context = nullptr;
@@ -268,8 +294,8 @@ UnionState* newState(MemoryContext context) { return newIn<UnionState>(context);
 
 // collapse replaces the buffer's entries by the canonical intervals of
 // their union, in place (there are never more). Only the entries appended
-// since the last collapse are sorted; they are then merged with the
-// canonical ones before them.
+// since the last collapse are sorted; the canonical ones before them are
+// moved up past room for the sorted tail and merged down with it.
 template <class A>
 void collapse(Buffer<A>& buffer) {
   if (buffer.sorted) return;
@@ -277,11 +303,11 @@ void collapse(Buffer<A>& buffer) {
   builder.reserve(buffer.n - buffer.canonical);
   for (std::size_t i = buffer.canonical; i < buffer.n; ++i) builder.add(buffer.v[i]);
   const quarvel::BasicAddressSet<A> tail = builder.build();
-  std::vector<BasicInterval<A>> merged(buffer.canonical + tail.intervals().size());
-  const std::size_t n =
-      mergeCanonical<A>({buffer.v, buffer.canonical}, tail.intervals(), merged.data());
-  std::copy(merged.begin(), merged.begin() + static_cast<std::ptrdiff_t>(n), buffer.v);
-  buffer.n = buffer.canonical = n;
+  const std::size_t gap = tail.intervals().size();  // at most n - canonical
+  std::memmove(static_cast<void*>(buffer.v + gap), buffer.v,
+               buffer.canonical * sizeof(BasicInterval<A>));
+  buffer.n = buffer.canonical =
+      mergeCanonical<A>({buffer.v + gap, buffer.canonical}, tail.intervals(), buffer.v);
   buffer.sorted = true;
 }
 
@@ -297,9 +323,9 @@ void collapseOrRaise(UnionState& state) {
 // reserve makes room for more entries, collapsing first when that frees
 // at least half the buffer.
 template <class A>
-void reserve(Buffer<A>& buffer, MemoryContext context, std::size_t more) {
-  if (buffer.n + more <= buffer.cap) return;
-  if (!buffer.sorted && buffer.n >= 2 * buffer.canonical + kCollapseFloor) {
+void grow(Buffer<A>& buffer, MemoryContext context, std::size_t more) {
+  if (!buffer.sorted &&
+      buffer.n >= 2 * buffer.canonical + kCollapseFloor / sizeof(BasicInterval<A>)) {
     Fault fault;
     guarded(fault, [&] { collapse(buffer); });
     raiseIf(fault);
@@ -319,6 +345,11 @@ void reserve(Buffer<A>& buffer, MemoryContext context, std::size_t more) {
 }
 
 template <class A>
+void reserve(Buffer<A>& buffer, MemoryContext context, std::size_t more) {
+  if (buffer.n + more > buffer.cap) grow(buffer, context, more);
+}
+
+template <class A>
 void append(Buffer<A>& buffer, MemoryContext context, BasicInterval<A> interval) {
   reserve(buffer, context, 1);
   if (buffer.sorted && buffer.n > 0 && !above(buffer.v[buffer.n - 1], interval)) {
@@ -329,23 +360,19 @@ void append(Buffer<A>& buffer, MemoryContext context, BasicInterval<A> interval)
 }
 
 // unite adds from's entries to into, in into's context: by a linear merge
-// when both are canonical (as deserialized partial states are), else by
-// appending them to be collapsed later.
+// in place when both are canonical (as deserialized partial states are),
+// else by appending them to be collapsed later. The merge moves into's
+// entries up past room for from's and merges down over them, so that a
+// leader uniting many workers' states grows one buffer geometrically
+// instead of writing each merge into fresh memory.
 template <class A>
 void unite(Buffer<A>& into, MemoryContext context, const Buffer<A>& from) {
   if (from.n == 0) return;
   if (into.n > 0 && into.sorted && from.sorted) {
-    const std::size_t room = into.n + from.n;
-    if (room > MaxAllocHugeSize / sizeof(BasicInterval<A>)) {
-      ereport(ERROR, (errcode(ERRCODE_PROGRAM_LIMIT_EXCEEDED),
-                      errmsg("quarvel aggregate state is too large")));
-    }
-    auto* merged = static_cast<BasicInterval<A>*>(
-        MemoryContextAllocHuge(context, room * sizeof(BasicInterval<A>)));
-    into.n = into.canonical = mergeCanonical<A>({into.v, into.n}, {from.v, from.n}, merged);
-    pfree(into.v);
-    into.v = merged;
-    into.cap = room;
+    reserve(into, context, from.n);  // never collapses: into is canonical
+    std::memmove(static_cast<void*>(into.v + from.n), into.v, into.n * sizeof(BasicInterval<A>));
+    into.n = into.canonical =
+        mergeCanonical<A>({into.v + from.n, into.n}, {from.v, from.n}, into.v);
     return;
   }
   reserve(into, context, from.n);
@@ -425,42 +452,19 @@ UnionState* deserializeState(bytea* bytes, MemoryContext context) {
 
 // ---- the finished results ----
 
-// prefixesInto counts (out == nullptr) or writes the fewest blocks of the
-// canonical intervals.
-template <class A>
-std::size_t prefixesInto(std::span<const BasicInterval<A>> intervals, BasicPrefix<A>* out) {
-  std::size_t n = 0;
-  for (const BasicInterval<A>& interval : intervals) {
-    for (const BasicPrefix<A> block : quarvel::prefixesOf(interval)) {
-      if (out != nullptr) out[n] = block;
-      ++n;
-    }
-  }
-  return n;
-}
-
-// blocksOf returns the fewest blocks of each family's canonical intervals,
-// in memory from the current context. It runs inside guarded work.
-Blocks blocksOf(std::span<const Interval4> v4, std::span<const Interval6> v6) {
-  Blocks blocks;
-  blocks.n4 = prefixesInto<Ipv4>(v4, nullptr);
-  blocks.n6 = prefixesInto<Ipv6>(v6, nullptr);
-  blocks.v4 =
-      static_cast<Prefix4*>(allocIn(CurrentMemoryContext, sizeof(Prefix4) * (blocks.n4 + 1)));
-  blocks.v6 =
-      static_cast<Prefix6*>(allocIn(CurrentMemoryContext, sizeof(Prefix6) * (blocks.n6 + 1)));
-  prefixesInto<Ipv4>(v4, blocks.v4);
-  prefixesInto<Ipv6>(v6, blocks.v6);
-  return blocks;
-}
-
 // collapsedBlocks returns the fewest blocks of a collapsed state's union.
 Datum collapsedBlocks(const UnionState& state) {
-  Blocks blocks;
-  Fault fault;
-  guarded(fault, [&] { blocks = blocksOf({state.v4.v, state.v4.n}, {state.v6.v, state.v6.n}); });
-  raiseIf(fault);
-  return makeCidrArray(blocks);
+  return makeCidrArray({state.v4.v, state.v4.n, state.v6.v, state.v6.n});
+}
+
+// copyIn returns a copy of a set's intervals in memory from the current
+// context. It runs inside guarded work.
+template <class A>
+const BasicInterval<A>* copyIn(const quarvel::BasicAddressSet<A>& set) {
+  auto* out = static_cast<BasicInterval<A>*>(
+      allocIn(CurrentMemoryContext, sizeof(BasicInterval<A>) * (set.intervals().size() + 1)));
+  std::copy(set.intervals().begin(), set.intervals().end(), out);
+  return out;
 }
 
 // CidrList is the blocks of a cidr[] as intervals, in the current context.
@@ -743,15 +747,15 @@ Datum quarvel_range_to_cidrs(PG_FUNCTION_ARGS) {
 Datum quarvel_cidr_array_except(PG_FUNCTION_ARGS) {
   const CidrList from = readCidrArray(PG_GETARG_ARRAYTYPE_P(0));
   const CidrList without = readCidrArray(PG_GETARG_ARRAYTYPE_P(1));
-  Blocks blocks;
+  Intervals left;
   Fault fault;
   guarded(fault, [&] {
     const quarvel::AddressSet left4 = quarvel::subtract(setOf(from.v4), setOf(without.v4));
     const quarvel::AddressSet6 left6 = quarvel::subtract(setOf(from.v6), setOf(without.v6));
-    blocks = blocksOf(left4.intervals(), left6.intervals());
+    left = {copyIn(left4), left4.intervals().size(), copyIn(left6), left6.intervals().size()};
   });
   raiseIf(fault);
-  PG_RETURN_DATUM(makeCidrArray(blocks));
+  PG_RETURN_DATUM(makeCidrArray(left));
 }
 
 // quarvel_address_space(inet) returns the registry's name for the address's space.

@@ -8,34 +8,33 @@ namespace quarvel::pg {
 
 namespace {
 
-std::uint8_t* writeBig(std::uint8_t* out, std::uint64_t value, std::size_t bytes) noexcept {
-  for (std::size_t i = 0; i < bytes; ++i) {
-    out[i] = static_cast<std::uint8_t>(value >> (8U * (bytes - 1 - i)));
-  }
-  return out + bytes;
-}
-
 const char* familyName(std::uint8_t tag) noexcept { return tag == kTagIpv4 ? "IPv4" : "IPv6"; }
 
 __extension__ typedef unsigned __int128 Wide;  // NOLINT(modernize-use-using)
 
-// readWide reads a width-byte big-endian address (4 or 16 bytes).
-Wide readWide(const std::uint8_t* in, std::size_t width) noexcept {
-  if (width == 4) return readAddress4(in);
-  return (Wide{readHigh6(in)} << 64U) | readLow6(in);
+// readNumber reads a Width-byte big-endian address (4 or 16 bytes) as a
+// number wide enough that the one above it never wraps.
+template <std::size_t Width>
+auto readNumber(const std::uint8_t* in) noexcept {
+  if constexpr (Width == 4) {
+    return std::uint64_t{readAddress4(in)};
+  } else {
+    return (Wide{readHigh6(in)} << 64U) | readLow6(in);
+  }
 }
 
-// canonicalFault checks that n pairs of width-byte addresses are ascending,
+// canonicalFault checks that n pairs of Width-byte addresses are ascending,
 // each first <= last, and at least one address apart. It returns the index
 // of the first pair that breaks this, or n. It runs on every state a
-// parallel plan's leader reads, so it compares numbers, not bytes.
-std::uint32_t canonicalFault(const std::uint8_t* pairs, std::uint32_t n,
-                             std::size_t width) noexcept {
-  Wide previousLast = 0;
+// parallel plan's leader reads, so it compares numbers, not bytes, and
+// IPv4's in 64 bits.
+template <std::size_t Width>
+std::uint32_t canonicalFault(const std::uint8_t* pairs, std::uint32_t n) noexcept {
+  decltype(readNumber<Width>(pairs)) previousLast = 0;
   for (std::uint32_t i = 0; i < n; ++i) {
-    const std::uint8_t* at = pairs + std::size_t{i} * 2 * width;
-    const Wide first = readWide(at, width);
-    const Wide last = readWide(at + width, width);
+    const std::uint8_t* at = pairs + std::size_t{i} * 2 * Width;
+    const auto first = readNumber<Width>(at);
+    const auto last = readNumber<Width>(at + Width);
     if (first > last) return i;
     // first must exceed previousLast + 1; first - 1 cannot wrap once first > 0.
     if (i > 0 && (first == 0 || first - 1 <= previousLast)) return i;
@@ -45,26 +44,6 @@ std::uint32_t canonicalFault(const std::uint8_t* pairs, std::uint32_t n,
 }
 
 }  // namespace
-
-std::uint8_t* writeHeader(std::uint8_t* out, std::uint8_t families) noexcept {
-  out = std::copy(kStateMagic.begin(), kStateMagic.end(), out);
-  *out++ = kStateVersion;
-  *out++ = families;
-  return out;
-}
-
-std::uint8_t* writeSection(std::uint8_t* out, std::uint8_t tag, std::uint32_t n) noexcept {
-  *out++ = tag;
-  return writeBig(out, n, 4);
-}
-
-std::uint8_t* writeAddress4(std::uint8_t* out, std::uint32_t value) noexcept {
-  return writeBig(out, value, 4);
-}
-
-std::uint8_t* writeAddress6(std::uint8_t* out, std::uint64_t high, std::uint64_t low) noexcept {
-  return writeBig(writeBig(out, high, 8), low, 8);
-}
 
 std::string decodeState(std::span<const std::uint8_t> bytes, StateView& view) {
   view = {};
@@ -107,7 +86,9 @@ std::string decodeState(std::span<const std::uint8_t> bytes, StateView& view) {
              std::to_string(need) + " bytes, " + std::to_string(bytes.size() - at) + " are left";
     }
     const std::uint8_t* pairs = bytes.data() + at;
-    if (const std::uint32_t bad = canonicalFault(pairs, n, width); bad != n) {
+    const std::uint32_t bad =
+        tag == kTagIpv4 ? canonicalFault<4>(pairs, n) : canonicalFault<16>(pairs, n);
+    if (bad != n) {
       return std::string(familyName(tag)) + " interval " + std::to_string(bad + 1) +
              " is not above the one before it, or its first address is above its last";
     }

@@ -17,8 +17,10 @@
 // the header names the sections, a state cut at any byte is refused.
 #pragma once
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 
@@ -53,32 +55,61 @@ struct StateView {
          (n6 == 0 ? 0 : kSectionHeader + n6 * 32);
 }
 
+// writeBigEndian writes the low `bytes` bytes of value big-endian at out and
+// returns the end. The writers are inline: a worker writes every interval
+// of its state through them.
+constexpr std::uint8_t* writeBigEndian(std::uint8_t* out, std::uint64_t value,
+                                       std::size_t bytes) noexcept {
+  for (std::size_t i = 0; i < bytes; ++i) {
+    out[i] = static_cast<std::uint8_t>(value >> (8U * (bytes - 1 - i)));
+  }
+  return out + bytes;
+}
 // writeHeader writes the magic, version and the families present (kHasIpv4
 // | kHasIpv6) at out and returns the end.
-std::uint8_t* writeHeader(std::uint8_t* out, std::uint8_t families) noexcept;
+constexpr std::uint8_t* writeHeader(std::uint8_t* out, std::uint8_t families) noexcept {
+  for (const std::uint8_t byte : kStateMagic) *out++ = byte;
+  *out++ = kStateVersion;
+  *out++ = families;
+  return out;
+}
 // writeSection writes a section header for n intervals of the family tag
 // and returns the end; the caller writes the n pairs after it.
-std::uint8_t* writeSection(std::uint8_t* out, std::uint8_t tag, std::uint32_t n) noexcept;
+constexpr std::uint8_t* writeSection(std::uint8_t* out, std::uint8_t tag,
+                                     std::uint32_t n) noexcept {
+  *out++ = tag;
+  return writeBigEndian(out, n, 4);
+}
 // writeAddress4 writes value big-endian and returns the end.
-std::uint8_t* writeAddress4(std::uint8_t* out, std::uint32_t value) noexcept;
+constexpr std::uint8_t* writeAddress4(std::uint8_t* out, std::uint32_t value) noexcept {
+  return writeBigEndian(out, value, 4);
+}
 // writeAddress6 writes the 128-bit value high:low big-endian and returns the end.
-std::uint8_t* writeAddress6(std::uint8_t* out, std::uint64_t high, std::uint64_t low) noexcept;
+constexpr std::uint8_t* writeAddress6(std::uint8_t* out, std::uint64_t high,
+                                      std::uint64_t low) noexcept {
+  return writeBigEndian(writeBigEndian(out, high, 8), low, 8);
+}
 // readAddress4, readHigh6 and readLow6 read what the writers wrote. They are
-// inline: a parallel plan's leader reads every interval of every worker.
+// inline, one load and a byte swap each: a parallel plan's leader reads
+// every interval of every worker, twice (to check it, then to keep it).
 [[nodiscard]] constexpr std::uint64_t readBigEndian(const std::uint8_t* in,
                                                     std::size_t bytes) noexcept {
   std::uint64_t value = 0;
   for (std::size_t i = 0; i < bytes; ++i) value = (value << 8U) | in[i];
   return value;
 }
-[[nodiscard]] constexpr std::uint32_t readAddress4(const std::uint8_t* in) noexcept {
-  return static_cast<std::uint32_t>(readBigEndian(in, 4));
+[[nodiscard]] inline std::uint32_t readAddress4(const std::uint8_t* in) noexcept {
+  std::uint32_t value = 0;
+  std::memcpy(&value, in, sizeof value);
+  return std::endian::native == std::endian::little ? __builtin_bswap32(value) : value;
 }
-[[nodiscard]] constexpr std::uint64_t readHigh6(const std::uint8_t* in) noexcept {
-  return readBigEndian(in, 8);
+[[nodiscard]] inline std::uint64_t readHigh6(const std::uint8_t* in) noexcept {
+  std::uint64_t value = 0;
+  std::memcpy(&value, in, sizeof value);
+  return std::endian::native == std::endian::little ? __builtin_bswap64(value) : value;
 }
-[[nodiscard]] constexpr std::uint64_t readLow6(const std::uint8_t* in) noexcept {
-  return readBigEndian(in + 8, 8);
+[[nodiscard]] inline std::uint64_t readLow6(const std::uint8_t* in) noexcept {
+  return readHigh6(in + 8);
 }
 
 // decodeState reads bytes as a state into view. It returns an empty string

@@ -304,6 +304,24 @@ std::uint64_t parseOrdinaryQuadPacked(std::string_view text) noexcept {
   return hasShuffleKernel() ? parseOrdinaryQuadShuffle(text) : parseOrdinaryQuadScalar(text);
 }
 
+#if QUARVEL_SHUFFLE_KERNEL
+namespace {
+
+__attribute__((target("ssse3"))) PackedPair shufflePair(std::string_view first,
+                                                        std::string_view second) noexcept {
+  return {shuffleQuad(first), shuffleQuad(second)};
+}
+
+}  // namespace
+#endif
+
+PackedPair parseOrdinaryQuadPairPacked(std::string_view first, std::string_view second) noexcept {
+#if QUARVEL_SHUFFLE_KERNEL
+  if (hasShuffleKernel()) return shufflePair(first, second);
+#endif
+  return {parseOrdinaryQuadScalar(first), parseOrdinaryQuadScalar(second)};
+}
+
 namespace {
 
 // ordinaryRun is xorOrdinaryRun on one kernel. The top bit is looked at once

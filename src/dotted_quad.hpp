@@ -158,6 +158,18 @@ constexpr std::uint64_t kLeadingZero = std::uint64_t{1} << 33U;
 // hasShuffleKernel() (without one it is the portable kernel).
 [[nodiscard]] std::uint64_t parseOrdinaryQuadShuffle(std::string_view text) noexcept;
 
+// PackedPair holds parseOrdinaryQuadPacked of two texts.
+struct PackedPair {
+  std::uint64_t first;
+  std::uint64_t second;
+};
+
+// parseOrdinaryQuadPairPacked is parseOrdinaryQuadPacked of both texts, with
+// one choice of kernel and the kernel inline for each: the network
+// operations read an address and a mask on every call.
+[[nodiscard]] PackedPair parseOrdinaryQuadPairPacked(std::string_view first,
+                                                     std::string_view second) noexcept;
+
 // parseOrdinaryQuad returns the 32-bit value of an ordinary dotted quad:
 // exactly four parts, each one to three decimal digits of value 0 to 255,
 // nothing else. Any other text gives nullopt and is left to the next rung.

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "dotted_quad.hpp"
 #include "errors.hpp"
 #include "ip_internal.hpp"
 
@@ -66,11 +67,26 @@ struct Operands {
   internal::First32 mask;
 };
 
+// first32Of is readFirst32 of text, given the kernel's word for it: only a
+// text the kernel refuses goes the general way, with its failures.
+[[nodiscard]] internal::First32 first32Of(std::uint64_t word, std::string_view text) {
+  if ((word & internal::kOrdinary) != 0) return {static_cast<std::uint32_t>(word), false};
+  return internal::readFirst32General(text);
+}
+
+// readPair reads both texts as readFirst32 does, the address's failures
+// first. The kernel reads both at once; it never fails.
+[[nodiscard]] Operands readPair(const LogIp& address, const SubnetMask& mask) {
+  const internal::PackedPair packed =
+      internal::parseOrdinaryQuadPairPacked(address.getLogIp(), mask.getSubnetMask());
+  const internal::First32 a = first32Of(packed.first, address.getLogIp());
+  return {a, first32Of(packed.second, mask.getSubnetMask())};
+}
+
 [[nodiscard]] Operands readOperands(const LogIp& address, const SubnetMask& mask) {
-  const internal::First32 a = internal::readFirst32(address.getLogIp());
-  const internal::First32 m = internal::readFirst32(mask.getSubnetMask());
-  if (a.longer && m.longer) internal::throwNotAnAddress();
-  return {a, m};
+  const Operands read = readPair(address, mask);
+  if (read.address.longer && read.mask.longer) internal::throwNotAnAddress();
+  return read;
 }
 
 // readSubnet raises network's failures, then the address's successor
@@ -98,12 +114,15 @@ LogIp network(const LogIp& address, const SubnetMask& mask) {
 }
 
 LogIp nextNetwork(const LogIp& address, const SubnetMask& mask) {
-  // The address is read and stepped before the mask is looked at.
-  const internal::First32 a = internal::readFirst32(address.getLogIp());
+  // The address is read and stepped before the mask is looked at: the
+  // kernel reads both, but a failure of the address's comes first.
+  const internal::PackedPair packed =
+      internal::parseOrdinaryQuadPairPacked(address.getLogIp(), mask.getSubnetMask());
+  const internal::First32 a = first32Of(packed.first, address.getLogIp());
   if (a.longer) throwNoSuccessor(address);
   if (a.value == kTopAddress) internal::throwNotAnAddress();
   // Only the first 32 bits of the mask meet a 32-bit address.
-  const internal::First32 m = internal::readFirst32(mask.getSubnetMask());
+  const internal::First32 m = first32Of(packed.second, mask.getSubnetMask());
   const std::uint64_t end = networkEnd(a.value, m.value);
   if (end == kAddressSpace) internal::throwNotAnAddress();
   return internal::IpAccess::canonicalAddress(static_cast<std::uint32_t>(end));

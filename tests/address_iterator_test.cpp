@@ -1,11 +1,15 @@
 // AddressRange's iterator keeps the text before the last octet and renders it
 // again only when the octet wraps or the iterator jumps. Random walks (fixed
 // seed) of steps and jumps across /24 edges hold every address it yields to
-// the canonical text of the number it stands at.
+// the canonical text of the number it stands at; whole /16s, whose prefixes
+// take every length from 6 to 12 bytes, are held to glibc's inet_ntop.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 
 #include <quarvel/quarvel.hpp>
 
+#include <array>
 #include <cstdint>
 #include <iterator>
 #include <random>
@@ -64,6 +68,40 @@ TEST(AddressIterator, RandomWalksYieldTheCanonicalTextOfTheirNumber) {
       const std::string want = internal::canonicalText(static_cast<std::uint32_t>(n));
       ASSERT_EQ((*it).getLogIp(), want) << "walk " << walk << " step " << step;
       ASSERT_EQ(all[static_cast<std::uint64_t>(n)].getLogIp(), want);
+    }
+  }
+}
+
+// ntop is glibc's text of value.
+std::string ntop(std::uint32_t value) {
+  in_addr address{};
+  address.s_addr = htonl(value);
+  std::array<char, INET_ADDRSTRLEN> text{};
+  if (inet_ntop(AF_INET, &address, text.data(), text.size()) == nullptr)
+    return "(inet_ntop failed)";
+  return text.data();
+}
+
+TEST(AddressIterator, WholeSlash16sAgreeWithInetNtop) {
+  // "0.0.0." to "0.0.255." (6 to 8 bytes), "100.100.x." (10 to 12) and
+  // "255.255.x." (10 to 12), with the step across each /24 edge, and the last
+  // /16 of the space up to its top; by steps and read back by index.
+  for (const char* const first : {"0.0.0.0", "9.99.0.0", "100.100.0.0", "255.255.0.0"}) {
+    const AddressRange all = allInSubnet(mkLogIp(first), mkSubnetMask("255.255.0.0"));
+    ASSERT_EQ(all.size(), 65536U);
+    std::uint32_t value = 0;
+    ASSERT_EQ(inet_pton(AF_INET, first, &value), 1);
+    value = ntohl(value);
+    std::uint64_t i = 0;
+    for (const LogIp& address : all) {
+      ASSERT_EQ(address.getLogIp(), ntop(value + static_cast<std::uint32_t>(i)))
+          << first << " + " << i;
+      ++i;
+    }
+    ASSERT_EQ(i, all.size());
+    for (std::uint64_t k = 0; k < all.size(); k += 251) {
+      ASSERT_EQ(all[k].getLogIp(), ntop(value + static_cast<std::uint32_t>(k)))
+          << first << " + " << k;
     }
   }
 }

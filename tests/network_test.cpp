@@ -882,6 +882,28 @@ TEST(NetworkPaths, FastAndGeneralAgree) {
   }
 }
 
+// The network operations read the address and the mask through one call of
+// the kernel; each of its two words must be the kernel's word for that text
+// alone, and the portable kernel's, on ordinary quads (the edges among them),
+// texts one byte too short or long, and odd, large and unreadable spellings.
+TEST(NetworkPaths, PairReadIsEachTextReadAlone) {
+  Speller s(0x5eed0007);
+  const std::array<std::string, 10> edges = {
+      "0.0.0.0", "255.255.255.255",  "1.2.3.4", "100.200.100.200", "0.0.0.00",
+      "0.0.0",   "255.255.255.2555", "",        "1.2.3.4 ",        "256.1.1.1"};
+  std::vector<std::string> texts(edges.begin(), edges.end());
+  for (int i = 0; i < 3000; ++i)
+    texts.push_back(s.dotted(s.any32(), i % 3 == 0 ? 30 : 0, i % 5 == 0));
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const std::string& a = texts[i];
+    const std::string& b = texts[(i * 7 + 3) % texts.size()];
+    const internal::PackedPair pair = internal::parseOrdinaryQuadPairPacked(a, b);
+    EXPECT_EQ(pair.first, internal::parseOrdinaryQuadPacked(a)) << a << " / " << b;
+    EXPECT_EQ(pair.second, internal::parseOrdinaryQuadPacked(b)) << a << " / " << b;
+    EXPECT_EQ(pair.first, internal::parseOrdinaryQuadScalar(a)) << a;
+  }
+}
+
 // randomGroup gives addresses sharing a random number of leading bits, now
 // and then one repeated, some spelled oddly and some longer than 32 bits.
 std::vector<std::string> randomGroup(Speller& s, bool wild) {

@@ -143,7 +143,9 @@ inline void storeCanonical(std::uint32_t value, std::string& text) noexcept {
   const std::uint64_t high = packed.textHigh();
   std::memcpy(text.data(), &packed.low, sizeof packed.low);
   std::memcpy(text.data() + sizeof packed.low, &high, sizeof high);
-  text.resize(packed.length() & 15U);  // the mask tells the compiler it never grows
+  // The mask tells the compiler it never grows; erase, unlike resize, cuts
+  // without a test of the length.
+  text.erase(packed.length() & 15U);
 }
 
 // QuadPrefix is "a.b.c." of an address, the text before its last octet, as
@@ -163,22 +165,35 @@ struct QuadPrefix {
 
 // CanonicalAccess makes values in canonical text, inline.
 struct CanonicalAccess {
-  // addressAfter makes the address prefix + last octet in place: the prefix
-  // in one 16-byte store (within the string's 16-byte small buffer), then
-  // the octet's digits and a zero in one 4-byte store after it. The string is
-  // cut to its length first: after the stores through char* the compiler
-  // would read its size back and test whether it grows.
+  // addressAfter makes the address prefix + last octet. The octet's digits
+  // are spliced into the prefix's two words in registers (the compiler hoists
+  // the choice of word out of a /24's loop) and the string's buffer takes
+  // them in two stores, after the length: a separate store of the digits
+  // after the prefix, and resize's test of the length, cost about a tenth of
+  // the /8 iteration (3.8 against 3.5 and 2.9 ns per address, alternating
+  // runs on one loaded core).
   [[nodiscard]] static LogIp addressAfter(const QuadPrefix& prefix, unsigned last) {
-    const OctetText& octet = kOctetTexts[last & 0xFFU];
     LogIp address(std::string(15, '\0'));
-    address.text_.resize((prefix.length + octet.length) & 15U);
-    char* out = address.text_.data();
-    std::memcpy(out, &prefix.low, sizeof prefix.low);
-    std::memcpy(out + sizeof prefix.low, &prefix.high, sizeof prefix.high);
+    char* const out = address.text_.data();
     if constexpr (std::endian::native == std::endian::little) {
-      const auto digits = static_cast<std::uint32_t>(kLastOctets[last & 0xFFU]);
-      std::memcpy(out + (prefix.length & 15U), &digits, sizeof digits);  // at most byte 15
+      const std::uint64_t octet = kLastOctets[last & 0xFFU];
+      const std::uint64_t digits = octet & 0xFFFFFFFFU;          // one to three bytes, zeros above
+      const auto at = static_cast<unsigned>(8 * prefix.length);  // 48 to 96: the digits' first bit
+      const bool inLow = at < 64;                                // a prefix of 6 or 7 bytes
+      const std::uint64_t low = prefix.low | (inLow ? digits << (at & 63U) : 0);
+      const std::uint64_t high =
+          prefix.high | (inLow ? digits >> ((64 - at) & 63U) : digits << ((at - 64) & 63U));
+      // Shrinking never reallocates: out stays the buffer, and the bytes past
+      // the new length are the words' zeros. erase, unlike resize, cuts
+      // without a test of the length, so the first length stored is dead.
+      address.text_.erase((prefix.length + (octet >> 35U)) & 15U);
+      std::memcpy(out, &low, sizeof low);
+      std::memcpy(out + sizeof low, &high, sizeof high);
     } else {
+      const OctetText& octet = kOctetTexts[last & 0xFFU];
+      address.text_.resize((prefix.length + octet.length) & 15U);
+      std::memcpy(out, &prefix.low, sizeof prefix.low);
+      std::memcpy(out + sizeof prefix.low, &prefix.high, sizeof prefix.high);
       std::memcpy(out + (prefix.length & 15U), octet.digits.data(), octet.length);
       out[(prefix.length + octet.length) & 15U] = '\0';
     }

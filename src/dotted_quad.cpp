@@ -244,13 +244,12 @@ std::uint64_t parseOrdinaryQuadScalar(std::string_view text) noexcept {
 }
 
 #if QUARVEL_SHUFFLE_KERNEL
-bool hasShuffleKernel() noexcept {
-  static const bool supported = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("ssse3") != 0;
-  }();
-  return supported;
-}
+// The processor's features are read once, by libgcc's constructor, before
+// any of ours runs: a test of them is one load, where a function-local
+// static costs its guard and a frame on every call. Were they ever read
+// before that constructor, they would read as none, and the portable
+// kernel gives the same words.
+bool hasShuffleKernel() noexcept { return __builtin_cpu_supports("ssse3") != 0; }
 
 namespace {
 
@@ -383,7 +382,7 @@ constexpr std::array<std::uint8_t, 256> kDigitValues = [] {
 
 }  // namespace
 
-std::optional<std::uint32_t> parsePlainPartsQuad(std::string_view text) noexcept {
+std::uint64_t parsePlainPartsQuadPacked(std::string_view text) noexcept {
   const char* at = text.data();
   const char* const end = at + text.size();
   std::uint32_t value = 0;
@@ -403,20 +402,21 @@ std::optional<std::uint32_t> parsePlainPartsQuad(std::string_view text) noexcept
       const unsigned digit = digitIn(*at);
       if (digit >= base) break;
       part = part * base + digit;
-      if (part > 255) return std::nullopt;
+      if (part > 255) return 0;
     }
-    if (at == digits) return std::nullopt;
+    if (at == digits) return 0;
     while (at != end && isAsciiBlank(*at)) ++at;
     value = (value << 8U) | part;
-    if (at == end) return parts == 4 ? std::optional<std::uint32_t>(value) : std::nullopt;
-    if (*at != '.' || parts == 4) return std::nullopt;
+    if (at == end) return parts == 4 ? kOrdinary | value : 0;
+    if (*at != '.' || parts == 4) return 0;
     ++at;
   }
 }
 
-std::optional<std::uint32_t> parseSmallPartsQuad(std::string_view text) noexcept {
-  if (const std::optional<std::uint32_t> plain = parsePlainPartsQuad(text)) return plain;
-  return parseSmallPartsQuadGeneral(text);
+std::uint64_t parseSmallPartsQuadPacked(std::string_view text) noexcept {
+  if (const std::uint64_t plain = parsePlainPartsQuadPacked(text); plain != 0) return plain;
+  const std::optional<std::uint32_t> value = parseSmallPartsQuadGeneral(text);
+  return value ? kOrdinary | *value : 0;
 }
 
 std::optional<std::uint32_t> parseSmallPartsQuadGeneral(std::string_view text) noexcept {

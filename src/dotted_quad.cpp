@@ -359,8 +359,14 @@ OrdinaryRun xorOrdinaryRun(std::span<const LogIp> addresses, std::uint32_t first
 
 namespace {
 
+// isAsciiBlank tests one bit of a word for the bytes up to ' ': one compare
+// and a bit test, where the ranges are two or three branches per byte.
+constexpr std::uint64_t kAsciiBlanks =
+    (std::uint64_t{1} << ' ') | (std::uint64_t{0x1F} << static_cast<unsigned>('\t'));
+
 [[nodiscard]] constexpr bool isAsciiBlank(char c) noexcept {
-  return c == ' ' || (c >= '\t' && c <= '\r');
+  const auto byte = static_cast<unsigned char>(c);
+  return byte <= ' ' && ((kAsciiBlanks >> byte) & 1U) != 0;
 }
 
 // kDigitValues holds the value of each hexadecimal digit, 16 for any other
@@ -398,11 +404,22 @@ std::uint64_t parsePlainPartsQuadPacked(std::string_view text) noexcept {
     }
     const char* const digits = at;
     unsigned part = 0;
-    for (; at != end; ++at) {
-      const unsigned digit = digitIn(*at);
-      if (digit >= base) break;
-      part = part * base + digit;
-      if (part > 255) return 0;
+    if (base == 10) {
+      // The common base apart: a subtraction where the table is a load, and
+      // a constant multiplier.
+      for (; at != end; ++at) {
+        const unsigned digit = static_cast<unsigned char>(*at) - unsigned{'0'};
+        if (digit > 9) break;
+        part = part * 10 + digit;
+        if (part > 255) return 0;
+      }
+    } else {
+      for (; at != end; ++at) {
+        const unsigned digit = digitIn(*at);
+        if (digit >= base) break;
+        part = part * base + digit;
+        if (part > 255) return 0;
+      }
     }
     if (at == digits) return 0;
     while (at != end && isAsciiBlank(*at)) ++at;

@@ -244,13 +244,12 @@ std::uint64_t parseOrdinaryQuadScalar(std::string_view text) noexcept {
 }
 
 #if QUARVEL_SHUFFLE_KERNEL
-bool hasShuffleKernel() noexcept {
-  static const bool supported = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("ssse3") != 0;
-  }();
-  return supported;
-}
+// The processor's features are read once, by libgcc's constructor, before
+// any of ours runs: a test of them is one load, where a function-local
+// static costs its guard and a frame on every call. Were they ever read
+// before that constructor, they would read as none, and the portable
+// kernel gives the same words.
+bool hasShuffleKernel() noexcept { return __builtin_cpu_supports("ssse3") != 0; }
 
 namespace {
 
@@ -378,8 +377,14 @@ OrdinaryRun xorOrdinaryRun(std::span<const LogIp> addresses, std::uint32_t first
 
 namespace {
 
+// isAsciiBlank tests one bit of a word for the bytes up to ' ': one compare
+// and a bit test, where the ranges are two or three branches per byte.
+constexpr std::uint64_t kAsciiBlanks =
+    (std::uint64_t{1} << ' ') | (std::uint64_t{0x1F} << static_cast<unsigned>('\t'));
+
 [[nodiscard]] constexpr bool isAsciiBlank(char c) noexcept {
-  return c == ' ' || (c >= '\t' && c <= '\r');
+  const auto byte = static_cast<unsigned char>(c);
+  return byte <= ' ' && ((kAsciiBlanks >> byte) & 1U) != 0;
 }
 
 // kDigitValues holds the value of each hexadecimal digit, 16 for any other
@@ -401,7 +406,7 @@ constexpr std::array<std::uint8_t, 256> kDigitValues = [] {
 
 }  // namespace
 
-std::optional<std::uint32_t> parsePlainPartsQuad(std::string_view text) noexcept {
+std::uint64_t parsePlainPartsQuadPacked(std::string_view text) noexcept {
   const char* at = text.data();
   const char* const end = at + text.size();
   std::uint32_t value = 0;
@@ -417,24 +422,36 @@ std::optional<std::uint32_t> parsePlainPartsQuad(std::string_view text) noexcept
     }
     const char* const digits = at;
     unsigned part = 0;
-    for (; at != end; ++at) {
-      const unsigned digit = digitIn(*at);
-      if (digit >= base) break;
-      part = part * base + digit;
-      if (part > 255) return std::nullopt;
+    if (base == 10) {
+      // The common base apart: a subtraction where the table is a load, and
+      // a constant multiplier.
+      for (; at != end; ++at) {
+        const unsigned digit = static_cast<unsigned char>(*at) - unsigned{'0'};
+        if (digit > 9) break;
+        part = part * 10 + digit;
+        if (part > 255) return 0;
+      }
+    } else {
+      for (; at != end; ++at) {
+        const unsigned digit = digitIn(*at);
+        if (digit >= base) break;
+        part = part * base + digit;
+        if (part > 255) return 0;
+      }
     }
-    if (at == digits) return std::nullopt;
+    if (at == digits) return 0;
     while (at != end && isAsciiBlank(*at)) ++at;
     value = (value << 8U) | part;
-    if (at == end) return parts == 4 ? std::optional<std::uint32_t>(value) : std::nullopt;
-    if (*at != '.' || parts == 4) return std::nullopt;
+    if (at == end) return parts == 4 ? kOrdinary | value : 0;
+    if (*at != '.' || parts == 4) return 0;
     ++at;
   }
 }
 
-std::optional<std::uint32_t> parseSmallPartsQuad(std::string_view text) noexcept {
-  if (const std::optional<std::uint32_t> plain = parsePlainPartsQuad(text)) return plain;
-  return parseSmallPartsQuadGeneral(text);
+std::uint64_t parseSmallPartsQuadPacked(std::string_view text) noexcept {
+  if (const std::uint64_t plain = parsePlainPartsQuadPacked(text); plain != 0) return plain;
+  const std::optional<std::uint32_t> value = parseSmallPartsQuadGeneral(text);
+  return value ? kOrdinary | *value : 0;
 }
 
 std::optional<std::uint32_t> parseSmallPartsQuadGeneral(std::string_view text) noexcept {

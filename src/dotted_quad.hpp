@@ -206,11 +206,25 @@ struct OrdinaryRun {
 [[nodiscard]] OrdinaryRun xorOrdinaryRunScalar(std::span<const LogIp> addresses,
                                                std::uint32_t first) noexcept;
 
+// unpacked turns a packed word (the value with kOrdinary set, or 0) into an
+// optional where a caller wants one. It is inline, so that the word, not the
+// optional, crosses the call: an optional returned from a call is assembled
+// in memory and read back at once, which stalls.
+[[nodiscard]] inline std::optional<std::uint32_t> unpacked(std::uint64_t packed) noexcept {
+  if ((packed & kOrdinary) == 0) return std::nullopt;
+  return static_cast<std::uint32_t>(packed);
+}
+
 // parseSmallPartsQuad returns the value of a text of exactly four parts that
 // are each an integer from 0 to 255 in any spelling of the integer-text rule:
 // the texts whose readOctets is exactly 32 bits. Any other text gives nullopt
 // and goes the bit-string way, which raises its failures in their order.
-[[nodiscard]] std::optional<std::uint32_t> parseSmallPartsQuad(std::string_view text) noexcept;
+// parseSmallPartsQuadPacked is the same as a packed word.
+[[nodiscard]] std::uint64_t parseSmallPartsQuadPacked(std::string_view text) noexcept;
+[[nodiscard]] inline std::optional<std::uint32_t> parseSmallPartsQuad(
+    std::string_view text) noexcept {
+  return unpacked(parseSmallPartsQuadPacked(text));
+}
 
 // parseSmallPartsQuad tries parsePlainPartsQuad, then the general reader.
 // parsePlainPartsQuad reads, in one pass over the bytes, the texts of four
@@ -220,7 +234,11 @@ struct OrdinaryRun {
 // reader, part by part through the integer-text scanner, takes every text.
 // The plain reader is the common case of zero-padded, hex and blank-padded
 // texts, where the scanner's per-part calls cost most of the time.
-[[nodiscard]] std::optional<std::uint32_t> parsePlainPartsQuad(std::string_view text) noexcept;
+[[nodiscard]] std::uint64_t parsePlainPartsQuadPacked(std::string_view text) noexcept;
+[[nodiscard]] inline std::optional<std::uint32_t> parsePlainPartsQuad(
+    std::string_view text) noexcept {
+  return unpacked(parsePlainPartsQuadPacked(text));
+}
 [[nodiscard]] std::optional<std::uint32_t> parseSmallPartsQuadGeneral(
     std::string_view text) noexcept;
 
@@ -231,8 +249,7 @@ struct OrdinaryRun {
 [[nodiscard]] inline std::uint64_t readQuadPacked(std::string_view text) noexcept {
   const std::uint64_t packed = parseOrdinaryQuadPacked(text);
   if ((packed & kOrdinary) != 0) return packed & ~kLeadingZero;
-  const std::optional<std::uint32_t> value = parseSmallPartsQuad(text);
-  return value ? kOrdinary | *value : 0;
+  return parseSmallPartsQuadPacked(text);
 }
 
 // canonicalText returns the canonical text of a 32-bit value.

@@ -79,8 +79,12 @@ ParseResult<Ipv4> parseIpv4Result(std::string_view text, Spelling spelling) {
   return refusal(text, spelling);
 }
 
+// parseIpv4 builds no ParseResult for a text that reads: the result would go
+// through memory and its variant be tested and destroyed on the fast path.
 Ipv4 parseIpv4(std::string_view text, Spelling spelling) {
-  return parseIpv4Result(text, spelling).value();
+  const std::uint64_t packed = read(text, spelling);
+  if (packed != 0) return Ipv4(static_cast<std::uint32_t>(packed));
+  return refusal(text, spelling).value();
 }
 
 std::optional<Ipv4> tryParseIpv4(std::string_view text, Spelling spelling) noexcept {

@@ -913,7 +913,13 @@ class BufferAddresses {
   return list;
 }
 
-[[nodiscard]] py::object containsMany(const PySet& self, const py::object& values) {
+// boolView returns a bytearray's bytes, each 0 or 1, as a memoryview of
+// format '?'.
+[[nodiscard]] py::object boolView(const py::object& bytes) {
+  return py::reinterpret_steal<py::object>(PyMemoryView_FromObject(bytes.ptr())).attr("cast")("?");
+}
+
+[[nodiscard]] py::object containsMany(const PySet& self, const py::object& values, bool asBuffer) {
   const Shared sets = self.shared();
   if (const std::unique_ptr<BufferAddresses> buffer = BufferAddresses::of(values)) {
     const std::span<const std::uint32_t> addresses = buffer->values();
@@ -930,8 +936,7 @@ class BufferAddresses {
         for (std::size_t i = 0; i < n; ++i) found[start + i] = static_cast<char>(in[i]);
       }
     }
-    return py::reinterpret_steal<py::object>(PyMemoryView_FromObject(answers.ptr()))
-        .attr("cast")("?");
+    return boolView(answers);
   }
   if (!py::isinstance<py::iterable>(values)) {
     typeError("contains_many takes a sequence of addresses or a buffer of integers", values);
@@ -992,6 +997,11 @@ class BufferAddresses {
   };
   // The held texts are let go after each chunk, with the GIL held.
   inChunks(values, take, work, [&] { texts.clear(); });
+  if (asBuffer) {
+    auto [answers, bytes] = newByteArray(found.size());
+    std::memcpy(bytes, found.data(), found.size());
+    return boolView(answers);
+  }
   return boolList(found);
 }
 
@@ -1347,14 +1357,14 @@ PYBIND11_MODULE(_quarvel, m) {
       .def("__contains__", &containsItem, py::arg("item"),
            "Whether every address of the item (an address, block or interval, as str or "
            "ipaddress object) is in the set.")
-      .def("contains_many", &containsMany, py::arg("values"),
-           "contains_many(values) -> list[bool] | memoryview\n\n"
+      .def("contains_many", &containsMany, py::arg("values"), py::kw_only(),
+           py::arg("as_buffer") = false,
+           "contains_many(values, *, as_buffer=False) -> list[bool] | memoryview\n\n"
            "Whether each address is in the set. A sequence of str (or ipaddress addresses) of "
-           "either family "
-           "gives a list of bools; a one-dimensional buffer of integers (array('I'), a "
-           "numpy uint32 array) of IPv4 addresses gives a memoryview of format '?', one bool per "
-           "integer. The "
-           "GIL is released while the addresses are looked up.")
+           "either family gives a list of bools, or with as_buffer=True a memoryview of "
+           "format '?'; a one-dimensional buffer of integers (array('I'), a numpy uint32 "
+           "array) of IPv4 addresses gives a memoryview of format '?', one bool per integer. "
+           "The GIL is released while the addresses are looked up.")
       .def_property_readonly(
           "num_addresses", [](const PySet& self) { return countOf(*self.shared()); },
           "The exact number of addresses in the set, a Python int (up to 2**32 + 2**128).")

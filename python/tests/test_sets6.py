@@ -2,6 +2,7 @@
 
 from __future__ import annotations
 
+import array
 import ipaddress
 import pathlib
 import pickle
@@ -160,6 +161,9 @@ def test_contains_many_over_every_kind_of_item_mixed_in_chunks() -> None:
         assert got == want
         assert held == sum(want) or sys.version_info >= (3, 12)  # bools are immortal from 3.12
         del got
+    view = s.contains_many(items, as_buffer=True)
+    assert view.format == "?" and view.tolist() == want
+    assert s.contains_many(array.array("I", [1]), as_buffer=False).format == "?"  # a buffer gives a buffer
     assert [sys.getrefcount(item) for item in items] == counts
     assert (sys.getrefcount(True), sys.getrefcount(False)) == (true_count, false_count)
 

@@ -989,9 +989,7 @@ class BufferAddresses {
     for (const Other& other : others) {
       in[other.at] = lookup->contains(other.address ? *other.address : readAddress(texts[next++]));
     }
-    const std::size_t first = found.size();
-    found.resize(first + n);
-    std::memcpy(found.data() + first, in.data(), n);  // a bool is one byte, 0 or 1
+    found.insert(found.end(), in.begin(), in.begin() + static_cast<std::ptrdiff_t>(n));
     taken = 0;
     others.clear();
   };

@@ -285,8 +285,29 @@ Expected<Interval> interval(std::string_view text, Spelling spelling) {
 }
 
 // entry: a "/" makes a block; else a "-" an interval, unless (lenient) the
-// whole text is an address; else an address.
+// whole text is an address; else an address. A text that does not read and
+// is blank before its first dash, or after it, is a range missing an end.
+Expected<Interval> entryOfForm(std::string_view text, Spelling spelling, HostBits hostBits);
+
 Expected<Interval> entry(std::string_view text, Spelling spelling, HostBits hostBits) {
+  Expected<Interval> read = entryOfForm(text, spelling, hostBits);
+  const std::size_t dash = text.find('-');
+  if (read.value || dash == std::string_view::npos) return read;
+  const auto blank = [](std::string_view part) {
+    return std::all_of(part.begin(), part.end(), [](char c) { return c == ' ' || c == '\t'; });
+  };
+  if (blank(text.substr(0, dash))) {
+    return refused<Interval>(Error::Kind::NotAnInterval, "not a range", text,
+                             "no first address before the '-'");
+  }
+  if (blank(text.substr(dash + 1))) {
+    return refused<Interval>(Error::Kind::NotAnInterval, "not a range", text,
+                             "no last address after the '-'");
+  }
+  return read;
+}
+
+Expected<Interval> entryOfForm(std::string_view text, Spelling spelling, HostBits hostBits) {
   if (text.find('/') != std::string_view::npos) {
     const Expected<Prefix> b = block(text, spelling, hostBits);
     if (!b.value) return refusedAs<Interval>(b);

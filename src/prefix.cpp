@@ -417,6 +417,28 @@ enum class EntryForm { address, block, interval };
   return EntryForm::address;
 }
 
+// refuseHalfRange throws Error (NotAnInterval) when text is a range missing
+// an end, as `not a range: "-1.2.3.4" (no first address before the '-')`
+// (a missing first address is named first): the reader of the missing end
+// would name it only as the empty text. A text that reads as an entry is
+// never one of these; call it only for a text that does not.
+void refuseHalfRange(std::string_view text) {
+  const std::size_t dash = text.find('-');
+  if (dash == std::string_view::npos) return;
+  const auto blank = [](std::string_view part) {
+    return part.find_first_not_of(" \t") == std::string_view::npos;
+  };
+  constexpr std::string_view kNotARange = "not a range";
+  if (blank(text.substr(0, dash))) {
+    throw internal::valueError(Error::Kind::NotAnInterval, kNotARange, text,
+                               "no first address before the '-'");
+  }
+  if (blank(text.substr(dash + 1))) {
+    throw internal::valueError(Error::Kind::NotAnInterval, kNotARange, text,
+                               "no last address after the '-'");
+  }
+}
+
 }  // namespace
 
 std::optional<Interval> tryParseEntry(std::string_view text, Spelling spelling,
@@ -445,6 +467,7 @@ std::optional<Interval> tryParseEntry(std::string_view text, Spelling spelling,
 
 Interval parseEntry(std::string_view text, Spelling spelling, EntryOptions options) {
   if (const std::optional<Interval> entry = tryParseEntry(text, spelling, options)) return *entry;
+  refuseHalfRange(text);
   switch (formOf(text)) {
     case EntryForm::block:
       throwPrefixFault(text, spelling, readPrefix(text, spelling, options.hostBits));
@@ -629,6 +652,8 @@ std::optional<Interval6> tryParseEntry6(std::string_view text, EntryOptions opti
 }
 
 Interval6 parseEntry6(std::string_view text, EntryOptions options) {
+  if (const std::optional<Interval6> entry = tryParseEntry6(text, options)) return *entry;
+  refuseHalfRange(text);
   switch (formOf(text)) {
     case EntryForm::block:
       return parsePrefix6(text, options.hostBits).interval();

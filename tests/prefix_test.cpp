@@ -218,11 +218,50 @@ TEST(ParseEntry, EveryFormAndItsMessages) {
       // A "/" makes a block even after a dash.
       {"10.0.0.1-10.0.0.9/8", refuse, std::nullopt, Kind::NotAnAddress,
        R"(not an IPv4 address: "10.0.0.1-10.0.0.9" (7 parts, 4 needed))"},
+      // A range missing an end is named so, whatever its form; with both
+      // missing, the first is named.
+      {"-10.0.0.1", refuse, std::nullopt, Kind::NotAnInterval,
+       R"(not a range: "-10.0.0.1" (no first address before the '-'))"},
+      {" \t - 10.0.0.1", refuse, std::nullopt, Kind::NotAnInterval,
+       R"(not a range: " \t - 10.0.0.1" (no first address before the '-'))"},
+      {"10.0.0.1-", refuse, std::nullopt, Kind::NotAnInterval,
+       R"(not a range: "10.0.0.1-" (no last address after the '-'))"},
+      {"10.0.0.1 - \t", refuse, std::nullopt, Kind::NotAnInterval,
+       R"(not a range: "10.0.0.1 - \t" (no last address after the '-'))"},
+      {"-", refuse, std::nullopt, Kind::NotAnInterval,
+       R"(not a range: "-" (no first address before the '-'))"},
+      {"10.0.0.0/23-", allow, std::nullopt, Kind::NotAnInterval,
+       R"(not a range: "10.0.0.0/23-" (no last address after the '-'))"},
+      {"-10.0.0.1/8", allow, std::nullopt, Kind::NotAnInterval,
+       R"(not a range: "-10.0.0.1/8" (no first address before the '-'))"},
+      // Only the part after the first dash counts as the last address.
+      {"10.0.0.1--", refuse, std::nullopt, Kind::NotAnAddress,
+       R"(not an IPv4 address: "-" (1 part, 4 needed))"},
   };
   checkTable(
       cases,
       [](const EntryCase& c) { return tryParseEntry(c.text, Spelling::strict, {c.hostBits}); },
       [](const EntryCase& c) { return parseEntry(c.text, Spelling::strict, {c.hostBits}); });
+}
+
+// The IPv6 entry reader names a range missing an end as the IPv4 one does.
+TEST(ParseEntry6, RangeMissingAnEnd) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"-2001:db8::1", R"(not a range: "-2001:db8::1" (no first address before the '-'))"},
+      {"2001:db8::1 -", R"(not a range: "2001:db8::1 -" (no last address after the '-'))"},
+      {"::/64-", R"(not a range: "::/64-" (no last address after the '-'))"},
+      {"::-::1", ""},  // both ends there: an interval
+  };
+  for (const auto& [text, message] : cases) {
+    EXPECT_EQ(tryParseEntry6(text).has_value(), message.empty()) << text;
+    try {
+      (void)parseEntry6(text);
+      EXPECT_TRUE(message.empty()) << text;
+    } catch (const Error& error) {
+      EXPECT_EQ(error.message(), message) << text;
+      EXPECT_EQ(error.kind(), Kind::NotAnInterval) << text;
+    }
+  }
 }
 
 // parsePrefix with host bits allowed is the block parseEntry reads with

@@ -179,7 +179,6 @@ IpInterval entryOf(std::string_view text, const Invocation& invocation) {
   if (const std::optional<IpInterval> entry = tryEntryOf(text, entryOptions(invocation))) {
     return *entry;
   }
-  refuseHalfRange(text);
   if (isIpv6Text(text)) return parseEntry6(text, entryOptions(invocation));
   return parseEntry(text, Spelling::strict, entryOptions(invocation));
 }

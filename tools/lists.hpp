@@ -91,7 +91,8 @@ class BlockWriter {
 void writeSubnets(const PrefixRange6& parts, int parentLength, Output& out);
 
 // refuseHalfRange throws Error when text is a range missing an end, which
-// the reader of either end would name only as the empty text.
+// the interval readers would name only as the empty text (the entry
+// readers, parseEntry and parseEntry6, name it themselves).
 void refuseHalfRange(std::string_view text);
 
 }  // namespace quarvel::cli

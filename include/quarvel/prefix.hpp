@@ -301,8 +301,10 @@ struct EntryOptions {
 // parseEntry reads one entry of an address list in any of its forms:
 // "a.b.c.d", "a.b.c.d/len", "a.b.c.d/m.m.m.m", "a.b.c.d-e.f.g.h" or
 // "a.b.c.d - e.f.g.h", and returns its addresses. Allocates nothing unless it
-// throws. Throws Error as parseIpv4, parsePrefix or parseInterval does for
-// the form the text has (a "/" makes it a block, else a "-" an interval).
+// throws. Throws Error (NotAnInterval) for a range missing an end, as
+// `not a range: "-1.2.3.4" (no first address before the '-')`, else as
+// parseIpv4, parsePrefix or parseInterval does for the form the text has
+// (a "/" makes it a block, else a "-" an interval).
 // Example: parseEntry("10.1.2.3/8", Spelling::strict, {HostBits::allow}) is
 // 10.0.0.0-10.255.255.255.
 [[nodiscard]] QUARVEL_API Interval parseEntry(std::string_view text,
@@ -365,7 +367,8 @@ QUARVEL_API std::ostream& operator<<(std::ostream& out, Interval6 interval);
     std::string_view text) noexcept;
 // parseEntry6 reads one IPv6 entry of an address list: an address, a block
 // or an interval, and returns its addresses; a "/" makes it a block, else a
-// "-" an interval. Allocates nothing unless it throws, and throws as
+// "-" an interval. Allocates nothing unless it throws; throws Error
+// (NotAnInterval) for a range missing an end, as parseEntry does, else as
 // parseIpv6, parsePrefix6 or parseInterval6 does for the form the text has.
 // Example: parseEntry6("2001:db8::1/32", {HostBits::allow}).first == parseIpv6("2001:db8::").
 [[nodiscard]] QUARVEL_API Interval6 parseEntry6(std::string_view text, EntryOptions options = {});

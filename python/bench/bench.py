@@ -111,22 +111,28 @@ def contains_rows(rng: random.Random, set_blocks: List[str], million: int, rows:
         return out
 
     q_texts = seconds(lambda: s.contains_many(texts), 5)
+    q_bytes = seconds(lambda: s.contains_many(texts, as_buffer=True), 5)
     q_ints = seconds(lambda: s.contains_many(integers), 5)
     answers = by_bisect()
     assert answers == s.contains_many(texts) == list(s.contains_many(integers))
+    assert s.contains_many(texts, as_buffer=True).tolist() == answers
     base = seconds(by_bisect, 2)
     n = len(texts)
     rows.append((f"contains_many {n} str", "bisect over ipaddress ints", q_texts, base, 0.02))
+    rows.append((f"contains_many {n} str, as_buffer", "bisect over ipaddress ints", q_bytes, base, 0.02))
     rows.append((f"contains_many {n} array('I')", "bisect over ipaddress ints", q_ints, base, 0.02))
     tree = radix.Radix()
     for b in set_blocks:
         tree.add(b)
     search = tree.search_best
     assert [search(t) is not None for t in texts] == answers
-    base = seconds(lambda: [search(t) is not None for t in texts], 2)
+    # py-radix at its cheapest: one search_best per address through map,
+    # its nodes kept as they come (no bool made of them). Its packed=bytes
+    # form raises SystemError on Python 3.11 (its "#" formats lack
+    # PY_SSIZE_T_CLEAN), so its str form is the baseline.
+    base = seconds(lambda: list(map(search, texts)), 2)
     rows.append((f"contains_many {n} str", "py-radix search_best(str)", q_texts, base, 0.01))
-    # py-radix's packed=bytes form raises SystemError on Python 3.11 (its
-    # "#" formats lack PY_SSIZE_T_CLEAN), so its str form is the baseline.
+    rows.append((f"contains_many {n} str, as_buffer", "py-radix search_best(str)", q_bytes, base, 0.01))
     rows.append((f"contains_many {n} array('I')", "py-radix search_best(str)", q_ints, base, 0.01))
 
 

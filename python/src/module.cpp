@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <span>
@@ -139,6 +140,76 @@ struct Texts {
   }
 };
 
+// kChunk is how many items a bulk call reads under the GIL before it
+// releases the GIL to work on them: small enough that the texts read stay
+// in the cache and no call allocates in proportion to its input for them.
+constexpr std::size_t kChunk = 4096;
+
+// isAsciiText tells an exact str of ASCII characters, whose characters are
+// read from the object without a call.
+[[nodiscard]] bool isAsciiText(PyObject* object) noexcept {
+  return PyUnicode_CheckExact(object) && PyUnicode_READY(object) == 0 &&
+         PyUnicode_IS_COMPACT_ASCII(object);
+}
+
+// HeldTexts holds a chunk of texts where Python keeps them: a view of each
+// str or bytes object's characters and a reference to the object, so the
+// views stay valid without the GIL whatever another thread does to the list
+// they came from (a str's characters never change). Reading a text this way
+// costs no copy; only a str that UTF-8 cannot hold is copied. Call clear
+// and destroy it with the GIL held.
+class HeldTexts {
+ public:
+  HeldTexts() {
+    views_.reserve(kChunk);
+    held_.reserve(kChunk);
+  }
+  HeldTexts(const HeldTexts&) = delete;
+  HeldTexts& operator=(const HeldTexts&) = delete;
+  HeldTexts(HeldTexts&&) = delete;
+  HeldTexts& operator=(HeldTexts&&) = delete;
+  ~HeldTexts() { clear(); }
+
+  // add takes over object's reference and returns true when it is a str or
+  // bytes, and returns false, leaving object as it was, for any other object.
+  [[nodiscard]] bool add(py::object& object) {
+    // The common case, an ASCII str, is read from the object without a call.
+    // (Built in place: a string_view copied out of an optional stalls on
+    // the store of its two halves.)
+    if (PyObject* raw = object.ptr(); isAsciiText(raw)) {
+      views_.emplace_back(static_cast<const char*>(PyUnicode_DATA(raw)),
+                          static_cast<std::size_t>(PyUnicode_GET_LENGTH(raw)));
+    } else if (const std::optional<std::string_view> text = textOf(object, scratch_)) {
+      if (text->data() == scratch_.data()) {
+        views_.emplace_back(copies_.emplace_back(scratch_));
+      } else {
+        views_.push_back(*text);
+      }
+    } else {
+      return false;
+    }
+    held_.push_back(object.release().ptr());
+    return true;
+  }
+  // addEmpty stands in for an item that is no text.
+  void addEmpty() { views_.emplace_back(); }
+
+  void clear() noexcept {
+    for (PyObject* object : held_) Py_DECREF(object);
+    held_.clear();
+    views_.clear();
+    copies_.clear();
+  }
+  [[nodiscard]] std::size_t size() const noexcept { return views_.size(); }
+  [[nodiscard]] std::string_view operator[](std::size_t i) const noexcept { return views_[i]; }
+
+ private:
+  std::vector<std::string_view> views_;
+  std::vector<PyObject*> held_;
+  std::deque<std::string> copies_;  // a deque: adding one moves no other
+  std::string scratch_;
+};
+
 // lengthHint returns how many items an iterable says it holds, or 0, for
 // making room ahead. An iterable's own __len__ or __length_hint__ may say
 // anything, so beyond a list or tuple the hint is believed up to 2^20 items
@@ -155,39 +226,56 @@ struct Texts {
   return std::min(static_cast<std::size_t>(hint), std::size_t{1} << 20U);
 }
 
-// kChunk is how many items a bulk call reads under the GIL before it
-// releases the GIL to work on them: small enough that the copied texts stay
-// in the cache and no call allocates in proportion to its input for them.
-constexpr std::size_t kChunk = 4096;
-
 // inChunks calls take on every item with the GIL held, and work without the
-// GIL after every kChunk items and after the last. A list or tuple is read
+// GIL after every kChunk items and after the last, each work followed by
+// after with the GIL held again. A list or tuple is read
 // by index, without the iterator protocol; take may run Python code that
 // changes the list, so its size is read again at every step and each item
 // is held while take reads it.
-template <class Take, class Work>
-void inChunks(py::handle items, Take&& take, Work&& work) {
+template <class Take, class Work, class After>
+void inChunks(py::handle items, Take&& take, Work&& work, After&& after) {
   std::size_t taken = 0;
   const auto step = [&](PyObject* item) {
+    // take may keep the reference it is handed (HeldTexts does).
     take(py::reinterpret_borrow<py::object>(item));
     if (++taken == kChunk) {
       taken = 0;
-      const py::gil_scoped_release unlocked;
-      work();
+      {
+        const py::gil_scoped_release unlocked;
+        work();
+      }
+      after();
     }
   };
   PyObject* raw = items.ptr();
+  // The items are asked for a few steps ahead: each is an object of its
+  // own, seldom in the cache.
+  constexpr Py_ssize_t kAhead = 8;
   if (PyList_CheckExact(raw)) {
-    for (Py_ssize_t i = 0; i < PyList_GET_SIZE(raw); ++i) step(PyList_GET_ITEM(raw, i));
+    for (Py_ssize_t i = 0; i < PyList_GET_SIZE(raw); ++i) {
+      if (i + kAhead < PyList_GET_SIZE(raw)) __builtin_prefetch(PyList_GET_ITEM(raw, i + kAhead));
+      step(PyList_GET_ITEM(raw, i));
+    }
   } else if (PyTuple_CheckExact(raw)) {
-    for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(raw); ++i) step(PyTuple_GET_ITEM(raw, i));
+    for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(raw); ++i) {
+      if (i + kAhead < PyTuple_GET_SIZE(raw)) __builtin_prefetch(PyTuple_GET_ITEM(raw, i + kAhead));
+      step(PyTuple_GET_ITEM(raw, i));
+    }
   } else {
     for (const py::handle item : py::reinterpret_borrow<py::iterable>(items)) step(item.ptr());
   }
   if (taken > 0) {
-    const py::gil_scoped_release unlocked;
-    work();
+    {
+      const py::gil_scoped_release unlocked;
+      work();
+    }
+    after();
   }
+}
+
+template <class Take, class Work>
+void inChunks(py::handle items, Take&& take, Work&& work) {
+  inChunks(items, std::forward<Take>(take), std::forward<Work>(work), [] {});
 }
 
 // isIpv6Text tells an IPv6 text from an IPv4 one: only IPv6 holds a ':'.
@@ -806,30 +894,32 @@ class BufferAddresses {
   return {array, PyByteArray_AS_STRING(array.ptr())};
 }
 
-// boolList returns found as a list of bools.
+// boolList returns found as a list of bools. The list holds the two bool
+// objects only, so each gets the references of all its places at once,
+// not one by one.
 [[nodiscard]] py::object boolList(const std::vector<char>& found) {
   auto list = py::reinterpret_steal<py::object>(PyList_New(static_cast<Py_ssize_t>(found.size())));
   if (!list) throw py::error_already_set();
+  PyObject** items = reinterpret_cast<PyListObject*>(list.ptr())->ob_item;
+  Py_ssize_t trues = 0;
   for (std::size_t i = 0; i < found.size(); ++i) {
-    PyObject* answer = found[i] != 0 ? Py_True : Py_False;
-    Py_INCREF(answer);
-    PyList_SET_ITEM(list.ptr(), static_cast<Py_ssize_t>(i), answer);
+    const bool answer = found[i] != 0;
+    trues += static_cast<Py_ssize_t>(answer);
+    items[i] = answer ? Py_True : Py_False;
   }
+  const auto falses = static_cast<Py_ssize_t>(found.size()) - trues;
+  Py_SET_REFCNT(Py_True, Py_REFCNT(Py_True) + trues);
+  Py_SET_REFCNT(Py_False, Py_REFCNT(Py_False) + falses);
   return list;
 }
 
-// asciiText returns the characters of an exact str of ASCII characters,
-// read from the object without a call, or nullopt for any other object.
-[[nodiscard]] std::optional<std::string_view> asciiText(PyObject* object) noexcept {
-  if (!PyUnicode_CheckExact(object) || PyUnicode_READY(object) != 0 ||
-      !PyUnicode_IS_COMPACT_ASCII(object)) {
-    return std::nullopt;
-  }
-  return std::string_view(static_cast<const char*>(PyUnicode_DATA(object)),
-                          static_cast<std::size_t>(PyUnicode_GET_LENGTH(object)));
+// boolView returns a bytearray's bytes, each 0 or 1, as a memoryview of
+// format '?'.
+[[nodiscard]] py::object boolView(const py::object& bytes) {
+  return py::reinterpret_steal<py::object>(PyMemoryView_FromObject(bytes.ptr())).attr("cast")("?");
 }
 
-[[nodiscard]] py::object containsMany(const PySet& self, const py::object& values) {
+[[nodiscard]] py::object containsMany(const PySet& self, const py::object& values, bool asBuffer) {
   const Shared sets = self.shared();
   if (const std::unique_ptr<BufferAddresses> buffer = BufferAddresses::of(values)) {
     const std::span<const std::uint32_t> addresses = buffer->values();
@@ -846,15 +936,16 @@ class BufferAddresses {
         for (std::size_t i = 0; i < n; ++i) found[start + i] = static_cast<char>(in[i]);
       }
     }
-    return py::reinterpret_steal<py::object>(PyMemoryView_FromObject(answers.ptr()))
-        .attr("cast")("?");
+    return boolView(answers);
   }
   if (!py::isinstance<py::iterable>(values)) {
     typeError("contains_many takes a sequence of addresses or a buffer of integers", values);
   }
-  // Texts are copied a chunk at a time and looked up without the GIL;
-  // ipaddress objects are read at once and stand in the chunk as an empty
-  // text.
+  // An ASCII IPv4 text is read as it is taken, while its characters are in
+  // the cache, and the chunk's addresses are looked up together without the
+  // GIL. Any other item is an "other": its text is held (HeldTexts) and read
+  // without the GIL, an ipaddress object is read at once; it looks up
+  // 0.0.0.0 in the batch and is then answered on its own.
   const Kinds kinds;
   std::unique_ptr<const Lookups> lookup;
   {
@@ -862,51 +953,53 @@ class BufferAddresses {
     const py::gil_scoped_release unlocked;
     lookup = std::make_unique<const Lookups>(*sets, std::max(queries, kChunk));
   }
-  Texts texts;
-  texts.reserve(kChunk);
-  std::vector<std::pair<std::size_t, IpAddress>> objects;
+  struct Other {
+    std::size_t at;                    // where in the chunk
+    std::optional<IpAddress> address;  // an object's, or nullopt for the next held text
+  };
+  std::array<Ipv4, kChunk> batch;
+  std::array<bool, kChunk> in{};
+  std::size_t taken = 0;
+  std::vector<Other> others;
+  HeldTexts texts;
   std::string scratch;
   std::vector<char> found;
   found.reserve(lengthHint(values));
-  const auto take = [&](py::handle value) {
-    // The common case, an ASCII str, is read from the object directly.
-    if (const std::optional<std::string_view> text = asciiText(value.ptr())) {
-      texts.add(*text);
-    } else if (const std::optional<std::string_view> other = textOf(value, scratch)) {
-      texts.add(*other);
-    } else {
-      objects.emplace_back(texts.size(), addressOf(value, kinds, scratch));
-      texts.add({});
-    }
-  };
-  // The IPv4 texts of a chunk are looked up together, in one batch; the
-  // others one at a time, as they are read.
-  std::vector<Ipv4> batch;
-  std::vector<std::size_t> batched;
-  std::array<bool, kChunk> in{};
-  const auto work = [&] {
-    const std::size_t first = found.size();
-    std::size_t next = 0;
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-      bool answer = false;
-      if (next < objects.size() && objects[next].first == i) {
-        answer = lookup->contains(objects[next++].second);
-      } else if (const std::optional<Ipv4> address = tryParseIpv4(texts[i])) {
-        batch.push_back(*address);
-        batched.push_back(first + i);
-      } else {
-        answer = lookup->contains(readAddress(texts[i]));
+  const auto take = [&](py::object value) {
+    const std::size_t at = taken++;
+    if (PyObject* raw = value.ptr(); isAsciiText(raw)) {
+      if (const std::optional<Ipv4> address =
+              tryParseIpv4(std::string_view(static_cast<const char*>(PyUnicode_DATA(raw)),
+                                            static_cast<std::size_t>(PyUnicode_GET_LENGTH(raw))))) {
+        batch[at] = *address;
+        return;
       }
-      found.push_back(static_cast<char>(answer));
     }
-    lookup->containsEach(batch, std::span<bool>(in.data(), batch.size()));
-    for (std::size_t i = 0; i < batch.size(); ++i) found[batched[i]] = static_cast<char>(in[i]);
-    batch.clear();
-    batched.clear();
-    texts.clear();
-    objects.clear();
+    batch[at] = Ipv4();
+    if (texts.add(value)) {
+      others.push_back({at, std::nullopt});
+    } else {
+      others.push_back({at, addressOf(value, kinds, scratch)});
+    }
   };
-  inChunks(values, take, work);
+  const auto work = [&] {
+    const std::size_t n = taken;
+    lookup->containsEach(std::span<const Ipv4>(batch.data(), n), std::span<bool>(in.data(), n));
+    std::size_t next = 0;
+    for (const Other& other : others) {
+      in[other.at] = lookup->contains(other.address ? *other.address : readAddress(texts[next++]));
+    }
+    found.insert(found.end(), in.begin(), in.begin() + static_cast<std::ptrdiff_t>(n));
+    taken = 0;
+    others.clear();
+  };
+  // The held texts are let go after each chunk, with the GIL held.
+  inChunks(values, take, work, [&] { texts.clear(); });
+  if (asBuffer) {
+    auto [answers, bytes] = newByteArray(found.size());
+    std::memcpy(bytes, found.data(), found.size());
+    return boolView(answers);
+  }
   return boolList(found);
 }
 
@@ -1262,14 +1355,14 @@ PYBIND11_MODULE(_quarvel, m) {
       .def("__contains__", &containsItem, py::arg("item"),
            "Whether every address of the item (an address, block or interval, as str or "
            "ipaddress object) is in the set.")
-      .def("contains_many", &containsMany, py::arg("values"),
-           "contains_many(values) -> list[bool] | memoryview\n\n"
+      .def("contains_many", &containsMany, py::arg("values"), py::kw_only(),
+           py::arg("as_buffer") = false,
+           "contains_many(values, *, as_buffer=False) -> list[bool] | memoryview\n\n"
            "Whether each address is in the set. A sequence of str (or ipaddress addresses) of "
-           "either family "
-           "gives a list of bools; a one-dimensional buffer of integers (array('I'), a "
-           "numpy uint32 array) of IPv4 addresses gives a memoryview of format '?', one bool per "
-           "integer. The "
-           "GIL is released while the addresses are looked up.")
+           "either family gives a list of bools, or with as_buffer=True a memoryview of "
+           "format '?'; a one-dimensional buffer of integers (array('I'), a numpy uint32 "
+           "array) of IPv4 addresses gives a memoryview of format '?', one bool per integer. "
+           "The GIL is released while the addresses are looked up.")
       .def_property_readonly(
           "num_addresses", [](const PySet& self) { return countOf(*self.shared()); },
           "The exact number of addresses in the set, a Python int (up to 2**32 + 2**128).")

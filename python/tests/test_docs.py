@@ -67,6 +67,7 @@ TYPED_EXAMPLE = textwrap.dedent(
     six: List[str] = quarvel.summarize_range("::1", ipaddress.ip_address("::9"))
     flags: List[bool] = s.contains_many(["10.1.2.3"])
     view: memoryview = s.contains_many(array.array("I", [1, 2]))
+    packed: memoryview = s.contains_many(["10.1.2.3", "::1"], as_buffer=True)
     count: int = s.num_addresses
     values: "array.array[int]" = quarvel.parse_many(["1.2.3.4"], spelling="inet_aton")
     collapsed: List[str] = quarvel.collapse(["10.0.0.0/25", "10.0.0.128/25"])

@@ -34,6 +34,10 @@ ADDRESS_ERRORS: list[tuple[Callable[[], Any], str, str]] = [
     (lambda: quarvel.summarize_range("10.0.0.9", "10.0.0.1"), 'not an address interval: "10.0.0.9-10.0.0.1" (10.0.0.9 is above 10.0.0.1)', "not_an_interval"),
     (lambda: quarvel.address_space("300.1.1.1"), 'not an IPv4 address: "300.1.1.1" (part 1 is above 255)', "not_an_address"),
     (lambda: quarvel.is_global(""), 'not an IPv4 address: "" (the text is empty)', "not_an_address"),
+    # A range missing an end is named as the library's entry readers name it.
+    (lambda: quarvel.IPSet(["-1.2.3.4"]), "not a range: \"-1.2.3.4\" (no first address before the '-')", "not_an_interval"),
+    (lambda: "10.0.0.0/8 -" in S, "not a range: \"10.0.0.0/8 -\" (no last address after the '-')", "not_an_interval"),
+    (lambda: quarvel.collapse(["2001:db8::1 - "]), "not a range: \"2001:db8::1 - \" (no last address after the '-')", "not_an_interval"),
     # A text with a ':' is IPv6 and is refused by the IPv6 reader.
     (lambda: quarvel.IPSet(["1::2::3"]), 'not an IPv6 address: "1::2::3" (two "::")', "not_an_address"),
     (lambda: quarvel.IPSet(["::/129"]), 'not a prefix length: "/129" (0 to 128)', "not_a_prefix"),

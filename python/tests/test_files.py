@@ -7,7 +7,6 @@ import ipaddress
 import os
 import pathlib
 import random
-import re
 import subprocess
 
 import pytest
@@ -130,20 +129,12 @@ def test_from_file_refusals(tmp_path: pathlib.Path) -> None:
     assert quarvel.IPSet.from_file(tmp_path / "empty.txt") == quarvel.IPSet()
 
 
-HALF_RANGE = re.compile(r": not a range: .* \(no (first|last) address (before|after) the '-'\)$")
-
-
 @needs_cli
 def test_from_file_equals_aggregate_over_damaged_files(tmp_path: pathlib.Path) -> None:
     # Random lists with random bytes put in: NULs, bytes that are not UTF-8,
     # stray CRs, blanks, '#', dashes and slashes. Each file gives the same
     # blocks as aggregate or the same message; no ':' is put in, so no line
-    # turns IPv6 whatever the calculator's families. One known difference:
-    # the calculator names a range without one of its ends itself ('not a
-    # range: "-1.2.3.4" (no first address before the '-')'), where the
-    # library's reader, and so the module, says 'not an IPv4 address: ""
-    # (the text is empty)' or names the half it read ('not a prefix length:
-    # "/23-"'); there both refuse the same line.
+    # turns IPv6 whatever the calculator's families.
     rng = random.Random(10)
     noise = [b"\x00", b"\xff", b"\xc3", b"\xef\xbb\xbf", b"\r", b" ", b"\t", b"#", b"-", b"/", b".", b"0", b"9", b"\n"]
     outcomes = set()
@@ -162,10 +153,7 @@ def test_from_file_equals_aggregate_over_damaged_files(tmp_path: pathlib.Path) -
             except quarvel.AddressError as e:
                 assert done.returncode != 0, (bytes(data), flags, str(e))
                 message = done.stderr.decode("utf-8", "replace").strip()
-                if HALF_RANGE.search(message):
-                    assert message.startswith(f"quarvel: {path}:") and f"quarvel: {e}".startswith(message.split(": not a range: ")[0] + ": ")
-                else:
-                    assert message == f"quarvel: {e}"
+                assert message == f"quarvel: {e}"
                 outcomes.add("refused")
             else:
                 assert done.returncode == 0, (bytes(data), flags, done.stderr)

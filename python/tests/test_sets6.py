@@ -2,6 +2,7 @@
 
 from __future__ import annotations
 
+import array
 import ipaddress
 import pathlib
 import pickle
@@ -127,6 +128,44 @@ def test_contains_and_contains_many_equal_ipaddress_over_both_families() -> None
     assert [p in s for p in probes[:2000]] == want[:2000]
     assert [ipaddress.ip_address(p) in s for p in probes[:2000]] == want[:2000]
     assert s.contains_many([ipaddress.ip_address(p) for p in probes]) == want
+
+
+class Text(str):
+    """A str subclass: read through the general path, not the ASCII one."""
+
+
+def test_contains_many_over_every_kind_of_item_mixed_in_chunks() -> None:
+    # Every kind of item contains_many takes, at random places in a list long
+    # enough for several chunks, in the forms of a list, a tuple and a
+    # generator; the answers are ipaddress's, and the call keeps no reference
+    # to any item, nor more to True and False than the list it returns holds.
+    import sys
+
+    rng = random.Random(63)
+    blocks = [random_entry(rng) for _ in range(300)]
+    s = quarvel.IPSet(blocks)
+    networks = [ipaddress.ip_network(b) for b in blocks]
+    addresses = []
+    for _ in range(10_000):
+        n = rng.choice(networks)
+        top = 2**32 if n.version == 4 else 2**128
+        addresses.append(ipaddress.ip_address((int(n.network_address) + rng.randint(-2, n.num_addresses + 1)) % top))
+    want = [any(a in n for n in networks if n.version == a.version) for a in addresses]
+    forms = [str, Text, lambda a: str(a).encode(), lambda a: a, lambda a: str(a).upper()]
+    items: List[object] = [rng.choice(forms)(a) for a in addresses]
+    counts = [sys.getrefcount(item) for item in items]
+    true_count, false_count = sys.getrefcount(True), sys.getrefcount(False)
+    for given in (items, tuple(items), (item for item in items)):
+        got = s.contains_many(given)  # type: ignore[arg-type]
+        held = sys.getrefcount(True) - true_count  # before an assert makes a bool of its own
+        assert got == want
+        assert held == sum(want) or sys.version_info >= (3, 12)  # bools are immortal from 3.12
+        del got
+    view = s.contains_many(items, as_buffer=True)
+    assert view.format == "?" and view.tolist() == want
+    assert s.contains_many(array.array("I", [1]), as_buffer=False).format == "?"  # a buffer gives a buffer
+    assert [sys.getrefcount(item) for item in items] == counts
+    assert (sys.getrefcount(True), sys.getrefcount(False)) == (true_count, false_count)
 
 
 def test_summarize_range_equals_ipaddress_for_ipv6() -> None:

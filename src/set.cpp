@@ -27,19 +27,19 @@ namespace internal {
 // The bits of an index key.
 constexpr unsigned kKeyBits = 16;
 
-// IndexView is what a lookup reads of an index, with the shifts that make
-// an address's slice and key worked out once.
+// IndexView is what a lookup reads of an index.
 template <class A>
 struct IndexView {
   std::span<const BasicInterval<A>> intervals;
   const IndexSlice* slices;
   BitsOf<A> base;
   BitsOf<A> mask;  // the prefix of the block the slices split
+  std::size_t lastEnd;  // the last interval end's number
   unsigned shift;  // an offset in the block >> shift is its slice
   unsigned right;  // and (offset >> right) << left, to 16 bits, its key
   unsigned left;
-  bool exact;           // whether the keys hold every bit below the slice
-  std::size_t lastEnd;  // the last interval end's number
+  bool exact;  // whether the keys hold every bit below the slice
+  bool high;  // whether the prefix, slice and key are in the high half (IPv6)
 };
 
 struct SetAccess {
@@ -66,16 +66,9 @@ struct SetAccess {
   }
   template <class A>
   static IndexView<A> view(const BasicAddressSetIndex<A>& index) noexcept {
-    const auto shift = static_cast<unsigned>(index.shift_);
-    return {index.intervals_,
-            index.slices_.data(),
-            index.base_,
-            maskOf<A>(index.length_),
-            shift,
-            shift > kKeyBits ? shift - kKeyBits : 0,
-            shift < kKeyBits ? kKeyBits - shift : 0,
-            shift <= kKeyBits,
-            std::max<std::size_t>(2 * index.intervals_.size(), 1) - 1};
+    return {index.intervals_, index.slices_.data(), index.base_,  index.mask_,
+            index.lastEnd_,   index.shift_,         index.right_, index.left_,
+            index.exact_,     index.high_};
   }
   template <class A>
   static BasicPrefixCover<A> cover(std::span<const BasicInterval<A>> intervals) noexcept {
@@ -650,6 +643,20 @@ template <class A>
 // outside the block the slices split, where the set holds nothing.
 template <class A>
 [[nodiscard]] inline Place placeOf(const IndexView<A>& index, A address) noexcept {
+  if constexpr (internal::kWidthOf<A> == 128) {
+    if (index.high) {
+      // The usual IPv6 index, of a set spread over a block of /64 or
+      // larger: the low halves play no part, and 64-bit steps do.
+      const auto base = static_cast<std::uint64_t>(index.base >> 64U);
+      if ((address.high() & static_cast<std::uint64_t>(index.mask >> 64U)) != base) {
+        return {nullptr, 0};
+      }
+      const std::uint64_t offset = address.high() - base;
+      const auto key = static_cast<std::uint16_t>(offset >> (index.right - 64U));
+      return {index.slices + (offset >> (index.shift - 64U)),
+              static_cast<std::int16_t>(static_cast<std::uint16_t>(key ^ 0x8000U))};
+    }
+  }
   const BitsOf<A> bits = bitsOf(address);
   if ((bits & index.mask) != index.base) return {nullptr, 0};
   const BitsOf<A> offset = bits - index.base;
@@ -703,6 +710,27 @@ template <class A>
   return ((slice.below + below) & 1U) != 0;
 }
 
+// firstTied returns the number of the first end whose key ties with the
+// address's (the bits of run, from the slice's first key up), or 0, the
+// first interval's, which stays in the cache, when none does.
+template <class A>
+[[nodiscard]] inline std::size_t firstTied(const IndexView<A>& index, const IndexSlice& slice,
+                                           std::uint32_t run) noexcept {
+  const auto lane = static_cast<std::size_t>(std::countr_zero(run | (std::uint32_t{1} << 31U)));
+  return std::min((slice.below + lane) & (std::size_t{0} - std::size_t{run != 0}), index.lastEnd);
+}
+
+// prefetchTie asks for the interval a tie of the address's key will read.
+template <class A>
+void prefetchTie(const IndexView<A>& index, Place at) noexcept {
+  if (at.slice == nullptr || at.slice->count > IndexSlice::kKeys) return;
+  const std::uint32_t equal =
+      internal::sliceMasks(*at.slice, at.key).equal &
+      (((std::uint32_t{1} << at.slice->count) - 1) << internal::kSliceHeaderLanes);
+  const std::size_t end = firstTied(index, *at.slice, equal >> internal::kSliceHeaderLanes);
+  __builtin_prefetch(&index.intervals[end / 2]);
+}
+
 // lookUp returns whether the set holds address, which is in the slice at.
 template <class A>
 [[nodiscard]] inline bool lookUp(const IndexView<A>& index, Place at, A address) noexcept {
@@ -725,12 +753,12 @@ template <class A>
       return tied(index, slice, masks, address);
     }
     const std::uint32_t run = masks.equal >> internal::kSliceHeaderLanes;
-    const auto lane = static_cast<std::size_t>(std::countr_zero(run | (std::uint32_t{1} << 31U)));
-    const std::size_t end = std::min(slice.below + lane, index.lastEnd);
+    const std::size_t end = firstTied(index, slice, run);
     const std::uint32_t first =
         static_cast<std::uint32_t>(run != 0) & atOrBelow(index, end, address);
-    const std::uint32_t second =
-        ((run >> lane) >> 1U) & 1U & atOrBelow(index, std::min(end + 1, index.lastEnd), address);
+    const auto lane = static_cast<unsigned>(std::countr_zero(run | (std::uint32_t{1} << 31U)));
+    const std::uint32_t second = ((run >> lane) >> 1U) & 1U &
+                                 atOrBelow(index, std::min(end + 1, index.lastEnd), address);
     ends ^= internal::parity(masks.equal) ^ first ^ second;
   }
   return (ends & 1U) != 0;
@@ -742,31 +770,39 @@ template <class A>
 BasicAddressSetIndex<A>::BasicAddressSetIndex(const BasicAddressSet<A>& set)
     : intervals_(set.intervals()) {
   constexpr int kWidth = internal::kWidthOf<A>;
-  std::size_t ends = 2 * intervals_.size();
+  const std::size_t ends = 2 * intervals_.size();
+  int length = 0;
   if (!intervals_.empty()) {
     // Slice the smallest block that holds the whole set, so that a set in
     // one corner of the space still spreads over every slice.
     const BitsOf<A> first = bitsOf(intervals_.front().first);
     const BitsOf<A> last = bitsOf(intervals_.back().last);
-    length_ = internal::countlZero(static_cast<BitsOf<A>>(first ^ last));
-    base_ = first & internal::maskOf<A>(length_);
+    length = internal::countlZero(static_cast<BitsOf<A>>(first ^ last));
+    base_ = first & internal::maskOf<A>(length);
   } else {
-    // No address matches base 1 under the empty prefix: the empty set's
+    // No address matches the top under the empty prefix: the empty set's
     // lookups read nothing.
-    base_ = 1;
+    base_ = internal::kTopOf<A>;
   }
+  mask_ = internal::maskOf<A>(length);
+  lastEnd_ = std::max<std::size_t>(ends, 1) - 1;
   // About one slice for every 8 to 16 ends: a slice holds more than its
   // line's 28 about once in a thousand for ends spread at random.
   constexpr std::size_t kMeanEnds = 16;
   int bits = 0;
-  while (bits < kWidth - length_ &&
-         (std::size_t{kMeanEnds} << static_cast<unsigned>(bits)) < ends) {
+  while (bits < kWidth - length && (std::size_t{kMeanEnds} << static_cast<unsigned>(bits)) < ends) {
     ++bits;
   }
   // At least two slices when the block is the whole space, so that no
   // shift is as wide as the address.
-  if (length_ + bits == 0) bits = 1;
-  shift_ = kWidth - length_ - bits;
+  if (length + bits == 0) bits = 1;
+  constexpr int kKey = static_cast<int>(kKeyBits);
+  const int shift = kWidth - length - bits;
+  shift_ = static_cast<std::uint8_t>(shift);
+  right_ = static_cast<std::uint8_t>(std::max(shift - kKey, 0));
+  left_ = static_cast<std::uint8_t>(std::max(kKey - shift, 0));
+  exact_ = shift <= kKey;
+  high_ = kWidth == 128 && length <= 64 && shift - kKey >= 64;
   slices_.resize(std::size_t{1} << static_cast<unsigned>(bits));
   for (IndexSlice& slice : slices_) slice.keys.fill(std::numeric_limits<std::int16_t>::min());
   const IndexView<A> view = SetAccess::view(*this);
@@ -818,6 +854,10 @@ void BasicAddressSetIndex<A>::containsEach(std::span<const A> addresses,
     for (std::size_t i = 0; i < count; ++i) {
       places[i] = placeOf<A>(view, addresses[at + i]);
       __builtin_prefetch(places[i].slice);
+    }
+    // Then the intervals their ties read.
+    if (!view.exact) {
+      for (std::size_t i = 0; i < count; ++i) prefetchTie<A>(view, places[i]);
     }
     for (std::size_t i = 0; i < count; ++i) {
       out[at + i] = lookUp<A>(view, places[i], addresses[at + i]);

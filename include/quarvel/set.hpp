@@ -341,8 +341,18 @@ class QUARVEL_API BasicAddressSetIndex {
   // length_ at base_ hold nothing.
   std::vector<internal::IndexSlice> slices_;
   internal::BitsOf<A> base_ = 0;
-  int length_ = 0;
-  int shift_ = 0;
+  internal::BitsOf<A> mask_ = 0;  // the block's prefix
+  std::size_t lastEnd_ = 0;       // the number of the set's last interval end
+  // A slice's offset in the block >> shift_ is its slice, and
+  // (offset >> right_) << left_, cut to 16 bits, its key; the keys are
+  // exact_ where they hold every bit below the slice's. high_ tells that
+  // the block's prefix, the slice and the key all lie in an IPv6
+  // address's high half.
+  std::uint8_t shift_ = 0;
+  std::uint8_t right_ = 0;
+  std::uint8_t left_ = 0;
+  bool exact_ = false;
+  bool high_ = false;
 };
 using AddressSetIndex = BasicAddressSetIndex<Ipv4>;
 using AddressSetIndex6 = BasicAddressSetIndex<Ipv6>;

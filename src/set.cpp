@@ -33,13 +33,13 @@ struct IndexView {
   std::span<const BasicInterval<A>> intervals;
   const IndexSlice* slices;
   BitsOf<A> base;
-  BitsOf<A> mask;  // the prefix of the block the slices split
+  BitsOf<A> mask;       // the prefix of the block the slices split
   std::size_t lastEnd;  // the last interval end's number
-  unsigned shift;  // an offset in the block >> shift is its slice
-  unsigned right;  // and (offset >> right) << left, to 16 bits, its key
+  unsigned shift;       // an offset in the block >> shift is its slice
+  unsigned right;       // and (offset >> right) << left, to 16 bits, its key
   unsigned left;
   bool exact;  // whether the keys hold every bit below the slice
-  bool high;  // whether the prefix, slice and key are in the high half (IPv6)
+  bool high;   // whether the prefix, slice and key are in the high half (IPv6)
 };
 
 struct SetAccess {
@@ -66,9 +66,8 @@ struct SetAccess {
   }
   template <class A>
   static IndexView<A> view(const BasicAddressSetIndex<A>& index) noexcept {
-    return {index.intervals_, index.slices_.data(), index.base_,  index.mask_,
-            index.lastEnd_,   index.shift_,         index.right_, index.left_,
-            index.exact_,     index.high_};
+    return {index.intervals_, index.slices_.data(), index.base_, index.mask_,  index.lastEnd_,
+            index.shift_,     index.right_,         index.left_, index.exact_, index.high_};
   }
   template <class A>
   static BasicPrefixCover<A> cover(std::span<const BasicInterval<A>> intervals) noexcept {
@@ -710,58 +709,62 @@ template <class A>
   return ((slice.below + below) & 1U) != 0;
 }
 
-// firstTied returns the number of the first end whose key ties with the
-// address's (the bits of run, from the slice's first key up), or 0, the
-// first interval's, which stays in the cache, when none does.
+// Pending is a lookup whose slice has been read: the parity of the ends
+// known to be at or below the address (bit 0 of ends), and the ends tied
+// with it that are still to be read from the set: `end` when bit 0 of
+// ties is set, and the one after it when bit 1 is.
+struct Pending {
+  std::size_t end;
+  std::uint32_t ends;
+  std::uint32_t ties;
+};
+
+// pendingOf reads the slice of a lookup. Where it has more ends than its
+// line holds, or the address ties with more than two, the set is searched
+// at once and the answer is left with no ties.
 template <class A>
-[[nodiscard]] inline std::size_t firstTied(const IndexView<A>& index, const IndexSlice& slice,
-                                           std::uint32_t run) noexcept {
-  const auto lane = static_cast<std::size_t>(std::countr_zero(run | (std::uint32_t{1} << 31U)));
-  return std::min((slice.below + lane) & (std::size_t{0} - std::size_t{run != 0}), index.lastEnd);
+[[nodiscard]] inline Pending pendingOf(const IndexView<A>& index, Place at, A address) noexcept {
+  if (at.slice == nullptr) return {0, 0, 0};
+  const IndexSlice& slice = *at.slice;
+  if (slice.count > IndexSlice::kKeys) [[unlikely]] {
+    return {0, static_cast<std::uint32_t>(crowded(index, slice, address)), 0};
+  }
+  internal::SliceMasks masks = internal::sliceMasks(slice, at.key);
+  // The ends at or below address are those of the slices before and the
+  // slice's own not above it; only the parity of their number is needed.
+  const std::uint32_t ends = slice.below ^ slice.count ^ internal::parity(masks.above);
+  if (index.exact) return {0, ends, 0};
+  // Unused keys are the least key, which is an address's too.
+  masks.equal &= ((std::uint32_t{1} << slice.count) - 1) << internal::kSliceHeaderLanes;
+  if ((masks.equal & (masks.equal >> 1U) & (masks.equal >> 2U)) != 0) [[unlikely]] {
+    return {0, static_cast<std::uint32_t>(tied(index, slice, masks, address)), 0};
+  }
+  // The tied ends are counted as above the address until they are read.
+  const std::uint32_t run = masks.equal >> internal::kSliceHeaderLanes;
+  const auto lane = static_cast<unsigned>(std::countr_zero(run | (std::uint32_t{1} << 31U)));
+  // Without a tie, the first interval, which stays in the cache.
+  const std::size_t end =
+      std::min((slice.below + lane) & (std::size_t{0} - std::size_t{run != 0}), index.lastEnd);
+  return {end, ends ^ internal::parity(masks.equal), (run >> lane) & 3U};
 }
 
-// prefetchTie asks for the interval a tie of the address's key will read.
+// settle returns the answer of a pending lookup: its tied ends count where
+// they are at or below the address. A lookup near an interval ties with
+// its first and past-last ends as often as not, so they are read without
+// a branch.
 template <class A>
-void prefetchTie(const IndexView<A>& index, Place at) noexcept {
-  if (at.slice == nullptr || at.slice->count > IndexSlice::kKeys) return;
-  const std::uint32_t equal =
-      internal::sliceMasks(*at.slice, at.key).equal &
-      (((std::uint32_t{1} << at.slice->count) - 1) << internal::kSliceHeaderLanes);
-  const std::size_t end = firstTied(index, *at.slice, equal >> internal::kSliceHeaderLanes);
-  __builtin_prefetch(&index.intervals[end / 2]);
+[[nodiscard]] inline bool settle(const IndexView<A>& index, Pending pending, A address) noexcept {
+  if (index.exact || index.intervals.empty()) return (pending.ends & 1U) != 0;
+  const std::uint32_t first = pending.ties & atOrBelow(index, pending.end, address);
+  const std::uint32_t second =
+      (pending.ties >> 1U) & atOrBelow(index, std::min(pending.end + 1, index.lastEnd), address);
+  return ((pending.ends ^ first ^ second) & 1U) != 0;
 }
 
 // lookUp returns whether the set holds address, which is in the slice at.
 template <class A>
 [[nodiscard]] inline bool lookUp(const IndexView<A>& index, Place at, A address) noexcept {
-  if (at.slice == nullptr) return false;
-  const IndexSlice& slice = *at.slice;
-  if (slice.count > IndexSlice::kKeys) [[unlikely]] {
-    return crowded(index, slice, address);
-  }
-  internal::SliceMasks masks = internal::sliceMasks(slice, at.key);
-  // The ends at or below address are those of the slices before and the
-  // slice's own not above it; only the parity of their number is needed.
-  std::uint32_t ends = slice.below ^ slice.count ^ internal::parity(masks.above);
-  if (!index.exact) {
-    // Unused keys are the least key, which is an address's too.
-    masks.equal &= ((std::uint32_t{1} << slice.count) - 1) << internal::kSliceHeaderLanes;
-    // Ends tied with the address count only where they are at or below it.
-    // A lookup near an interval ties with its first and past-last ends as
-    // often as not, so up to two tied ends are read without a branch.
-    if ((masks.equal & (masks.equal >> 1U) & (masks.equal >> 2U)) != 0) [[unlikely]] {
-      return tied(index, slice, masks, address);
-    }
-    const std::uint32_t run = masks.equal >> internal::kSliceHeaderLanes;
-    const std::size_t end = firstTied(index, slice, run);
-    const std::uint32_t first =
-        static_cast<std::uint32_t>(run != 0) & atOrBelow(index, end, address);
-    const auto lane = static_cast<unsigned>(std::countr_zero(run | (std::uint32_t{1} << 31U)));
-    const std::uint32_t second = ((run >> lane) >> 1U) & 1U &
-                                 atOrBelow(index, std::min(end + 1, index.lastEnd), address);
-    ends ^= internal::parity(masks.equal) ^ first ^ second;
-  }
-  return (ends & 1U) != 0;
+  return settle<A>(index, pendingOf<A>(index, at, address), address);
 }
 
 }  // namespace
@@ -846,21 +849,25 @@ void BasicAddressSetIndex<A>::containsEach(std::span<const A> addresses,
   }
   const IndexView<A> view = SetAccess::view(*this);
   // A group's slices are asked for together before any is read, so that
-  // their cache misses wait at once instead of one after another.
+  // their cache misses wait at once instead of one after another; then the
+  // intervals their ties read, the same way.
   constexpr std::size_t kGroup = 16;
   std::array<Place, kGroup> places{};
+  std::array<Pending, kGroup> pending{};
   for (std::size_t at = 0; at < addresses.size(); at += kGroup) {
     const std::size_t count = std::min(kGroup, addresses.size() - at);
     for (std::size_t i = 0; i < count; ++i) {
       places[i] = placeOf<A>(view, addresses[at + i]);
       __builtin_prefetch(places[i].slice);
     }
-    // Then the intervals their ties read.
-    if (!view.exact) {
-      for (std::size_t i = 0; i < count; ++i) prefetchTie<A>(view, places[i]);
+    for (std::size_t i = 0; i < count; ++i) {
+      pending[i] = pendingOf<A>(view, places[i], addresses[at + i]);
+      if (!view.exact && !view.intervals.empty()) {
+        __builtin_prefetch(&view.intervals[pending[i].end / 2]);
+      }
     }
     for (std::size_t i = 0; i < count; ++i) {
-      out[at + i] = lookUp<A>(view, places[i], addresses[at + i]);
+      out[at + i] = settle<A>(view, pending[i], addresses[at + i]);
     }
   }
 }

@@ -761,10 +761,33 @@ template <class A>
   return ((pending.ends ^ first ^ second) & 1U) != 0;
 }
 
-// lookUp returns whether the set holds address, which is in the slice at.
+// lookUp returns whether the set holds address, which is in the slice at:
+// pendingOf and settle in one step, for a single lookup.
 template <class A>
 [[nodiscard]] inline bool lookUp(const IndexView<A>& index, Place at, A address) noexcept {
-  return settle<A>(index, pendingOf<A>(index, at, address), address);
+  if (at.slice == nullptr) return false;
+  const IndexSlice& slice = *at.slice;
+  if (slice.count > IndexSlice::kKeys) [[unlikely]] {
+    return crowded(index, slice, address);
+  }
+  internal::SliceMasks masks = internal::sliceMasks(slice, at.key);
+  std::uint32_t ends = slice.below ^ slice.count ^ internal::parity(masks.above);
+  if (!index.exact) {
+    masks.equal &= ((std::uint32_t{1} << slice.count) - 1) << internal::kSliceHeaderLanes;
+    if ((masks.equal & (masks.equal >> 1U) & (masks.equal >> 2U)) != 0) [[unlikely]] {
+      return tied(index, slice, masks, address);
+    }
+    const std::uint32_t run = masks.equal >> internal::kSliceHeaderLanes;
+    const auto lane = static_cast<unsigned>(std::countr_zero(run | (std::uint32_t{1} << 31U)));
+    const std::size_t end =
+        std::min((slice.below + lane) & (std::size_t{0} - std::size_t{run != 0}), index.lastEnd);
+    const std::uint32_t first =
+        static_cast<std::uint32_t>(run != 0) & atOrBelow(index, end, address);
+    const std::uint32_t second =
+        ((run >> lane) >> 1U) & 1U & atOrBelow(index, std::min(end + 1, index.lastEnd), address);
+    ends ^= internal::parity(masks.equal) ^ first ^ second;
+  }
+  return (ends & 1U) != 0;
 }
 
 }  // namespace

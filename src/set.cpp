@@ -7,11 +7,15 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 #include "prefix_internal.hpp"
 #include "set_internal.hpp"
@@ -20,15 +24,22 @@ namespace quarvel {
 
 namespace internal {
 
+// The bits of an index key.
+constexpr unsigned kKeyBits = 16;
+
 // IndexView is what a lookup reads of an index.
 template <class A>
 struct IndexView {
   std::span<const BasicInterval<A>> intervals;
-  std::span<const std::array<std::uint64_t, 2>> keys;  // IPv6 only
-  const std::uint32_t* starts;
+  const IndexSlice* slices;
   BitsOf<A> base;
-  int shift;
-  int length;
+  BitsOf<A> mask;       // the prefix of the block the slices split
+  std::size_t lastEnd;  // the last interval end's number
+  unsigned shift;       // an offset in the block >> shift is its slice
+  unsigned right;       // and (offset >> right) << left, to 16 bits, its key
+  unsigned left;
+  bool exact;  // whether the keys hold every bit below the slice
+  bool high;   // whether the prefix, slice and key are in the high half (IPv6)
 };
 
 struct SetAccess {
@@ -55,8 +66,8 @@ struct SetAccess {
   }
   template <class A>
   static IndexView<A> view(const BasicAddressSetIndex<A>& index) noexcept {
-    return {index.intervals_, index.keys_,  index.starts_.data(),
-            index.base_,      index.shift_, index.length_};
+    return {index.intervals_, index.slices_.data(), index.base_, index.mask_,  index.lastEnd_,
+            index.shift_,     index.right_,         index.left_, index.exact_, index.high_};
   }
   template <class A>
   static BasicPrefixCover<A> cover(std::span<const BasicInterval<A>> intervals) noexcept {
@@ -608,125 +619,248 @@ BasicAddressSet<A> complement(const BasicAddressSet<A>& set) {
 
 namespace {
 
+using internal::IndexSlice;
 using internal::IndexView;
+using internal::kKeyBits;
 
-// Candidates are the intervals [low, high) among which a lookup's holder
-// is, if any interval holds the address.
-struct Candidates {
-  std::size_t low = 0;
-  std::size_t high = 0;
+// Place is where a lookup reads: its slice and its key there.
+struct Place {
+  const IndexSlice* slice;
+  std::int16_t key;
 };
 
+// keyOf returns the key of an offset in the index's block, biased so that
+// keys compare as signed numbers in the order of the offsets' bits.
 template <class A>
-[[nodiscard]] inline Candidates candidatesOf(const IndexView<A>& index, A address) noexcept {
-  std::size_t h = 0;
-  if constexpr (internal::kWidthOf<A> == 32) {
-    h = address.value() >> 16U;
-  } else {
-    const BitsOf<A> bits = bitsOf(address);
-    // Outside the block the slices split, the set holds nothing.
-    if ((bits & internal::maskOf<A>(index.length)) != index.base) return {};
-    h = static_cast<std::size_t>((bits - index.base) >> static_cast<unsigned>(index.shift));
-  }
-  // The holder, if any, is at or after the first interval reaching this
-  // slice and at or before the first reaching the next one.
-  return {index.starts[h],
-          std::min<std::size_t>(std::size_t{index.starts[h + 1]} + 1, index.intervals.size())};
+[[nodiscard]] inline std::int16_t keyOf(const IndexView<A>& index, BitsOf<A> offset) noexcept {
+  const auto bits =
+      static_cast<std::uint32_t>(static_cast<std::uint64_t>(offset >> index.right) << index.left);
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(bits ^ 0x8000U));
 }
 
-// keyOf returns the 64 bits of an address of the index's block below the
-// block's prefix: the keys of two addresses of the block are in their
-// order, or equal.
-[[nodiscard]] inline std::uint64_t keyOf(internal::Uint128 bits, int length) noexcept {
-  return static_cast<std::uint64_t>((bits << static_cast<unsigned>(length)) >> 64U);
-}
-
+// placeOf returns where address is looked up, or no slice when it is
+// outside the block the slices split, where the set holds nothing.
 template <class A>
-[[nodiscard]] bool containsAmong(const IndexView<A>& index, Candidates at, A address) noexcept {
-  const std::span<const BasicInterval<A>> candidates =
-      index.intervals.subspan(at.low, at.high - at.low);
-  if constexpr (internal::kWidthOf<A> == 32) {
-    const BasicInterval<A>* holder = holderOf<A>(candidates, address);
-    return holder != candidates.data() + candidates.size() && holder->first <= address;
-  } else {
-    // On the keys: the intervals are read only where a key equals the
-    // address's, a lookup within 2^(64 - length) addresses of an end.
-    const std::span<const std::array<std::uint64_t, 2>> keys =
-        index.keys.subspan(at.low, at.high - at.low);
-    const std::uint64_t key = keyOf(bitsOf(address), index.length);
-    const std::size_t i = firstAtOrAbove(keys.data(), keys.size(), key,
-                                         [](std::array<std::uint64_t, 2> k) { return k[0]; });
-    if (i < keys.size() && keys[i][0] == key) {
-      const BasicInterval<A>* holder = holderOf<A>(candidates.subspan(i), address);
-      return holder != candidates.data() + candidates.size() && holder->first <= address;
+[[nodiscard]] inline Place placeOf(const IndexView<A>& index, A address) noexcept {
+  if constexpr (internal::kWidthOf<A> == 128) {
+    if (index.high) {
+      // The usual IPv6 index, of a set spread over a block of /64 or
+      // larger: the low halves play no part, and 64-bit steps do.
+      const auto base = static_cast<std::uint64_t>(index.base >> 64U);
+      if ((address.high() & static_cast<std::uint64_t>(index.mask >> 64U)) != base) {
+        return {nullptr, 0};
+      }
+      const std::uint64_t offset = address.high() - base;
+      const auto key = static_cast<std::uint16_t>(offset >> (index.right - 64U));
+      return {index.slices + (offset >> (index.shift - 64U)),
+              static_cast<std::int16_t>(static_cast<std::uint16_t>(key ^ 0x8000U))};
     }
-    if (i == keys.size()) return false;
-    if (keys[i][1] != key) return keys[i][1] < key;
-    return candidates[i].first <= address;
   }
+  const BitsOf<A> bits = bitsOf(address);
+  if ((bits & index.mask) != index.base) return {nullptr, 0};
+  const BitsOf<A> offset = bits - index.base;
+  return {index.slices + static_cast<std::size_t>(offset >> index.shift), keyOf(index, offset)};
 }
 
-// prefetchCandidates asks for the memory the search of the candidates
-// reads first: the intervals (IPv4) or their keys (IPv6), up to 32
-// of them, which is more than a set of 10^6 random intervals has in a slice.
+// atOrBelow returns 1 when the set's interval end `end` is at or below
+// address, else 0: ends 2i and 2i + 1 are the first address of interval i
+// and the one past its last. It picks the address to compare by its place
+// in the interval, not by a branch, as a lookup's ties go either way.
 template <class A>
-void prefetchCandidates(const IndexView<A>& index, Candidates at) noexcept {
-  constexpr std::size_t kMost = 32;
-  const std::size_t high = std::min(at.high, at.low + kMost);
-  const char* first = nullptr;
-  const char* end = nullptr;
-  if constexpr (internal::kWidthOf<A> == 32) {
-    first = reinterpret_cast<const char*>(index.intervals.data() + at.low);  // NOLINT: bytes
-    end = reinterpret_cast<const char*>(index.intervals.data() + high);      // NOLINT: bytes
-  } else {
-    first = reinterpret_cast<const char*>(index.keys.data() + at.low);  // NOLINT: bytes
-    end = reinterpret_cast<const char*>(index.keys.data() + high);      // NOLINT: bytes
+[[nodiscard]] inline std::uint32_t atOrBelow(const IndexView<A>& index, std::size_t end,
+                                             A address) noexcept {
+  static_assert(std::is_trivially_copyable_v<A> && sizeof(BasicInterval<A>) == 2 * sizeof(A));
+  const auto past = static_cast<std::uint32_t>(end % 2);
+  A bound;
+  std::memcpy(&bound, reinterpret_cast<const char*>(&index.intervals[end / 2]) + past * sizeof(A),
+              sizeof(A));
+  const BitsOf<A> e = bitsOf(bound);
+  const BitsOf<A> x = bitsOf(address);
+  return static_cast<std::uint32_t>(e < x) | (static_cast<std::uint32_t>(e == x) & (past ^ 1U));
+}
+
+// crowded answers for a slice of more ends than its line holds, by the
+// binary search of the intervals that have an end in it, and the one
+// before: the holder is among them if any interval holds address.
+template <class A>
+[[nodiscard]] bool crowded(const IndexView<A>& index, const IndexSlice& slice, A address) noexcept {
+  const std::size_t low = slice.below / 2;
+  const std::size_t high = std::min<std::size_t>(
+      (std::size_t{slice.below} + slice.count - 1) / 2 + 1, index.intervals.size());
+  const std::span<const BasicInterval<A>> candidates = index.intervals.subspan(low, high - low);
+  const BasicInterval<A>* holder = holderOf<A>(candidates, address);
+  return holder != candidates.data() + candidates.size() && holder->first <= address;
+}
+
+// tied answers where some ends' keys equal the address's but do not hold
+// all their bits: the ends before the tied ones are below address, those
+// after above, and the tied ones are read from the set.
+template <class A>
+[[nodiscard]] bool tied(const IndexView<A>& index, const IndexSlice& slice,
+                        internal::SliceMasks masks, A address) noexcept {
+  std::uint32_t equal = masks.equal >> internal::kSliceHeaderLanes;
+  auto end = static_cast<std::size_t>(std::countr_zero(equal));
+  equal >>= end;
+  std::size_t below = end;
+  for (; (equal & 1U) != 0 && atOrBelow(index, slice.below + end, address) != 0; equal >>= 1U) {
+    ++below;
+    ++end;
   }
-  constexpr std::ptrdiff_t kLine = 64;
-  for (std::ptrdiff_t offset = 0; offset < end - first; offset += kLine) {
-    __builtin_prefetch(first + offset);
+  return ((slice.below + below) & 1U) != 0;
+}
+
+// Pending is a lookup whose slice has been read: the parity of the ends
+// known to be at or below the address (bit 0 of ends), and the ends tied
+// with it that are still to be read from the set: `end` when bit 0 of
+// ties is set, and the one after it when bit 1 is.
+struct Pending {
+  std::size_t end;
+  std::uint32_t ends;
+  std::uint32_t ties;
+};
+
+// pendingOf reads the slice of a lookup. Where it has more ends than its
+// line holds, or the address ties with more than two, the set is searched
+// at once and the answer is left with no ties.
+template <class A>
+[[nodiscard]] inline Pending pendingOf(const IndexView<A>& index, Place at, A address) noexcept {
+  if (at.slice == nullptr) return {0, 0, 0};
+  const IndexSlice& slice = *at.slice;
+  if (slice.count > IndexSlice::kKeys) [[unlikely]] {
+    return {0, static_cast<std::uint32_t>(crowded(index, slice, address)), 0};
   }
+  internal::SliceMasks masks = internal::sliceMasks(slice, at.key);
+  // The ends at or below address are those of the slices before and the
+  // slice's own not above it; only the parity of their number is needed.
+  const std::uint32_t ends = slice.below ^ slice.count ^ internal::parity(masks.above);
+  if (index.exact) return {0, ends, 0};
+  // Unused keys are the least key, which is an address's too.
+  masks.equal &= ((std::uint32_t{1} << slice.count) - 1) << internal::kSliceHeaderLanes;
+  if ((masks.equal & (masks.equal >> 1U) & (masks.equal >> 2U)) != 0) [[unlikely]] {
+    return {0, static_cast<std::uint32_t>(tied(index, slice, masks, address)), 0};
+  }
+  // The tied ends are counted as above the address until they are read.
+  const std::uint32_t run = masks.equal >> internal::kSliceHeaderLanes;
+  const auto lane = static_cast<unsigned>(std::countr_zero(run | (std::uint32_t{1} << 31U)));
+  // Without a tie, the first interval, which stays in the cache.
+  const std::size_t end =
+      std::min((slice.below + lane) & (std::size_t{0} - std::size_t{run != 0}), index.lastEnd);
+  return {end, ends ^ internal::parity(masks.equal), (run >> lane) & 3U};
+}
+
+// settle returns the answer of a pending lookup: its tied ends count where
+// they are at or below the address. A lookup near an interval ties with
+// its first and past-last ends as often as not, so they are read without
+// a branch.
+template <class A>
+[[nodiscard]] inline bool settle(const IndexView<A>& index, Pending pending, A address) noexcept {
+  if (index.exact || index.intervals.empty()) return (pending.ends & 1U) != 0;
+  const std::uint32_t first = pending.ties & atOrBelow(index, pending.end, address);
+  const std::uint32_t second =
+      (pending.ties >> 1U) & atOrBelow(index, std::min(pending.end + 1, index.lastEnd), address);
+  return ((pending.ends ^ first ^ second) & 1U) != 0;
+}
+
+// lookUp returns whether the set holds address, which is in the slice at:
+// pendingOf and settle in one step, for a single lookup.
+template <class A>
+[[nodiscard]] inline bool lookUp(const IndexView<A>& index, Place at, A address) noexcept {
+  if (at.slice == nullptr) return false;
+  const IndexSlice& slice = *at.slice;
+  if (slice.count > IndexSlice::kKeys) [[unlikely]] {
+    return crowded(index, slice, address);
+  }
+  internal::SliceMasks masks = internal::sliceMasks(slice, at.key);
+  std::uint32_t ends = slice.below ^ slice.count ^ internal::parity(masks.above);
+  if (!index.exact) {
+    masks.equal &= ((std::uint32_t{1} << slice.count) - 1) << internal::kSliceHeaderLanes;
+    if ((masks.equal & (masks.equal >> 1U) & (masks.equal >> 2U)) != 0) [[unlikely]] {
+      return tied(index, slice, masks, address);
+    }
+    const std::uint32_t run = masks.equal >> internal::kSliceHeaderLanes;
+    const auto lane = static_cast<unsigned>(std::countr_zero(run | (std::uint32_t{1} << 31U)));
+    const std::size_t end =
+        std::min((slice.below + lane) & (std::size_t{0} - std::size_t{run != 0}), index.lastEnd);
+    const std::uint32_t first =
+        static_cast<std::uint32_t>(run != 0) & atOrBelow(index, end, address);
+    const std::uint32_t second =
+        ((run >> lane) >> 1U) & 1U & atOrBelow(index, std::min(end + 1, index.lastEnd), address);
+    ends ^= internal::parity(masks.equal) ^ first ^ second;
+  }
+  return (ends & 1U) != 0;
 }
 
 }  // namespace
 
 template <class A>
 BasicAddressSetIndex<A>::BasicAddressSetIndex(const BasicAddressSet<A>& set)
-    : intervals_(set.intervals()), starts_((std::size_t{1} << 16U) + 1) {
+    : intervals_(set.intervals()) {
   constexpr int kWidth = internal::kWidthOf<A>;
-  if constexpr (kWidth > 32) {
+  const std::size_t ends = 2 * intervals_.size();
+  int length = 0;
+  if (!intervals_.empty()) {
     // Slice the smallest block that holds the whole set, so that a set in
     // one corner of the space still spreads over every slice.
-    if (!intervals_.empty()) {
-      const BitsOf<A> first = bitsOf(intervals_.front().first);
-      const BitsOf<A> last = bitsOf(intervals_.back().last);
-      length_ = std::min(internal::countlZero(static_cast<BitsOf<A>>(first ^ last)), kWidth - 16);
-      base_ = first & internal::maskOf<A>(length_);
-    }
-    shift_ = kWidth - length_ - 16;
-    keys_.resize(intervals_.size());
-    for (std::size_t i = 0; i < intervals_.size(); ++i) {
-      keys_[i] = {keyOf(bitsOf(intervals_[i].last), length_),
-                  keyOf(bitsOf(intervals_[i].first), length_)};
+    const BitsOf<A> first = bitsOf(intervals_.front().first);
+    const BitsOf<A> last = bitsOf(intervals_.back().last);
+    length = internal::countlZero(static_cast<BitsOf<A>>(first ^ last));
+    base_ = first & internal::maskOf<A>(length);
+  } else {
+    // No address matches the top under the empty prefix: the empty set's
+    // lookups read nothing.
+    base_ = internal::kTopOf<A>;
+  }
+  mask_ = internal::maskOf<A>(length);
+  lastEnd_ = std::max<std::size_t>(ends, 1) - 1;
+  // About one slice for every 8 to 16 ends: a slice holds more than its
+  // line's 28 about once in a thousand for ends spread at random.
+  constexpr std::size_t kMeanEnds = 16;
+  int bits = 0;
+  while (bits < kWidth - length && (std::size_t{kMeanEnds} << static_cast<unsigned>(bits)) < ends) {
+    ++bits;
+  }
+  // At least two slices when the block is the whole space, so that no
+  // shift is as wide as the address.
+  if (length + bits == 0) bits = 1;
+  constexpr int kKey = static_cast<int>(kKeyBits);
+  const int shift = kWidth - length - bits;
+  shift_ = static_cast<std::uint8_t>(shift);
+  right_ = static_cast<std::uint8_t>(std::max(shift - kKey, 0));
+  left_ = static_cast<std::uint8_t>(std::max(kKey - shift, 0));
+  exact_ = shift <= kKey;
+  high_ = kWidth == 128 && length <= 64 && shift - kKey >= 64;
+  slices_.resize(std::size_t{1} << static_cast<unsigned>(bits));
+  for (IndexSlice& slice : slices_) slice.keys.fill(std::numeric_limits<std::int16_t>::min());
+  const IndexView<A> view = SetAccess::view(*this);
+  // Ends in ascending order: the first address of each interval and the
+  // one past its last, but for one past the block (or the space).
+  const auto place = [&](std::size_t end, BitsOf<A> value) {
+    const BitsOf<A> offset = value - base_;
+    const auto h = static_cast<std::size_t>(offset >> view.shift);
+    if (h >= slices_.size() || (value & view.mask) != base_) return;
+    IndexSlice& slice = slices_[h];
+    if (slice.count == 0) slice.below = static_cast<std::uint32_t>(end);
+    if (slice.count < IndexSlice::kKeys) slice.keys[slice.count] = keyOf(view, offset);
+    ++slice.count;
+  };
+  for (std::size_t i = 0; i < intervals_.size(); ++i) {
+    place(2 * i, bitsOf(intervals_[i].first));
+    if (bitsOf(intervals_[i].last) != internal::kTopOf<A>) {
+      place(2 * i + 1, static_cast<BitsOf<A>>(bitsOf(intervals_[i].last) + 1));
     }
   }
-  std::size_t at = 0;
-  for (std::size_t h = 0; h < starts_.size() - 1; ++h) {
-    const Wide<A> bottom = Wide<A>{base_} + (Wide<A>{h} << static_cast<unsigned>(shift_));
-    while (at < intervals_.size() && wide(intervals_[at].last) < bottom) ++at;
-    starts_[h] = static_cast<std::uint32_t>(at);
+  // A slice without ends has as many below it as the next slice with some.
+  std::size_t below = 0;
+  for (IndexSlice& slice : slices_) {
+    if (slice.count == 0) slice.below = static_cast<std::uint32_t>(below);
+    below = std::size_t{slice.below} + slice.count;
   }
-  starts_.back() = static_cast<std::uint32_t>(intervals_.size());
 }
 
 template <class A>
 bool BasicAddressSetIndex<A>::contains(A address) const noexcept {
   const IndexView<A> view = SetAccess::view(*this);
-  const Candidates at = candidatesOf<A>(view, address);
-  // The search's steps depend on each other: asking for every line of the
-  // candidates first lets their misses overlap.
-  prefetchCandidates<A>(view, at);
-  return containsAmong<A>(view, at, address);
+  return lookUp<A>(view, placeOf<A>(view, address), address);
 }
 
 template <class A>
@@ -737,18 +871,26 @@ void BasicAddressSetIndex<A>::containsEach(std::span<const A> addresses,
                                 std::to_string(addresses.size()) + " addresses");
   }
   const IndexView<A> view = SetAccess::view(*this);
-  // A group's candidates are fetched together before any is compared, so
-  // that its cache misses wait at once instead of one after another.
+  // A group's slices are asked for together before any is read, so that
+  // their cache misses wait at once instead of one after another; then the
+  // intervals their ties read, the same way.
   constexpr std::size_t kGroup = 16;
-  std::array<Candidates, kGroup> found{};
+  std::array<Place, kGroup> places{};
+  std::array<Pending, kGroup> pending{};
   for (std::size_t at = 0; at < addresses.size(); at += kGroup) {
     const std::size_t count = std::min(kGroup, addresses.size() - at);
     for (std::size_t i = 0; i < count; ++i) {
-      found[i] = candidatesOf<A>(view, addresses[at + i]);
-      prefetchCandidates<A>(view, found[i]);
+      places[i] = placeOf<A>(view, addresses[at + i]);
+      __builtin_prefetch(places[i].slice);
     }
     for (std::size_t i = 0; i < count; ++i) {
-      out[at + i] = containsAmong<A>(view, found[i], addresses[at + i]);
+      pending[i] = pendingOf<A>(view, places[i], addresses[at + i]);
+      if (!view.exact && !view.intervals.empty()) {
+        __builtin_prefetch(&view.intervals[pending[i].end / 2]);
+      }
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      out[at + i] = settle<A>(view, pending[i], addresses[at + i]);
     }
   }
 }

@@ -1,11 +1,19 @@
 // Private helpers of the set module, shared with the tests and benchmarks:
-// the two sorts a build may use, held equal by a test, and the sweep.
+// the two sorts a build may use, held equal by a test, the sweep, and the
+// compare of an index slice's keys, whose SSE2 and portable forms a test
+// holds equal.
 #pragma once
 
 #include <quarvel/prefix.hpp>
+#include <quarvel/set.hpp>
 
+#include <cstdint>
 #include <span>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quarvel::internal {
 
@@ -30,6 +38,62 @@ inline void comparisonSortByFirst(std::span<Interval> intervals) noexcept {
 }
 [[nodiscard]] inline std::size_t sweep(std::span<Interval> sorted) noexcept {
   return sweep<Ipv4>(sorted);
+}
+
+// An index slice seen as 32 lanes of 16 bits: the first four are its
+// counts, the rest its keys.
+constexpr unsigned kSliceHeaderLanes = 4;
+constexpr std::uint32_t kSliceKeyLanes = ~((std::uint32_t{1} << kSliceHeaderLanes) - 1);
+
+// SliceMasks has a bit for each key lane of a slice whose key is above,
+// or equal to, a lookup's key.
+struct SliceMasks {
+  std::uint32_t above;
+  std::uint32_t equal;
+};
+
+// sliceMasksPortable compares a slice's keys with key one by one.
+[[nodiscard]] inline SliceMasks sliceMasksPortable(const IndexSlice& slice,
+                                                   std::int16_t key) noexcept {
+  SliceMasks masks{0, 0};
+  for (std::size_t i = 0; i < IndexSlice::kKeys; ++i) {
+    const std::uint32_t lane = std::uint32_t{1} << (i + kSliceHeaderLanes);
+    masks.above |= slice.keys[i] > key ? lane : 0;
+    masks.equal |= slice.keys[i] == key ? lane : 0;
+  }
+  return masks;
+}
+
+// sliceMasks compares a slice's keys with key: on x86 in four 8-lane
+// compares of the line, elsewhere one by one.
+[[nodiscard]] inline SliceMasks sliceMasks(const IndexSlice& slice, std::int16_t key) noexcept {
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi16(key);
+  const auto* line = reinterpret_cast<const __m128i*>(&slice);  // NOLINT: the line's lanes
+  const __m128i a = _mm_load_si128(line);
+  const __m128i b = _mm_load_si128(line + 1);
+  const __m128i c = _mm_load_si128(line + 2);
+  const __m128i d = _mm_load_si128(line + 3);
+  // Packing two lanes' all-ones or zeros to bytes keeps them, one bit each.
+  const auto bitsOf = [](__m128i low, __m128i high) {
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(low, high)));
+  };
+  const std::uint32_t above =
+      bitsOf(_mm_cmpgt_epi16(a, wanted), _mm_cmpgt_epi16(b, wanted)) |
+      (bitsOf(_mm_cmpgt_epi16(c, wanted), _mm_cmpgt_epi16(d, wanted)) << 16U);
+  const std::uint32_t equal =
+      bitsOf(_mm_cmpeq_epi16(a, wanted), _mm_cmpeq_epi16(b, wanted)) |
+      (bitsOf(_mm_cmpeq_epi16(c, wanted), _mm_cmpeq_epi16(d, wanted)) << 16U);
+  return {above & kSliceKeyLanes, equal & kSliceKeyLanes};
+#else
+  return sliceMasksPortable(slice, key);
+#endif
+}
+
+// parity returns the parity of the number of bits set, without the
+// library call std::popcount becomes on baseline x86-64.
+[[nodiscard]] inline std::uint32_t parity(std::uint32_t bits) noexcept {
+  return static_cast<std::uint32_t>(__builtin_parity(bits));
 }
 
 }  // namespace quarvel::internal

@@ -12,12 +12,14 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "set_internal.hpp"
 #include "support/wide_set_model.hpp"
 
 namespace quarvel {
@@ -178,6 +180,109 @@ TYPED_TEST(Lookup, IntervalLookupsAgreeWithTheModel) {
     }
   }
 }
+
+// indexAgrees checks the index's contains and containsEach against the
+// model on every end of the set, the addresses beside them and random ones.
+template <class A>
+void indexAgrees(std::mt19937_64& random, const std::vector<ModelInterval>& raw,
+                 const std::string& name) {
+  using Model = support::WideModel<A>;
+  const std::vector<ModelInterval> canonical = mergedModel<A>(raw);
+  typename BasicAddressSet<A>::Builder builder;
+  for (const ModelInterval v : raw) builder.add(Model::interval(v));
+  const BasicAddressSet<A> set = builder.build();
+  ASSERT_EQ(Model::of(set), canonical) << name;
+  const BasicAddressSetIndex<A> index(set);
+  std::vector<A> probes;
+  for (const ModelInterval v : canonical) {
+    for (const U128 p : {v.first - 1, v.first, v.first + 1, v.last - 1, v.last, v.last + 1}) {
+      probes.push_back(Model::address(p & Model::kTop));
+    }
+  }
+  for (const U128 p : {U128{0}, U128{1}, Model::kTop - 1, Model::kTop}) {
+    probes.push_back(Model::address(p));
+  }
+  for (int i = 0; i < 100; ++i) {
+    probes.push_back(Model::address(((U128{random()} << 64U) | random()) & Model::kTop));
+  }
+  const auto answers = std::make_unique<bool[]>(probes.size());  // NOLINT: a bool buffer
+  index.containsEach(probes, std::span<bool>(answers.get(), probes.size()));
+  for (std::size_t i = 0; i < probes.size(); ++i) {
+    const bool want = modelHolds(canonical, Model::bits(probes[i]));
+    ASSERT_EQ(index.contains(probes[i]), want) << name << ": " << probes[i];
+    ASSERT_EQ(answers[i], want) << name << ": " << probes[i];
+  }
+}
+
+// Sets built to take each path of the index's lookup: keys that hold every
+// bit below a slice, keys cut short whose ties (one, two or a run of more
+// ends) are read from the set, slices of more ends than a line holds, one
+// address, the whole space and the empty set, at both ends of the space.
+TYPED_TEST(Lookup, IndexPathsAgreeWithTheModel) {
+  using A = TypeParam;
+  using Model = support::WideModel<A>;
+  constexpr U128 kTop = Model::kTop;
+  std::mt19937_64 random(Model::kWidth + 2);
+  // runs returns count intervals of length `length` every `step` addresses from base.
+  const auto runs = [](U128 base, std::size_t count, U128 step, U128 length) {
+    std::vector<ModelInterval> out;
+    for (std::size_t i = 0; i < count; ++i)
+      out.push_back({base + i * step, base + i * step + length - 1});
+    return out;
+  };
+  const auto with = [](std::vector<ModelInterval> a, const std::vector<ModelInterval>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const U128 middle = (kTop >> 1U) + 1;
+  const struct {
+    std::string name;
+    std::vector<ModelInterval> raw;
+  } cases[] = {
+      {"empty", {}},
+      {"one address", {{middle, middle}}},
+      {"the whole space", {{0, kTop}}},
+      {"both ends of the space", {{0, 0}, {kTop, kTop}}},
+      {"a tie of two ends", {{middle, middle + 5}, {kTop - 3, kTop}}},
+      {"a tie of one end each", {{0, middle + 2}, {kTop - 3, kTop - 1}}},
+      {"a run of tied ends", with(runs(middle, 6, 3, 1), {{kTop, kTop}})},
+      {"a crowded slice", with(runs(1000, 200, 4, 2), {{kTop - 10, kTop - 10}})},
+      {"crowded at the top", with(runs(kTop - 4000, 400, 10, 5), {{0, 7}})},
+      {"dense, exact keys", runs(middle, 5000, 7, 3)},
+      {"dense at the top, exact keys", runs(kTop - 70000 + 1, 10000, 7, 5)},
+      {"sparse, cut keys", runs(3, 3000, (kTop / 3001), 1 + (kTop / 9001))},
+  };
+  for (const auto& c : cases) indexAgrees<A>(random, c.raw, c.name);
+}
+
+// The SSE2 compare of a slice's keys is the portable one, on random slices
+// whose keys repeat, reach both ends of the 16-bit range, and are compared
+// with keys in them and between them.
+TEST(LookupSlice, VectorMasksAreThePortableOnes) {
+  std::mt19937_64 random(28);
+  constexpr std::int16_t kLeast = std::numeric_limits<std::int16_t>::min();
+  constexpr std::int16_t kMost = std::numeric_limits<std::int16_t>::max();
+  for (int round = 0; round < 20000; ++round) {
+    internal::IndexSlice slice;
+    slice.below = static_cast<std::uint32_t>(random());
+    slice.count = static_cast<std::uint32_t>(random());
+    const int spread = 1 + static_cast<int>(random() % 3);
+    for (std::int16_t& key : slice.keys) {
+      key = spread == 1   ? static_cast<std::int16_t>(random())
+            : spread == 2 ? static_cast<std::int16_t>(static_cast<int>(random() % 5) - 2)
+                          : (random() % 2 == 0 ? kLeast : kMost);
+    }
+    const std::int16_t key = random() % 2 == 0 ? slice.keys[random() % slice.keys.size()]
+                                               : static_cast<std::int16_t>(random());
+    const internal::SliceMasks vector = internal::sliceMasks(slice, key);
+    const internal::SliceMasks portable = internal::sliceMasksPortable(slice, key);
+    ASSERT_EQ(vector.above, portable.above) << round;
+    ASSERT_EQ(vector.equal, portable.equal) << round;
+  }
+}
+
+// The IPv4 set holds its intervals and nothing else.
+static_assert(sizeof(AddressSet) == sizeof(std::vector<Interval>));
 
 TEST(LookupBatch, AnswersMustFitTheAddresses) {
   const AddressSet set{Ipv4(10, 0, 0, 1)};

@@ -45,6 +45,24 @@ namespace internal {
 // SetAccess is the library's own door to the private parts of sets
 // (src/set.cpp).
 struct SetAccess;
+// IndexSlice is one slice of an index, a cache line: the number of the
+// set's interval ends below the slice, how many fall in it, and the first
+// 28 of those as 16-bit keys (the bits of the end just below the slice's
+// own), biased to compare as signed numbers; unused keys are the least.
+struct alignas(64) IndexSlice {
+  static constexpr std::size_t kKeys = 28;
+  std::uint32_t below = 0;
+  std::uint32_t count = 0;
+  std::array<std::int16_t, kKeys> keys{};
+};
+// NoHighs is the IPv4 set's search aid: none, and no bytes.
+struct NoHighs {
+  friend bool operator==(NoHighs, NoHighs) noexcept = default;
+};
+// HighsOf is the type of a set's search aid: the high halves of its
+// intervals' last addresses for IPv6.
+template <class A>
+using HighsOf = std::conditional_t<kWidthOf<A> == 32, NoHighs, std::vector<std::uint64_t>>;
 // EntryRange is a range of what a builder B takes: addresses, blocks,
 // intervals or sets. An interval is a range of its addresses, but it is
 // taken whole, never address by address.
@@ -255,11 +273,11 @@ class QUARVEL_API BasicAddressSet {
   friend struct internal::SetAccess;
 
   std::vector<Interval> intervals_;
-  // highs_ (IPv6 only; empty for IPv4) holds the high half of each
-  // interval's last address: a lookup's binary search runs over these 8
-  // bytes per interval, as an IPv4 one runs over its 8-byte intervals, and
-  // reads one 32-byte interval at the end.
-  std::vector<std::uint64_t> highs_;
+  // highs_ (IPv6 only) holds the high half of each interval's last
+  // address: a lookup's binary search runs over these 8 bytes per interval,
+  // as an IPv4 one runs over its 8-byte intervals, and reads one 32-byte
+  // interval at the end. The IPv4 set has no such member and stays 24 bytes.
+  [[no_unique_address]] internal::HighsOf<A> highs_;
 };
 using AddressSet = BasicAddressSet<Ipv4>;
 using AddressSet6 = BasicAddressSet<Ipv6>;
@@ -285,22 +303,23 @@ template <class A>
 template <class A>
 [[nodiscard]] QUARVEL_API BasicAddressSet<A> complement(const BasicAddressSet<A>& set);
 
-// BasicAddressSetIndex answers contains for one set with about one cache
-// miss where the set's own binary search takes one per level below the
-// cache: it keeps, for each of 2^16 slices of the space, where the set's
-// intervals reach it (256 KiB, whatever the set's size), and searches only
-// the few intervals between two such places. For IPv4 the slices are the
-// /16s; for IPv6 they split the smallest block that holds the whole set,
-// and the index keeps 16 bytes for each interval besides. Build one for a
-// large set that takes many lookups; it reads the set's intervals and is
-// valid while the set lives and does not change, so an index of a
-// temporary set is refused.
+// BasicAddressSetIndex answers contains for one set by reading about one
+// cache line where the set's own binary search reads one per level below
+// the cache: it splits the smallest block that holds the whole set into
+// slices, about one for every eight to sixteen interval ends, and keeps
+// each slice's ends as 16-bit keys in a 64-byte line of its own (8 to 16
+// bytes an interval). A lookup counts the ends below the address on that
+// line; the parity of the count says whether the address is in the set.
+// It reads the set's intervals only where a key cannot tell (an end whose
+// key equals the address's, or a slice of more than 28 ends); it is valid
+// while the set lives and does not change, so an index of a temporary set
+// is refused.
 // Example: AddressSetIndex(set).contains(parseIpv4("10.0.0.1")) ==
 // set.contains(parseIpv4("10.0.0.1")).
 template <class A>
 class QUARVEL_API BasicAddressSetIndex {
  public:
-  // BasicAddressSetIndex indexes set in O(n + 2^16). Throws std::bad_alloc only.
+  // BasicAddressSetIndex indexes set in O(n). Throws std::bad_alloc only.
   explicit BasicAddressSetIndex(const BasicAddressSet<A>& set);
   explicit BasicAddressSetIndex(const BasicAddressSet<A>&& set) = delete;
 
@@ -317,18 +336,23 @@ class QUARVEL_API BasicAddressSetIndex {
  private:
   friend struct internal::SetAccess;
   std::span<const BasicInterval<A>> intervals_;
-  // keys_ (IPv6 only) holds 64 bits of each interval's last and first
-  // address, those below the prefix of the block the slices split, so that
-  // most lookups compare 16 bytes an interval and never read the interval.
-  std::vector<std::array<std::uint64_t, 2>> keys_;
-  // starts_[h] is the first interval whose last address is at or above the
-  // bottom of slice h; starts_[2^16] is the end.
-  std::vector<std::uint32_t> starts_;
-  // The slices: IPv6 addresses below base_ or of another block than the
-  // set's hold nothing; slice h is (address - base_) >> shift_.
+  // slices_ holds one line per slice, slice h being the addresses whose
+  // (address - base_) >> shift_ is h; addresses outside the block of
+  // length_ at base_ hold nothing.
+  std::vector<internal::IndexSlice> slices_;
   internal::BitsOf<A> base_ = 0;
-  int shift_ = 16;
-  int length_ = 0;  // the length of the block the slices split
+  internal::BitsOf<A> mask_ = 0;  // the block's prefix
+  std::size_t lastEnd_ = 0;       // the number of the set's last interval end
+  // A slice's offset in the block >> shift_ is its slice, and
+  // (offset >> right_) << left_, cut to 16 bits, its key; the keys are
+  // exact_ where they hold every bit below the slice's. high_ tells that
+  // the block's prefix, the slice and the key all lie in an IPv6
+  // address's high half.
+  std::uint8_t shift_ = 0;
+  std::uint8_t right_ = 0;
+  std::uint8_t left_ = 0;
+  bool exact_ = false;
+  bool high_ = false;
 };
 using AddressSetIndex = BasicAddressSetIndex<Ipv4>;
 using AddressSetIndex6 = BasicAddressSetIndex<Ipv6>;

@@ -618,22 +618,36 @@ void BasicAddressSetIndex<A>::containsEach(std::span<const A> addresses,
 
 namespace {
 
+// appendIntervals writes the set's intervals after text, each after ", "
+// unless text holds only the opening brace.
 template <class A, std::size_t kRoom>
-[[nodiscard]] std::string setText(const BasicAddressSet<A>& set) {
-  std::string text = "{";
+void appendIntervals(const BasicAddressSet<A>& set, std::string& text) {
   std::array<char, kRoom> buffer{};
   for (const BasicInterval<A> interval : set.intervals()) {
     if (text.size() > 1) text += ", ";
     text.append(buffer.data(), formatTo(interval, buffer.data()));
   }
-  text += '}';
-  return text;
 }
 
 }  // namespace
 
-std::string toString(const AddressSet& set) { return setText<Ipv4, kMaxIntervalText>(set); }
-std::string toString(const AddressSet6& set) { return setText<Ipv6, kMaxInterval6Text>(set); }
+std::string toString(const AddressSet& set) {
+  std::string text = "{";
+  appendIntervals<Ipv4, kMaxIntervalText>(set, text);
+  return text += '}';
+}
+std::string toString(const AddressSet6& set) {
+  std::string text = "{";
+  appendIntervals<Ipv6, kMaxInterval6Text>(set, text);
+  return text += '}';
+}
+std::string toString(const IpSet& set) {
+  std::string text = "{";
+  appendIntervals<Ipv4, kMaxIntervalText>(set.ipv4(), text);
+  appendIntervals<Ipv6, kMaxInterval6Text>(set.ipv6(), text);
+  return text += '}';
+}
+std::ostream& operator<<(std::ostream& out, const IpSet& set) { return out << toString(set); }
 std::ostream& operator<<(std::ostream& out, const AddressSet6& set) { return out << toString(set); }
 std::ostream& operator<<(std::ostream& out, const AddressSet& set) { return out << toString(set); }
 

@@ -570,6 +570,15 @@ class QUARVEL_API IpSet {
   AddressSet6 v6_;
 };
 
+// toString returns the set's intervals as the sets of each family write
+// them, the IPv4 ones first, in one pair of braces; a mapped IPv6 address
+// is written as one, with its dotted tail.
+// Example: toString(IpSet::Builder{}.add(Ipv4(10, 0, 0, 1)).add(Ipv6(0, 1)).build())
+// == "{10.0.0.1, ::1}".
+[[nodiscard]] QUARVEL_API std::string toString(const IpSet& set);
+// operator<< writes the set as toString does.
+QUARVEL_API std::ostream& operator<<(std::ostream& out, const IpSet& set);
+
 // The sets are compiled once in the library, for both families.
 extern template class BasicPrefixCover<Ipv4>;
 extern template class BasicPrefixCover<Ipv6>;

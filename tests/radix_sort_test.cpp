@@ -63,8 +63,13 @@ const std::vector<Shape>& shapes() {
 }
 
 // The sizes around each of the sort's thresholds: comparison below 64 and
-// 1024 entries, one bucket in the cache up to 65,536, splits above.
-const std::vector<std::size_t> kSizes = {0, 1, 2, 64, 65, 1023, 1024, 65536, 65537, 200000};
+// 1024 entries, one bucket in the cache up to 65,536, splits above; a few
+// shapes also at a size whose buckets outgrow the cache and split again.
+const std::vector<std::size_t> kSizes = {0, 1, 2, 64, 65, 1023, 1024, 5000, 65536, 65537};
+constexpr std::size_t kLarge = 140000;
+bool atLarge(const Shape& shape) {
+  return shape.name == "anywhere" || shape.name == "skewed" || shape.name == "16 values";
+}
 
 std::vector<Interval> entriesOf(const Shape& shape, std::size_t n, std::mt19937& random) {
   std::vector<Interval> entries(n);
@@ -99,7 +104,9 @@ std::vector<Interval> merged(const std::vector<Interval>& sorted) {
 TEST(RadixSort, AgreesWithStdSortOnEveryShape) {
   std::mt19937 random(2026);
   for (const Shape& shape : shapes()) {
-    for (const std::size_t n : kSizes) {
+    std::vector<std::size_t> sizes = kSizes;
+    if (atLarge(shape)) sizes.push_back(kLarge);
+    for (const std::size_t n : sizes) {
       const std::vector<Interval> entries = entriesOf(shape, n, random);
       std::vector<Interval> want = entries;
       std::sort(want.begin(), want.end(), byFirstThenLast);

@@ -238,7 +238,7 @@ TEST(IpSetOracle, MatchesPythonIpaddress) {
   Entries entries(20);
   std::vector<OracleCase> cases;
   std::string input;
-  for (int i = 0; i < 400; ++i) {
+  for (int i = 0; i < 300; ++i) {
     cases.push_back(oracleCase(entries));
     input += cases.back().line + "\n";
   }

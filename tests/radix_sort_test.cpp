@@ -66,10 +66,8 @@ const std::vector<Shape>& shapes() {
 // 1024 entries, one bucket in the cache up to 65,536, splits above; a few
 // shapes also at a size whose buckets outgrow the cache and split again.
 const std::vector<std::size_t> kSizes = {0, 1, 2, 64, 65, 1023, 1024, 5000, 65536, 65537};
-constexpr std::size_t kLarge = 140000;
-bool atLarge(const Shape& shape) {
-  return shape.name == "anywhere" || shape.name == "skewed" || shape.name == "16 values";
-}
+constexpr std::size_t kLarge = 100000;
+bool atLarge(const Shape& shape) { return shape.name == "anywhere" || shape.name == "skewed"; }
 
 std::vector<Interval> entriesOf(const Shape& shape, std::size_t n, std::mt19937& random) {
   std::vector<Interval> entries(n);

@@ -225,9 +225,10 @@ void buildBuilder(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kEntries));
 }
 
-// A build from 10^7 entries of the same kinds, where the sort's passes
-// over memory outweigh everything else.
-void buildLarge(benchmark::State& state) {
+// largeEntries returns 10^7 entries of the same kinds, where the sort's
+// passes over memory outweigh everything else; sorted, they come ordered
+// by first address.
+const std::vector<Interval>& largeEntries(bool sorted) {
   constexpr std::size_t kLarge = 10000000;
   static const std::vector<Interval> entries = [] {
     std::mt19937 random(20261223);
@@ -241,14 +242,42 @@ void buildLarge(benchmark::State& state) {
     }
     return made;
   }();
+  static const std::vector<Interval> ordered = [] {
+    std::vector<Interval> copy = entries;
+    internal::comparisonSortByFirst(copy);
+    return copy;
+  }();
+  return sorted ? ordered : entries;
+}
+
+// A build from 10^7 entries through the builder, as a user makes one;
+// kSorted gives them in order (a list kept sorted, or sets' intervals).
+template <bool kSorted>
+void buildLarge(benchmark::State& state) {
+  const std::vector<Interval>& entries = largeEntries(kSorted);
   for (auto _ : state) {
     AddressSet::Builder builder;
-    builder.reserve(kLarge);
+    builder.reserve(entries.size());
     for (const Interval entry : entries) builder.add(entry);
     AddressSet set = builder.build();
     benchmark::DoNotOptimize(set);
   }
-  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kLarge));
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(entries.size()));
+}
+
+// The baseline of the 10^7 build: the same entries copied into a vector,
+// sorted by std::sort and swept.
+void buildLargeStdSort(benchmark::State& state) {
+  const std::vector<Interval>& entries = largeEntries(false);
+  for (auto _ : state) {
+    std::vector<Interval> copy;
+    copy.reserve(entries.size());
+    for (const Interval entry : entries) copy.push_back(entry);
+    internal::comparisonSortByFirst(copy);
+    copy.resize(internal::sweep(copy));
+    benchmark::DoNotOptimize(copy);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(entries.size()));
 }
 
 // The two sorts the builder may use, each followed by the same sweep.
@@ -501,6 +530,7 @@ void verify() {
   builder.addAll(in.entryAddresses).addAll(in.entryBlocks);
   const AddressSet built = builder.build();
   if (radix != comparison || !std::ranges::equal(built.intervals(), radix)) fail("build");
+
   const AddressSetIndex index(in.a);
   const auto answers = std::make_unique<bool[]>(kLookups);  // NOLINT: a bool buffer
   const std::span<bool> each(answers.get(), kLookups);
@@ -539,7 +569,12 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("toString/quarvel", toStringQuarvel);
   benchmark::RegisterBenchmark("toString/inet_ntop", toStringNtop);
   benchmark::RegisterBenchmark("build/quarvel", buildBuilder)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("build/10M/quarvel", buildLarge)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("build/10M/quarvel", buildLarge<false>)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("build/10M/sorted/quarvel", buildLarge<true>)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("build/10M/std_sort", buildLargeStdSort)
+      ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("build/radix", buildSorted<true>)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("build/std_sort", buildSorted<false>)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("contains/quarvel", containsQuarvel);

@@ -75,141 +75,6 @@ struct SetAccess {
   }
 };
 
-// Wide is where an address and one past the top both fit: 64 bits for
-// IPv4; IPv6 has no wider built-in type and checks the top instead.
-template <class A>
-using Wide = std::conditional_t<kWidthOf<A> == 32, std::uint64_t, Uint128>;
-template <class A>
-inline constexpr bool kHasWide = kWidthOf<A> == 32;
-
-// touches returns whether an interval starting at first, after one ending at
-// last, overlaps or is adjacent to it: first <= last + 1, without overflow.
-template <class A>
-[[nodiscard]] inline bool touches(Wide<A> last, Wide<A> first) noexcept {
-  if constexpr (kHasWide<A>) {
-    return first <= last + 1;
-  } else {
-    return first - static_cast<Wide<A>>(first != 0) <= last;
-  }
-}
-
-namespace {
-
-// Four passes of eight bits: 256 counters and 256 write heads stay in the
-// first-level cache, where three passes of 11 bits spread their writes over
-// 2048 heads (bench/README.md has the build's figures).
-constexpr unsigned kDigitBits = 8;
-constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
-constexpr unsigned kPasses = 4;
-// Below this many entries the comparison sort is faster than four passes
-// over the buckets.
-constexpr std::size_t kRadixThreshold = 1024;
-
-[[nodiscard]] std::size_t digitOf(Interval interval, unsigned pass) noexcept {
-  return (interval.first.value() >> (pass * kDigitBits)) & (kBuckets - 1);
-}
-
-}  // namespace
-
-template <class A>
-void comparisonSortByFirst(std::span<BasicInterval<A>> intervals) noexcept {
-  std::sort(intervals.begin(), intervals.end(),
-            [](BasicInterval<A> a, BasicInterval<A> b) { return a.first < b.first; });
-}
-
-void radixSortByFirst(std::vector<Interval>& intervals) {
-  std::vector<std::array<std::size_t, kBuckets>> counts(kPasses);
-  for (const Interval interval : intervals) {
-    for (unsigned pass = 0; pass < kPasses; ++pass) ++counts[pass][digitOf(interval, pass)];
-  }
-  std::vector<Interval> scratch(intervals.size());
-  for (unsigned pass = 0; pass < kPasses; ++pass) {
-    std::array<std::size_t, kBuckets>& count = counts[pass];
-    // A digit every entry shares moves nothing: skip its pass.
-    if (std::find(count.begin(), count.end(), intervals.size()) != count.end()) continue;
-    std::size_t offset = 0;
-    for (std::size_t& bucket : count) offset += std::exchange(bucket, offset);
-    for (const Interval interval : intervals) scratch[count[digitOf(interval, pass)]++] = interval;
-    intervals.swap(scratch);
-  }
-}
-
-namespace {
-
-// Below this many entries a bucket is sorted by comparison.
-constexpr std::size_t kSmallBucket = 48;
-constexpr unsigned kByteBits = 8;
-constexpr std::size_t kByteBuckets = std::size_t{1} << kByteBits;
-
-// spreadByByte sorts intervals by first address, most significant byte
-// first: the byte just below the prefix all first addresses share picks the
-// bucket, and each bucket is sorted the same way, which shares at least
-// eight more bits. The entries move to their buckets in place, cycle by
-// cycle; 256 buckets keep every bucket's head in the first-level cache.
-void spreadByByte(std::span<Interval6> intervals) noexcept {
-  const std::size_t size = intervals.size();
-  if (size < kSmallBucket) {
-    comparisonSortByFirst<Ipv6>(intervals);
-    return;
-  }
-  const Uint128 base = bitsOf(intervals.front().first);
-  Uint128 differ = 0;
-  for (const Interval6 interval : intervals) differ |= bitsOf(interval.first) ^ base;
-  if (differ == 0) return;  // every first address is the same
-  const auto shared = static_cast<unsigned>(countlZero(differ));
-  const unsigned shift = 128U - std::min(128U, shared + kByteBits);
-  // The bits above the byte are shared, so the byte alone orders the
-  // entries; where fewer than eight bits are left, shared ones fill it.
-  const auto bucketOf = [shift](Interval6 interval) noexcept {
-    return static_cast<std::size_t>(bitsOf(interval.first) >> shift) & (kByteBuckets - 1);
-  };
-  std::array<std::size_t, kByteBuckets + 1> start{};
-  for (const Interval6 interval : intervals) ++start[bucketOf(interval) + 1];
-  for (std::size_t b = 1; b <= kByteBuckets; ++b) start[b] += start[b - 1];
-  std::array<std::size_t, kByteBuckets> next{};
-  std::copy(start.begin(), start.end() - 1, next.begin());
-  for (std::size_t b = 0; b < kByteBuckets; ++b) {
-    while (next[b] < start[b + 1]) {
-      Interval6 moving = intervals[next[b]];
-      for (std::size_t to = bucketOf(moving); to != b; to = bucketOf(moving)) {
-        std::swap(moving, intervals[next[to]++]);
-      }
-      intervals[next[b]++] = moving;
-    }
-  }
-  for (std::size_t b = 0; b < kByteBuckets; ++b) {
-    if (start[b + 1] - start[b] > 1) {
-      spreadByByte(intervals.subspan(start[b], start[b + 1] - start[b]));
-    }
-  }
-}
-
-}  // namespace
-
-void bucketSortByFirst(std::span<Interval6> intervals) noexcept { spreadByByte(intervals); }
-
-template <class A>
-std::size_t sweep(std::span<BasicInterval<A>> sorted) noexcept {
-  if (sorted.empty()) return 0;
-  std::size_t kept = 0;
-  BasicInterval<A> current = sorted[0];
-  for (const BasicInterval<A> next : sorted.subspan(1)) {
-    if (touches<A>(bitsOf(current.last), bitsOf(next.first))) {
-      current.last = std::max(current.last, next.last);
-    } else {
-      sorted[kept++] = current;
-      current = next;
-    }
-  }
-  sorted[kept++] = current;
-  return kept;
-}
-
-template void comparisonSortByFirst<Ipv4>(std::span<Interval>) noexcept;
-template void comparisonSortByFirst<Ipv6>(std::span<Interval6>) noexcept;
-template std::size_t sweep<Ipv4>(std::span<Interval>) noexcept;
-template std::size_t sweep<Ipv6>(std::span<Interval6>) noexcept;
-
 }  // namespace internal
 
 namespace {
@@ -224,20 +89,7 @@ using internal::Wide;
 // moves anything: on std::bad_alloc the entries are as they were.
 template <class A>
 void canonicalize(std::vector<BasicInterval<A>>& entries) {
-  if constexpr (std::same_as<A, Ipv4>) {
-    if (entries.size() >= internal::kRadixThreshold) {
-      internal::radixSortByFirst(entries);
-    } else {
-      internal::comparisonSortByFirst<A>(entries);
-    }
-  } else {
-    if (entries.size() >= internal::kRadixThreshold) {
-      internal::bucketSortByFirst(entries);
-    } else {
-      internal::comparisonSortByFirst<A>(entries);
-    }
-  }
-  entries.resize(internal::sweep<A>(entries));
+  entries.resize(internal::sortAndSweep(entries));
   if (entries.capacity() - entries.size() > entries.size() / 8) entries.shrink_to_fit();
 }
 
@@ -432,6 +284,17 @@ template <class A>
 }
 
 }  // namespace
+
+template <class A>
+void BasicAddressSet<A>::Builder::reserve(std::size_t entries) {
+  if (entries <= entries_.capacity()) return;
+  entries_.reserve(entries);
+  // The room past the entries is not written yet: its pages may still
+  // become huge ones (10^7 IPv4 entries fault in 80 MB as they are added).
+  const std::size_t used = entries_.size() * sizeof(Interval);
+  internal::adviseHugePages(reinterpret_cast<char*>(entries_.data()) + used,  // NOLINT: bytes
+                            entries_.capacity() * sizeof(Interval) - used);
+}
 
 template <class A>
 BasicAddressSet<A> BasicAddressSet<A>::Builder::build() {
@@ -897,22 +760,36 @@ void BasicAddressSetIndex<A>::containsEach(std::span<const A> addresses,
 
 namespace {
 
+// appendIntervals writes the set's intervals after text, each after ", "
+// unless text holds only the opening brace.
 template <class A, std::size_t kRoom>
-[[nodiscard]] std::string setText(const BasicAddressSet<A>& set) {
-  std::string text = "{";
+void appendIntervals(const BasicAddressSet<A>& set, std::string& text) {
   std::array<char, kRoom> buffer{};
   for (const BasicInterval<A> interval : set.intervals()) {
     if (text.size() > 1) text += ", ";
     text.append(buffer.data(), formatTo(interval, buffer.data()));
   }
-  text += '}';
-  return text;
 }
 
 }  // namespace
 
-std::string toString(const AddressSet& set) { return setText<Ipv4, kMaxIntervalText>(set); }
-std::string toString(const AddressSet6& set) { return setText<Ipv6, kMaxInterval6Text>(set); }
+std::string toString(const AddressSet& set) {
+  std::string text = "{";
+  appendIntervals<Ipv4, kMaxIntervalText>(set, text);
+  return text += '}';
+}
+std::string toString(const AddressSet6& set) {
+  std::string text = "{";
+  appendIntervals<Ipv6, kMaxInterval6Text>(set, text);
+  return text += '}';
+}
+std::string toString(const IpSet& set) {
+  std::string text = "{";
+  appendIntervals<Ipv4, kMaxIntervalText>(set.ipv4(), text);
+  appendIntervals<Ipv6, kMaxInterval6Text>(set.ipv6(), text);
+  return text += '}';
+}
+std::ostream& operator<<(std::ostream& out, const IpSet& set) { return out << toString(set); }
 std::ostream& operator<<(std::ostream& out, const AddressSet6& set) { return out << toString(set); }
 std::ostream& operator<<(std::ostream& out, const AddressSet& set) { return out << toString(set); }
 

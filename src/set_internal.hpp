@@ -1,15 +1,19 @@
-// Private helpers of the set module, shared with the tests and benchmarks:
-// the two sorts a build may use, held equal by a test, the sweep, and the
-// compare of an index slice's keys, whose SSE2 and portable forms a test
-// holds equal.
+// Private helpers of the set module, shared by its units, tests and
+// benchmarks: the arithmetic of touching intervals, (radix_sort.hpp) the
+// build's sorts and sweep, and the compare of an index slice's keys, whose
+// SSE2 and portable forms a test holds equal.
 #pragma once
 
+#include <quarvel/count.hpp>
+#include <quarvel/internal/width.hpp>
 #include <quarvel/prefix.hpp>
 #include <quarvel/set.hpp>
 
 #include <cstdint>
 #include <span>
-#include <vector>
+#include <type_traits>
+
+#include "radix_sort.hpp"  // IWYU pragma: export
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -17,27 +21,22 @@
 
 namespace quarvel::internal {
 
-// radixSortByFirst sorts IPv4 intervals by first address, least significant
-// digit first, through a scratch buffer of the same size.
-void radixSortByFirst(std::vector<Interval>& intervals);
-// bucketSortByFirst sorts IPv6 intervals by first address in place: one
-// pass moves them to buckets by the bits just below the prefix all their
-// first addresses share, then each bucket is sorted by comparison.
-void bucketSortByFirst(std::span<Interval6> intervals) noexcept;
-// comparisonSortByFirst sorts intervals by first address with std::sort.
+// Wide is where an address and one past the top both fit: 64 bits for
+// IPv4; IPv6 has no wider built-in type and checks the top instead.
 template <class A>
-void comparisonSortByFirst(std::span<BasicInterval<A>> intervals) noexcept;
-// sweep merges sorted intervals that overlap or touch, in place, and
-// returns how many remain.
+using Wide = std::conditional_t<kWidthOf<A> == 32, std::uint64_t, Uint128>;
 template <class A>
-[[nodiscard]] std::size_t sweep(std::span<BasicInterval<A>> sorted) noexcept;
+inline constexpr bool kHasWide = kWidthOf<A> == 32;
 
-// The IPv4 forms, as the callers name them.
-inline void comparisonSortByFirst(std::span<Interval> intervals) noexcept {
-  comparisonSortByFirst<Ipv4>(intervals);
-}
-[[nodiscard]] inline std::size_t sweep(std::span<Interval> sorted) noexcept {
-  return sweep<Ipv4>(sorted);
+// touches returns whether an interval starting at first, after one ending at
+// last, overlaps or is adjacent to it: first <= last + 1, without overflow.
+template <class A>
+[[nodiscard]] inline bool touches(Wide<A> last, Wide<A> first) noexcept {
+  if constexpr (kHasWide<A>) {
+    return first <= last + 1;
+  } else {
+    return first - static_cast<Wide<A>>(first != 0) <= last;
+  }
 }
 
 // An index slice seen as 32 lanes of 16 bits: the first four are its

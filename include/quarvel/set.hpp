@@ -161,8 +161,10 @@ class QUARVEL_API BasicAddressSet {
    public:
     Builder() = default;
 
-    // reserve makes room for entries intervals without reallocating.
-    void reserve(std::size_t entries) { entries_.reserve(entries); }
+    // reserve makes room for entries intervals without reallocating; the
+    // room of a large build is asked of the system in huge pages where it
+    // can give them. Throws std::bad_alloc only.
+    void reserve(std::size_t entries);
     // size returns the number of intervals added since the last build.
     [[nodiscard]] std::size_t size() const noexcept { return entries_.size(); }
 
@@ -591,6 +593,15 @@ class QUARVEL_API IpSet {
   AddressSet v4_;
   AddressSet6 v6_;
 };
+
+// toString returns the set's intervals as the sets of each family write
+// them, the IPv4 ones first, in one pair of braces; a mapped IPv6 address
+// is written as one, with its dotted tail.
+// Example: toString(IpSet::Builder{}.add(Ipv4(10, 0, 0, 1)).add(Ipv6(0, 1)).build())
+// == "{10.0.0.1, ::1}".
+[[nodiscard]] QUARVEL_API std::string toString(const IpSet& set);
+// operator<< writes the set as toString does.
+QUARVEL_API std::ostream& operator<<(std::ostream& out, const IpSet& set);
 
 // The sets are compiled once in the library, for both families.
 extern template class BasicPrefixCover<Ipv4>;

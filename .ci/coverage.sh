@@ -37,17 +37,34 @@ mapfile -t programs < <(find "$build/tests" "$build/fuzz" "$build/tools" "$build
 objects=("${programs[0]}")
 for program in "${programs[@]:1}"; do objects+=(-object "$program"); done
 
-# linesOf prints the percentage of the lines covered in the sources given.
-linesOf() {
-  "$cov" export -summary-only -instr-profile="$build/coverage.profdata" "${objects[@]}" "$@" |
-    python3 -c 'import json, sys; print(json.load(sys.stdin)["data"][0]["totals"]["lines"]["percent"])'
-}
-
 library=("$PWD/src" "$PWD/include")
 calculator=("$PWD/tools")
 extension=("$PWD/postgresql/state_format.cpp" "$PWD/postgresql/state_format.hpp")
 "$cov" report -instr-profile="$build/coverage.profdata" "${objects[@]}" \
   "${library[@]}" "${calculator[@]}" "${extension[@]}"
+
+# One export holds every file's line counts (reading the programs' coverage
+# takes llvm-cov tens of seconds on two cores, so it is done once); each
+# group's figure is summed from it.
+"$cov" export -summary-only -instr-profile="$build/coverage.profdata" "${objects[@]}" \
+  "${library[@]}" "${calculator[@]}" "${extension[@]}" >"$build/coverage.json"
+
+# linesOf prints the percentage of the lines covered in the sources given
+# (folders or files).
+linesOf() {
+  python3 - "$build/coverage.json" "$@" <<'PY'
+import json, os, sys
+sources = sys.argv[2:]
+def inside(name):
+    return any(name == s or name.startswith(s.rstrip("/") + "/") for s in sources)
+covered = count = 0
+for entry in json.load(open(sys.argv[1]))["data"][0]["files"]:
+    if inside(os.path.abspath(entry["filename"])):
+        covered += entry["summary"]["lines"]["covered"]
+        count += entry["summary"]["lines"]["count"]
+print(100.0 * covered / count if count else 0.0)
+PY
+}
 
 failed=0
 report() {  # report WHAT GATED SOURCES...: prints one figure, checks it if GATED

@@ -4,13 +4,15 @@
 # runs the regression tests and the agreement check against it (on fewer
 # rows than the Release step, as the counts, not the load, are the point);
 # gcov then counts the lines its backends ran. Below 90 % fails the run.
-# Needs build/release/tools/quarvel (the README test command builds it).
+# Needs build/release/tools/quarvel and build/release/libquarvel.a (the
+# README test command builds them): the module links that library.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-QUARVEL_PG_REQUIRED=1 QUARVEL_PG_COVERAGE="$out" QUARVEL_PG_ROWS="${QUARVEL_PG_ROWS:-200000}" \
+QUARVEL_LIB="$PWD/build/release/libquarvel.a" QUARVEL_PG_REQUIRED=1 QUARVEL_PG_COVERAGE="$out" \
+  QUARVEL_PG_ROWS="${QUARVEL_PG_ROWS:-200000}" \
   bash postgresql/check.sh build/release/tools/quarvel
 
 sources=()

@@ -23,9 +23,8 @@ fi
 log=$(mktemp)
 database=$(mktemp -d)
 trap 'rm -rf "$log" "$database"' EXIT
-# A unit compiled into two targets (the library's objects and the Python
-# module's position-independent copy) has two compile commands, and
-# clang-tidy would analyse it once for each: keep the first.
+# A unit compiled into two targets has two compile commands, and clang-tidy
+# would analyse it once for each: keep the first.
 python3 - "$build/compile_commands.json" "$database/compile_commands.json" <<'PY'
 import json, sys
 seen, kept = set(), []

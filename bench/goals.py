@@ -260,6 +260,18 @@ def grep_rows(report):
     return [(label, f"≤ {GREP_GOAL:g}", figure, verdict(ratio <= GREP_GOAL))]
 
 
+def vector_units():
+    """What the kernels dispatched at run time may use here."""
+    try:
+        flags = next(line for line in Path("/proc/cpuinfo").read_text().splitlines()
+                     if line.startswith("flags")).split()
+    except (OSError, StopIteration):
+        return "its vector units unknown"
+    have = [name for name, flag in (("AVX-512 BW", "avx512bw"), ("AVX2", "avx2"),
+                                    ("SSSE3", "ssse3")) if flag in flags]
+    return "with " + ", ".join(have) if have else "without SSSE3"
+
+
 def load_text(load):
     return ", ".join(f"{x:.2f}" for x in load)
 
@@ -283,7 +295,12 @@ def print_table(reports, meta):
     print()
     print(f"Command: `{meta['command']}`")
     print()
-    print(f"Machine: {meta['machine']}; pinned to CPU {meta['cpu']}. Load average (1, 5, 15 "
+    if meta.get("binaries"):
+        print("Binaries: " + ", ".join(f"`{path}`" for path in meta["binaries"]) + ".")
+        print()
+    units = f", {meta['vector_units']}" if "vector_units" in meta else ""
+    print(f"Machine: {meta['machine']}{units}; pinned to CPU {meta['cpu']}. "
+          "Load average (1, 5, 15 "
           f"minutes): {load_text(meta['load_start'])} at the start, "
           f"{load_text(meta['load_end'])} at the end.")
     print()
@@ -344,10 +361,10 @@ def main():
     repetitions = args.repetitions or (2 if args.quick else 9)
     min_time = args.min_time or (0.01 if args.quick else 0.3)
     grep_runs = args.grep_runs or (3 if args.quick else 7)
+    programs = [path for source, path in (("quad", args.bench), ("set", args.set_bench),
+                                          ("grep", args.quarvel)) if source in only]
     # Every missing program is named before anything runs.
-    missing = [str(path) for source, path in (("quad", args.bench), ("set", args.set_bench),
-                                              ("grep", args.quarvel))
-               if source in only and not path.exists()]
+    missing = [str(path) for path in programs if not path.exists()]
     if "grep" in only:
         missing += [tool for tool in (args.grepcidr, "hyperfine") if shutil.which(tool) is None]
     if missing:
@@ -356,7 +373,10 @@ def main():
 
     meta = {
         "command": shlex.join(["python3", os.path.relpath(__file__)] + sys.argv[1:]),
-        "machine": compare.machine(), "cpu": args.cpu, "quick": args.quick,
+        "machine": compare.machine(), "vector_units": vector_units(), "cpu": args.cpu,
+        "quick": args.quick,
+        "binaries": [str(path.resolve()) for path in programs]
+                    + ([shutil.which(args.grepcidr)] if "grep" in only else []),
         "repetitions": repetitions, "min_time": min_time, "grep_runs": grep_runs,
         "load_start": os.getloadavg(), "seconds": {},
     }

@@ -277,6 +277,7 @@ def load_text(load):
 
 
 def print_table(reports, meta):
+    """Prints the table and the run's facts; returns how many rows went unmeasured."""
     rows = []
     if "quad" in reports:
         rows += quad_rows(compare.medians_of(reports["quad"]))
@@ -299,10 +300,10 @@ def print_table(reports, meta):
         print("Binaries: " + ", ".join(f"`{path}`" for path in meta["binaries"]) + ".")
         print()
     units = f", {meta['vector_units']}" if "vector_units" in meta else ""
-    print(f"Machine: {meta['machine']}{units}; pinned to CPU {meta['cpu']}. "
-          "Load average (1, 5, 15 "
-          f"minutes): {load_text(meta['load_start'])} at the start, "
-          f"{load_text(meta['load_end'])} at the end.")
+    pin = "not pinned" if meta["cpu"] is None else f"pinned to CPU {meta['cpu']}"
+    print(f"Machine: {meta['machine']}{units}; {pin}. Load average (1, 5, 15 minutes): "
+          f"{load_text(meta['load_start'])} at the start, {load_text(meta['load_end'])} at "
+          "the end.")
     print()
     how = []
     if "quad" in reports or "set" in reports:
@@ -316,6 +317,7 @@ def print_table(reports, meta):
     print()
     took = ", ".join(f"{name} {seconds:.0f} s" for name, seconds in meta["seconds"].items())
     print(f"Took: {took}; {meta['total_seconds']:.0f} s in all.")
+    return sum(1 for row in rows if row[2] == "not measured")
 
 
 # ---- the run -----------------------------------------------------------------
@@ -350,8 +352,7 @@ def main():
         meta = json.loads((args.from_json / "goals.json").read_text())
         reports = {name: json.loads((args.from_json / f"{name}.json").read_text())
                    for name in SOURCES if (args.from_json / f"{name}.json").exists()}
-        print_table(reports, meta)
-        return
+        sys.exit(1 if print_table(reports, meta) else 0)
 
     only = [s for s in args.only.split(",") if s]
     unknown = set(only) - set(SOURCES)
@@ -409,7 +410,9 @@ def main():
         for name, report in reports.items():
             (args.json / f"{name}.json").write_text(json.dumps(report, indent=1))
         (args.json / "goals.json").write_text(json.dumps(meta, indent=1))
-    print_table(reports, meta)
+    # A benchmark renamed or left out of a binary fails the run, not only its row.
+    if print_table(reports, meta):
+        sys.exit("goals.py: some rows were not measured (a benchmark missing from its binary)")
 
 
 if __name__ == "__main__":

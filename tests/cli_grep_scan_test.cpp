@@ -105,40 +105,6 @@ TEST(GrepScan, TheByteClassesAreTheirDefinitions) {
   }
 }
 
-TEST(GrepScan, TheWindowedSearchesFindWhatALiteralSearchFinds) {
-  // Texts of up to a few windows where the byte sought is dense, sparse or
-  // missing; the finder asked from places mostly ahead of the last one and
-  // now and then behind it, as the scans ask it.
-  std::mt19937 random(4096);
-  for (int i = 0; i < 3000; ++i) {
-    const std::size_t size = random() % (5 * cli::scan::kWindow);
-    const std::size_t odds = 1 + random() % 200;  // one byte in `odds` is sought
-    std::string text(size, 'x');
-    for (char& c : text) c = random() % odds == 0 ? '.' : "x\n:9\xff"[random() % 5];
-    const auto literalNext = [&](std::size_t from) {
-      return std::min(text.find('.', from), text.size());
-    };
-    const auto literalLast = [&](std::size_t from, std::size_t to) {
-      for (std::size_t p = to; p > from; --p) {
-        if (text[p - 1] == '.') return p - 1;
-      }
-      return std::string::npos;
-    };
-    cli::scan::Finder finder(text, '.');
-    std::size_t from = 0;
-    for (int k = 0; k < 40; ++k) {
-      ASSERT_EQ(finder.next(from), literalNext(from)) << text << " from " << from;
-      from = random() % 8 == 0 ? random() % (size + 1)
-                               : std::min(size, from + random() % (2 * cli::scan::kWindow));
-      const std::size_t to = from + random() % (size - from + 1);
-      const std::size_t low =
-          random() % 2 == 0 ? random() % (to + 1) : to - std::min(to, random() % 80);
-      ASSERT_EQ(cli::scan::lastBefore(text, low, to, '.'), literalLast(low, to))
-          << text << " from " << low << " to " << to;
-    }
-  }
-}
-
 using Found = std::vector<std::pair<int, std::string>>;  // family and address
 
 // perLine is the literal model: each line scanned apart, byte by byte.

@@ -220,7 +220,6 @@ class Batch {
     std::size_t start = 0;
     bool open = false;
     bool inside = false;
-    scan::Finder newlines(block, '\n');
     const auto close = [&] {
       if (open && inside == wantInside) select(block.substr(start, stop - start));
       open = false;
@@ -235,14 +234,19 @@ class Batch {
       }
       close();
       if (wantInside && !in) continue;  // an address outside opens no line
-      const std::size_t before = scan::lastBefore(block, from, at, '\n');
-      start = before == std::string_view::npos ? from : before + 1;
-      stop = newlines.next(at);
+      const void* before = ::memrchr(block.data() + from, '\n', at - from);
+      start = before == nullptr ? from : offsetOf(block, before) + 1;
+      const void* after = std::memchr(block.data() + at, '\n', block.size() - at);
+      stop = after == nullptr ? block.size() : offsetOf(block, after);
       from = std::min(block.size(), stop + 1);
       open = true;
       inside = in;
     }
     close();
+  }
+
+  [[nodiscard]] static std::size_t offsetOf(std::string_view block, const void* byte) noexcept {
+    return static_cast<std::size_t>(static_cast<const char*>(byte) - block.data());
   }
 
   const GrepSet* set_;

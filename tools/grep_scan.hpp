@@ -230,86 +230,6 @@ struct Attempt6 {
   return attempt;
 }
 
-// kWindow is how many bytes placesOf looks at in one go.
-inline constexpr std::size_t kWindow = 64;
-
-// placesOf returns the places of `byte` in the kWindow bytes at p, as the
-// bits of a mask (bit i for p[i]); all kWindow bytes must be in the text.
-// For example, placesOf("a.b.", '.') over a window starting there has bits
-// 1 and 3 set.
-[[nodiscard]] inline std::uint64_t placesOf(const char* p, char byte) noexcept {
-#if defined(__SSE2__)
-  const __m128i wanted = _mm_set1_epi8(byte);
-  std::uint64_t mask = 0;
-  for (std::size_t i = 0; i < kWindow; i += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted)));
-    mask |= std::uint64_t{bits} << i;
-  }
-  return mask;
-#else
-  std::uint64_t mask = 0;
-  for (std::size_t i = 0; i < kWindow; ++i) mask |= std::uint64_t{p[i] == byte} << i;
-  return mask;
-#endif
-}
-
-// Finder finds the places of one byte in a text in order, a window's
-// places at a time: the next place after a near one costs a shift, where
-// a memchr call costs its setup, more than the short distances between a
-// log's dots. Near the text's end it asks memchr.
-class Finder {
- public:
-  Finder(std::string_view text, char byte) noexcept : text_(text), byte_(byte) {}
-
-  // next returns the first place at or after `from` holding the byte, or
-  // the text's size when there is none: Finder("a.b.", '.').next(2) is 3.
-  [[nodiscard]] std::size_t next(std::size_t from) noexcept {
-    while (from < text_.size()) {
-      // A place before the window wraps round to a large distance too.
-      if (from - base_ >= kWindow) {
-        if (text_.size() - from < kWindow) {
-          const void* found = std::memchr(text_.data() + from, byte_, text_.size() - from);
-          return found == nullptr
-                     ? text_.size()
-                     : static_cast<std::size_t>(static_cast<const char*>(found) - text_.data());
-        }
-        base_ = from;
-        places_ = placesOf(text_.data() + from, byte_);
-      }
-      const std::uint64_t rest = places_ >> (from - base_);
-      if (rest != 0) return from + static_cast<std::size_t>(std::countr_zero(rest));
-      from = base_ + kWindow;
-    }
-    return text_.size();
-  }
-
- private:
-  std::string_view text_;
-  char byte_;
-  std::size_t base_ = static_cast<std::size_t>(-1) - kWindow;  // no window yet
-  std::uint64_t places_ = 0;
-};
-
-// lastBefore returns the last place of `byte` in text from `from` up to
-// `to` (not included), or npos: lastBefore("a\nb\nc", 0, 4, '\n') is 3.
-// The window before `to` is looked at first, where it fits in the text.
-[[nodiscard]] inline std::size_t lastBefore(std::string_view text, std::size_t from, std::size_t to,
-                                            char byte) noexcept {
-  if (from >= to) return std::string_view::npos;
-  if (to >= kWindow) {
-    const std::size_t base = to - kWindow;
-    std::uint64_t places = placesOf(text.data() + base, byte);
-    if (from > base) places &= ~std::uint64_t{0} << (from - base);
-    if (places != 0) return base + kWindow - 1 - static_cast<std::size_t>(std::countl_zero(places));
-    if (from >= base) return std::string_view::npos;
-    to = base;
-  }
-  const void* found = ::memrchr(text.data() + from, byte, to - from);
-  return found == nullptr ? std::string_view::npos
-                          : static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
-}
-
 // visitAt calls visit with the address found and, when it takes one, the
 // offset where the reading started (in the address's line, for a scan of
 // many lines as one text).
@@ -385,10 +305,10 @@ bool forEachAddressInPart(std::string_view line, Part part, Cursor& cursor, Visi
     }
   }
   cursor = {at, false};
-  scan::Finder dots(line, '.');
   while (at < line.size()) {
-    const std::size_t dot = dots.next(at);
-    if (dot == line.size()) break;
+    const void* found = std::memchr(line.data() + at, '.', line.size() - at);
+    if (found == nullptr) break;
+    const auto dot = static_cast<std::size_t>(static_cast<const char*>(found) - line.data());
     // The digits before the dot, counted without a branch on their number.
     const auto digitAt = [&](std::size_t back) {
       return dot - at >= back && isDigit(line[dot - back]) ? std::size_t{1} : std::size_t{0};

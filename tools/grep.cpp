@@ -128,6 +128,38 @@ class Answers {
   std::size_t room_ = 0;
 };
 
+// Gathered holds the addresses of one family a batch finds and where the
+// reading of each started, in room for a whole batch taken once (when the
+// set has the family): an address costs two stores, not two push_backs
+// and their checks of the room left.
+template <class A>
+class Gathered {
+ public:
+  explicit Gathered(bool wanted)
+      : addresses_(wanted ? std::make_unique<A[]>(kBatchAddresses) : nullptr),
+        starts_(wanted ? std::make_unique<std::size_t[]>(kBatchAddresses) : nullptr) {}
+
+  void clear() noexcept { count_ = 0; }
+  // add keeps an address; a batch holds at most kBatchAddresses in all.
+  void add(A address, std::size_t start) noexcept {
+    addresses_[count_] = address;
+    starts_[count_] = start;
+    ++count_;
+  }
+  // dropFrom forgets the addresses read from `cut` on.
+  void dropFrom(std::size_t cut) noexcept {
+    while (count_ > 0 && starts_[count_ - 1] >= cut) --count_;
+  }
+  [[nodiscard]] std::size_t size() const noexcept { return count_; }
+  [[nodiscard]] std::span<const A> addresses() const noexcept { return {addresses_.get(), count_}; }
+  [[nodiscard]] std::size_t start(std::size_t i) const noexcept { return starts_[i]; }
+
+ private:
+  std::unique_ptr<A[]> addresses_;
+  std::unique_ptr<std::size_t[]> starts_;  // where each address's reading started
+  std::size_t count_ = 0;
+};
+
 // Batch decides the lines of a block together: it gathers the addresses of
 // the whole block in one scan, looks each family's up in one batched call,
 // so that their memory reads overlap, and then finds the lines to hand out,
@@ -136,7 +168,7 @@ class Answers {
 // set, which changes nothing but the work.
 class Batch {
  public:
-  explicit Batch(const GrepSet& set) noexcept : set_(&set) {}
+  explicit Batch(const GrepSet& set) : set_(&set), v4_(set.v4 != nullptr), v6_(set.v6 != nullptr) {}
 
   // run calls select with each line of block (whole lines, as
   // LineReader::nextLines gives them) that holds what is wanted.
@@ -165,8 +197,6 @@ class Batch {
   [[nodiscard]] std::size_t gather(std::string_view text) {
     v4_.clear();
     v6_.clear();
-    starts4_.clear();
-    starts6_.clear();
     std::size_t stopped = text.size();
     const auto full = [&](std::size_t start) {
       if (v4_.size() + v6_.size() < kBatchAddresses) return false;
@@ -177,28 +207,20 @@ class Batch {
         text, *set_,
         [&](Ipv4 address, std::size_t start) {
           if (full(start)) return true;
-          v4_.push_back(address);
-          starts4_.push_back(start);
+          v4_.add(address, start);
           return false;
         },
         [&](Ipv6 address, std::size_t start) {
           if (full(start)) return true;
-          v6_.push_back(address);
-          starts6_.push_back(start);
+          v6_.add(address, start);
           return false;
         });
     if (stopped == text.size()) return text.size();
     // The line the scan stopped in is left for the next batch whole.
     const std::size_t before = text.rfind('\n', stopped);
     const std::size_t cut = before == std::string_view::npos ? 0 : before + 1;
-    while (!starts4_.empty() && starts4_.back() >= cut) {
-      starts4_.pop_back();
-      v4_.pop_back();
-    }
-    while (!starts6_.empty() && starts6_.back() >= cut) {
-      starts6_.pop_back();
-      v6_.pop_back();
-    }
+    v4_.dropFrom(cut);
+    v6_.dropFrom(cut);
     return cut;
   }
 
@@ -208,8 +230,8 @@ class Batch {
   void decide(std::string_view block, Holding wanted, Select&& select) {
     const std::span<bool> in4 = answers4_.take(v4_.size());
     const std::span<bool> in6 = answers6_.take(v6_.size());
-    if (!v4_.empty()) set_->v4->containsEach(v4_, in4);
-    if (!v6_.empty()) set_->v6->containsEach(v6_, in6);
+    if (v4_.size() != 0) set_->v4->containsEach(v4_.addresses(), in4);
+    if (v6_.size() != 0) set_->v6->containsEach(v6_.addresses(), in6);
     // The addresses of both families in the order of the text; a line is
     // looked for only from an address that can decide it.
     const bool wantInside = wanted == Holding::inside;
@@ -225,8 +247,8 @@ class Batch {
       open = false;
     };
     while (i4 < v4_.size() || i6 < v6_.size()) {
-      const bool four = i6 == v6_.size() || (i4 < v4_.size() && starts4_[i4] < starts6_[i6]);
-      const std::size_t at = four ? starts4_[i4] : starts6_[i6];
+      const bool four = i6 == v6_.size() || (i4 < v4_.size() && v4_.start(i4) < v6_.start(i6));
+      const std::size_t at = four ? v4_.start(i4) : v6_.start(i6);
       const bool in = four ? in4[i4++] : in6[i6++];
       if (open && at < stop) {
         inside = inside || in;
@@ -250,10 +272,8 @@ class Batch {
   }
 
   const GrepSet* set_;
-  std::vector<Ipv4> v4_;
-  std::vector<Ipv6> v6_;
-  std::vector<std::size_t> starts4_;  // where each address's reading started
-  std::vector<std::size_t> starts6_;
+  Gathered<Ipv4> v4_;
+  Gathered<Ipv6> v6_;
   Answers answers4_;
   Answers answers6_;
 };

@@ -115,6 +115,36 @@ std::size_t mergeCanonicalWith(std::span<const BasicInterval<A>> a, std::size_t 
   return (size & (size - 1)) == 0 && (interval.first.value() & (size - 1)) == 0;
 }
 
+// onesIn returns the number of one bits of value, in a few instructions of
+// arithmetic: std::popcount is a call to libgcc's __popcountdi2 without
+// -mpopcnt, and the final functions count two per interval.
+// Example: onesIn(0b1011) is 3.
+[[nodiscard]] constexpr int onesIn(std::uint64_t value) noexcept {
+  value -= (value >> 1U) & 0x5555555555555555U;
+  value = (value & 0x3333333333333333U) + ((value >> 2U) & 0x3333333333333333U);
+  value = (value + (value >> 4U)) & 0x0f0f0f0f0f0f0f0fU;
+  return static_cast<int>((value * 0x0101010101010101U) >> 56U);
+}
+
+// forEachBlock4 calls emit(block) for each block of prefixesOf(interval),
+// in the same order, by arithmetic and without a list: each is the largest
+// block that starts at the next address (aligned to its lowest one bit) and
+// ends by the interval's last.
+// Example: forEachBlock4({10.0.0.1, 10.0.0.6}, emit) emits 10.0.0.1/32,
+// 10.0.0.2/31, 10.0.0.4/31, 10.0.0.6/32.
+template <class Emit>
+void forEachBlock4(BasicInterval<Ipv4> interval, Emit&& emit) {
+  std::uint64_t first = interval.first.value();
+  const std::uint64_t end = std::uint64_t{interval.last.value()} + 1;
+  while (first < end) {
+    const int aligned = first == 0 ? 32 : std::countr_zero(first);
+    const int fits = 63 - std::countl_zero(end - first);
+    const int bits = std::min(aligned, fits);
+    emit(Prefix::containing(Ipv4(static_cast<std::uint32_t>(first)), 32 - bits));
+    first += std::uint64_t{1} << static_cast<unsigned>(bits);
+  }
+}
+
 // blockCount returns how many blocks prefixesOf(interval) holds, without
 // making them: the final functions size the cidr[] they return first, then
 // write each block straight into it. For IPv4 it is arithmetic: with e one
@@ -129,7 +159,7 @@ template <class A>
     const std::uint64_t end = std::uint64_t{interval.last.value()} + 1;
     const int top = 63 - std::countl_zero(first ^ end);  // first < end: they differ
     const std::uint64_t middle = end & ~((std::uint64_t{1} << static_cast<unsigned>(top)) - 1);
-    return static_cast<std::size_t>(std::popcount(middle - first) + std::popcount(end - middle));
+    return static_cast<std::size_t>(onesIn(middle - first) + onesIn(end - middle));
   } else {
     return prefixesOf(interval).size();
   }

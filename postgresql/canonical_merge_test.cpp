@@ -222,6 +222,11 @@ TEST(BlockCount, IsTheNumberOfBlocksPrefixesOfMakes) {
     ASSERT_EQ(blockCount(interval), quarvel::prefixesOf(interval).size()) << first << "-" << last;
     ASSERT_EQ(quarvel::pg::isOneBlock(interval), quarvel::prefixesOf(interval).size() == 1)
         << first << "-" << last;
+    const quarvel::PrefixList want = quarvel::prefixesOf(interval);
+    std::vector<quarvel::Prefix> blocks;
+    quarvel::pg::forEachBlock4(interval, [&](quarvel::Prefix block) { blocks.push_back(block); });
+    ASSERT_TRUE(std::equal(blocks.begin(), blocks.end(), want.begin(), want.end()))
+        << first << "-" << last;
   }
   EXPECT_EQ(blockCount(BasicInterval<Ipv4>{Ipv4(0U), Ipv4(0xffffffffU)}), 1U);
   EXPECT_EQ(blockCount(BasicInterval<Ipv4>{Ipv4(1U), Ipv4(0xfffffffeU)}), 62U);

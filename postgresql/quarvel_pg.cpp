@@ -61,6 +61,7 @@ using quarvel::Ipv4;
 using quarvel::Ipv6;
 using quarvel::pg::above;
 using quarvel::pg::blockCount;
+using quarvel::pg::forEachBlock4;
 using quarvel::pg::isOneBlock;
 using quarvel::pg::mergeCanonical;
 using Interval4 = quarvel::Interval;
@@ -235,10 +236,10 @@ Datum makeCidrArray(const Intervals& intervals) {
       at += size4;
       continue;
     }
-    for (const Prefix4 block : quarvel::prefixesOf(interval)) {
+    forEachBlock4(interval, [&at](Prefix4 block) {
       writeCidr(block, reinterpret_cast<inet*>(at));
       at += size4;
-    }
+    });
   }
   for (std::size_t i = 0; i < intervals.n6; ++i) {
     for (const Prefix6 block : quarvel::prefixesOf(intervals.v6[i])) {

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <type_traits>
 
@@ -30,16 +31,51 @@ template <class A>
 // writes at most one interval fewer than it has read.
 // Example: merging {10.0.0.0-10.0.0.1} with {10.0.0.2-10.0.0.9} writes
 // {10.0.0.0-10.0.0.9} and returns 1.
+template <class A, class LoadB>
+std::size_t mergeCanonicalWith(std::span<const BasicInterval<A>> a, std::size_t nb, LoadB loadB,
+                               BasicInterval<A>* out) noexcept;
+
 template <class A>
 std::size_t mergeCanonical(std::span<const BasicInterval<A>> a, std::span<const BasicInterval<A>> b,
                            BasicInterval<A>* out) noexcept {
-  if (a.empty() || b.empty()) {
-    const std::span<const BasicInterval<A>> only = a.empty() ? b : a;
-    std::copy(only.begin(), only.end(), out);
-    return only.size();
-  }
+  return mergeCanonicalWith<A>(
+      a, b.size(), [b](std::size_t j) { return b[j]; }, out);
+}
+
+// mergeCanonicalSerial4 is mergeCanonical<Ipv4> with b read where a
+// serialized state holds it: nb pairs of big-endian 4-byte addresses (first,
+// last) from b on, already checked to be canonical. So the leader of a
+// parallel plan merges each worker's state straight from the bytes it
+// received, rather than decoding them into memory first and reading them
+// again.
+// Example: with b the 8 bytes c0 00 02 00 c0 00 02 ff (192.0.2.0/24),
+// merging {192.0.3.0-192.0.3.255} writes {192.0.2.0-192.0.3.255}, returns 1.
+inline std::size_t mergeCanonicalSerial4(std::span<const BasicInterval<Ipv4>> a,
+                                         const std::uint8_t* b, std::size_t nb,
+                                         BasicInterval<Ipv4>* out) noexcept {
+  const auto load = [b](std::size_t j) {
+    std::uint64_t pair = 0;
+    std::memcpy(&pair, b + 8 * j, sizeof pair);
+    if constexpr (std::endian::native == std::endian::little) pair = __builtin_bswap64(pair);
+    return BasicInterval<Ipv4>{Ipv4(static_cast<std::uint32_t>(pair >> 32U)),
+                               Ipv4(static_cast<std::uint32_t>(pair))};
+  };
+  return mergeCanonicalWith<Ipv4>(a, nb, load, out);
+}
+
+// mergeCanonicalWith is mergeCanonical with b's nb intervals read through
+// loadB(j), which returns the j-th: the one sweep behind both.
+template <class A, class LoadB>
+std::size_t mergeCanonicalWith(std::span<const BasicInterval<A>> a, std::size_t nb, LoadB loadB,
+                               BasicInterval<A>* out) noexcept {
   const std::size_t na = a.size();
-  const std::size_t nb = b.size();
+  if (na == 0 || nb == 0) {
+    // out is a itself where a was moved up by nb = 0 entries.
+    if (na > 0 && out != a.data())
+      std::memmove(static_cast<void*>(out), a.data(), na * sizeof *out);
+    for (std::size_t j = 0; j < nb; ++j) out[j] = loadB(j);
+    return na + nb;
+  }
   std::size_t i = 0;
   std::size_t j = 0;
   std::size_t n = 0;
@@ -47,12 +83,13 @@ std::size_t mergeCanonical(std::span<const BasicInterval<A>> a, std::span<const 
   // one being built is as random: choose both without a branch, in one loop
   // whose state stays in registers. The interval being built is written at
   // out[n] every step and kept (n advanced) only at a gap.
-  BasicInterval<A> current = a[0].first <= b[0].first ? a[0] : b[0];
-  i += static_cast<std::size_t>(a[0].first <= b[0].first);
+  const BasicInterval<A> b0 = loadB(0);
+  BasicInterval<A> current = a[0].first <= b0.first ? a[0] : b0;
+  i += static_cast<std::size_t>(a[0].first <= b0.first);
   j += static_cast<std::size_t>(i == 0);
   while (i < na || j < nb) {
     const BasicInterval<A> headA = a[std::min(i, na - 1)];
-    const BasicInterval<A> headB = b[std::min(j, nb - 1)];
+    const BasicInterval<A> headB = loadB(std::min(j, nb - 1));
     const bool fromA = j == nb || (i < na && headA.first <= headB.first);
     const BasicInterval<A> next = fromA ? headA : headB;
     i += static_cast<std::size_t>(fromA);
@@ -65,6 +102,47 @@ std::size_t mergeCanonical(std::span<const BasicInterval<A>> a, std::span<const 
   }
   out[n++] = current;
   return n;
+}
+
+// isOneBlock returns whether an IPv4 interval is a single block: its size a
+// power of two and its first address a multiple of it. Most intervals of a
+// collapse are, and the final functions take them without counting. It
+// tests the bit by arithmetic: without -mpopcnt (PostgreSQL's flags) gcc
+// makes std::has_single_bit a call to libgcc's __popcountdi2.
+// Example: isOneBlock({10.0.0.4, 10.0.0.7}) is true, {10.0.0.2, 10.0.0.5} not.
+[[nodiscard]] constexpr bool isOneBlock(BasicInterval<Ipv4> interval) noexcept {
+  const std::uint64_t size = interval.size();  // 1 to 2^32
+  return (size & (size - 1)) == 0 && (interval.first.value() & (size - 1)) == 0;
+}
+
+// onesIn returns the number of one bits of value, in a few instructions of
+// arithmetic: std::popcount is a call to libgcc's __popcountdi2 without
+// -mpopcnt, and the final functions count two per interval.
+// Example: onesIn(0b1011) is 3.
+[[nodiscard]] constexpr int onesIn(std::uint64_t value) noexcept {
+  value -= (value >> 1U) & 0x5555555555555555U;
+  value = (value & 0x3333333333333333U) + ((value >> 2U) & 0x3333333333333333U);
+  value = (value + (value >> 4U)) & 0x0f0f0f0f0f0f0f0fU;
+  return static_cast<int>((value * 0x0101010101010101U) >> 56U);
+}
+
+// forEachBlock4 calls emit(block) for each block of prefixesOf(interval),
+// in the same order, by arithmetic and without a list: each is the largest
+// block that starts at the next address (aligned to its lowest one bit) and
+// ends by the interval's last.
+// Example: forEachBlock4({10.0.0.1, 10.0.0.6}, emit) emits 10.0.0.1/32,
+// 10.0.0.2/31, 10.0.0.4/31, 10.0.0.6/32.
+template <class Emit>
+void forEachBlock4(BasicInterval<Ipv4> interval, Emit&& emit) {
+  std::uint64_t first = interval.first.value();
+  const std::uint64_t end = std::uint64_t{interval.last.value()} + 1;
+  while (first < end) {
+    const int aligned = first == 0 ? 32 : std::countr_zero(first);
+    const int fits = 63 - std::countl_zero(end - first);
+    const int bits = std::min(aligned, fits);
+    emit(Prefix::containing(Ipv4(static_cast<std::uint32_t>(first)), 32 - bits));
+    first += std::uint64_t{1} << static_cast<unsigned>(bits);
+  }
 }
 
 // blockCount returns how many blocks prefixesOf(interval) holds, without
@@ -81,7 +159,7 @@ template <class A>
     const std::uint64_t end = std::uint64_t{interval.last.value()} + 1;
     const int top = 63 - std::countl_zero(first ^ end);  // first < end: they differ
     const std::uint64_t middle = end & ~((std::uint64_t{1} << static_cast<unsigned>(top)) - 1);
-    return static_cast<std::size_t>(std::popcount(middle - first) + std::popcount(end - middle));
+    return static_cast<std::size_t>(onesIn(middle - first) + onesIn(end - middle));
   } else {
     return prefixesOf(interval).size();
   }

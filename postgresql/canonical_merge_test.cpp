@@ -4,6 +4,8 @@
 // the top of each space so that they overlap, touch and hit the ends.
 #include "canonical_merge.hpp"
 
+#include "state_format.hpp"
+
 #include <quarvel/set.hpp>
 
 #include <gtest/gtest.h>
@@ -119,6 +121,50 @@ TEST(CanonicalMerge, EqualsTheLibrarysUnionOfLongRuns) {
   }
 }
 
+// The merge from a serialized state's bytes against the merge of the same
+// intervals in memory (mergeCanonical, itself held to the library's union
+// above): runs near the ends of the space and long ones, either run empty,
+// into separate memory and in place as the combine function merges.
+TEST(CanonicalMerge, FromSerializedBytesEqualsTheMergeInMemory) {
+  std::mt19937_64 random(37);
+  using I = BasicInterval<Ipv4>;
+  const auto serialized = [](const AddressSet& set) {
+    std::vector<std::uint8_t> bytes(8 * set.intervals().size());
+    std::uint8_t* at = bytes.data();
+    for (const I interval : set.intervals()) {
+      at = quarvel::pg::writeAddress4(at, interval.first.value());
+      at = quarvel::pg::writeAddress4(at, interval.last.value());
+    }
+    return bytes;
+  };
+  const auto spread = [&] {
+    AddressSet::Builder builder;
+    const std::uint64_t entries = random() % 300;
+    for (std::uint64_t k = 0; k < entries; ++k) {
+      const auto first = static_cast<std::uint32_t>(random());
+      const auto last = static_cast<std::uint32_t>(std::min<std::uint64_t>(
+          first + random() % (std::uint64_t{1} << (random() % 28)), 0xffffffffU));
+      builder.add(I{Ipv4(first), Ipv4(last)});
+    }
+    return builder.build();
+  };
+  for (int run = 0; run < 6000; ++run) {
+    const AddressSet a = run % 2 == 0 ? randomSet<Ipv4>(random) : spread();
+    const AddressSet b = run % 2 == 0 ? randomSet<Ipv4>(random) : spread();
+    const std::vector<I> want = merged(a, b);
+    const std::vector<std::uint8_t> bytes = serialized(b);
+    const std::size_t nb = b.intervals().size();
+    std::vector<I> out(a.intervals().size() + nb);
+    out.resize(quarvel::pg::mergeCanonicalSerial4(a.intervals(), bytes.data(), nb, out.data()));
+    ASSERT_EQ(out, want) << "run " << run << ": " << toString(a) << " | " << toString(b);
+    std::vector<I> buffer(nb + a.intervals().size());
+    std::copy(a.intervals().begin(), a.intervals().end(), buffer.begin() + static_cast<long>(nb));
+    buffer.resize(quarvel::pg::mergeCanonicalSerial4({buffer.data() + nb, a.intervals().size()},
+                                                     bytes.data(), nb, buffer.data()));
+    ASSERT_EQ(buffer, want) << "run " << run << " in place";
+  }
+}
+
 TEST(CanonicalMerge, EqualsTheLibrarysUnionOfIpv6Sets) { mergeEqualsUnion<Ipv6>(25); }
 
 TEST(CanonicalMerge, JoinsRunsThatTouchAndKeepsTheTopAddress) {
@@ -174,6 +220,13 @@ TEST(BlockCount, IsTheNumberOfBlocksPrefixesOfMakes) {
     if (last < first) std::swap(first, last);
     const BasicInterval<Ipv4> interval{Ipv4(first), Ipv4(last)};
     ASSERT_EQ(blockCount(interval), quarvel::prefixesOf(interval).size()) << first << "-" << last;
+    ASSERT_EQ(quarvel::pg::isOneBlock(interval), quarvel::prefixesOf(interval).size() == 1)
+        << first << "-" << last;
+    const quarvel::PrefixList want = quarvel::prefixesOf(interval);
+    std::vector<quarvel::Prefix> blocks;
+    quarvel::pg::forEachBlock4(interval, [&](quarvel::Prefix block) { blocks.push_back(block); });
+    ASSERT_TRUE(std::equal(blocks.begin(), blocks.end(), want.begin(), want.end()))
+        << first << "-" << last;
   }
   EXPECT_EQ(blockCount(BasicInterval<Ipv4>{Ipv4(0U), Ipv4(0xffffffffU)}), 1U);
   EXPECT_EQ(blockCount(BasicInterval<Ipv4>{Ipv4(1U), Ipv4(0xfffffffeU)}), 62U);

@@ -61,6 +61,8 @@ using quarvel::Ipv4;
 using quarvel::Ipv6;
 using quarvel::pg::above;
 using quarvel::pg::blockCount;
+using quarvel::pg::forEachBlock4;
+using quarvel::pg::isOneBlock;
 using quarvel::pg::mergeCanonical;
 using Interval4 = quarvel::Interval;
 using Interval6 = quarvel::Interval6;
@@ -204,7 +206,9 @@ struct Intervals {
 Datum makeCidrArray(const Intervals& intervals) {
   std::size_t n4 = 0;
   std::size_t n6 = 0;
-  for (std::size_t i = 0; i < intervals.n4; ++i) n4 += blockCount(intervals.v4[i]);
+  for (std::size_t i = 0; i < intervals.n4; ++i) {
+    n4 += isOneBlock(intervals.v4[i]) ? 1 : blockCount(intervals.v4[i]);
+  }
   for (std::size_t i = 0; i < intervals.n6; ++i) n6 += blockCount(intervals.v6[i]);
   if (n4 + n6 == 0) return PointerGetDatum(construct_empty_array(CIDROID));
   constexpr std::size_t size4 = INTALIGN(VARHDRSZ + offsetof(inet_struct, ipaddr) + 4);
@@ -226,17 +230,16 @@ Datum makeCidrArray(const Intervals& intervals) {
   for (std::size_t i = 0; i < intervals.n4; ++i) {
     // Most intervals of a collapse are one block: make it without a list.
     const Interval4 interval = intervals.v4[i];
-    const std::uint64_t size = interval.size();
-    if (std::has_single_bit(size) && interval.first.value() % size == 0) {
-      writeCidr(Prefix4::containing(interval.first, 32 - std::countr_zero(size)),
+    if (isOneBlock(interval)) {
+      writeCidr(Prefix4::containing(interval.first, 32 - std::countr_zero(interval.size())),
                 reinterpret_cast<inet*>(at));
       at += size4;
       continue;
     }
-    for (const Prefix4 block : quarvel::prefixesOf(interval)) {
+    forEachBlock4(interval, [&at](Prefix4 block) {
       writeCidr(block, reinterpret_cast<inet*>(at));
       at += size4;
-    }
+    });
   }
   for (std::size_t i = 0; i < intervals.n6; ++i) {
     for (const Prefix6 block : quarvel::prefixesOf(intervals.v6[i])) {
@@ -270,6 +273,13 @@ struct Buffer {
 struct UnionState {
   Buffer<Ipv4> v4;
   Buffer<Ipv6> v6;
+  // A deserialized state's IPv4 intervals, left in the bytes they were read
+  // from (serialCount4 big-endian pairs at serial4, checked canonical): the
+  // combine function merges them from there, so that the leader of a
+  // parallel plan reads each worker's state once rather than decoding it
+  // into fresh memory and reading it again. v4 is then empty.
+  const std::uint8_t* serial4 = nullptr;
+  std::size_t serialCount4 = 0;
 };
 
 // A group's buffer starts small (a GROUP BY may hold millions of states) and
@@ -383,6 +393,26 @@ void unite(Buffer<A>& into, MemoryContext context, const Buffer<A>& from) {
   if (into.sorted) into.canonical = into.n;
 }
 
+// uniteSerial4 adds n IPv4 intervals in their serialized form (canonical
+// big-endian pairs at bytes) to into, as unite does: merged straight from
+// the bytes when into is canonical, else decoded and appended.
+void uniteSerial4(Buffer<Ipv4>& into, MemoryContext context, const std::uint8_t* bytes,
+                  std::size_t n) {
+  if (n == 0) return;
+  reserve(into, context, n);  // collapses into first if that frees enough
+  if (into.n > 0 && into.sorted) {
+    std::memmove(static_cast<void*>(into.v + n), into.v, into.n * sizeof(Interval4));
+    into.n = into.canonical =
+        quarvel::pg::mergeCanonicalSerial4({into.v + n, into.n}, bytes, n, into.v);
+    return;
+  }
+  const std::size_t start = into.n;
+  into.n = start + quarvel::pg::mergeCanonicalSerial4({}, bytes, n, into.v + start);
+  const bool ordered = start == 0 || above(into.v[start - 1], into.v[start]);
+  into.sorted = into.sorted && ordered;
+  if (into.sorted) into.canonical = into.n;
+}
+
 // ---- the state's bytea form ----
 
 bytea* serializeState(const UnionState& state) {
@@ -412,8 +442,9 @@ bytea* serializeState(const UnionState& state) {
 }
 
 // deserializeState reads a state in context; a state that does not decode
-// is an SQL error naming the fault.
-UnionState* deserializeState(bytea* bytes, MemoryContext context) {
+// is an SQL error naming the fault. With keepSerial4 the IPv4 intervals stay
+// in bytes (serial4 and serialCount4), which must then outlive the state.
+UnionState* deserializeState(bytea* bytes, MemoryContext context, bool keepSerial4 = false) {
   namespace format = quarvel::pg;
   const std::span<const std::uint8_t> data(
       reinterpret_cast<const std::uint8_t*>(VARDATA_ANY(bytes)), VARSIZE_ANY_EXHDR(bytes));
@@ -428,6 +459,11 @@ UnionState* deserializeState(bytea* bytes, MemoryContext context) {
   });
   raiseIf(fault);
   UnionState* state = newState(context);
+  if (keepSerial4) {
+    state->serial4 = view.ipv4;
+    state->serialCount4 = view.n4;
+    view.n4 = 0;
+  }
   if (view.n4 > 0) {
     state->v4.v =
         static_cast<Interval4*>(MemoryContextAllocHuge(context, view.n4 * sizeof(Interval4)));
@@ -597,13 +633,14 @@ Datum quarvel_agg_combine(PG_FUNCTION_ARGS) {
   MemoryContext context = aggContext(fcinfo, "quarvel_agg_combine");
   auto* a = PG_ARGISNULL(0) ? nullptr : reinterpret_cast<UnionState*>(PG_GETARG_POINTER(0));
   auto* b = PG_ARGISNULL(1) ? nullptr : reinterpret_cast<UnionState*>(PG_GETARG_POINTER(1));
-  if (b == nullptr || (b->v4.n == 0 && b->v6.n == 0)) {
+  if (b == nullptr || (b->v4.n == 0 && b->v6.n == 0 && b->serialCount4 == 0)) {
     if (a == nullptr) PG_RETURN_NULL();
     PG_RETURN_POINTER(a);
   }
   // b may live in a shorter-lived context (a deserialized state does), so a
   // state kept from it is always a copy in the aggregate's context.
   if (a == nullptr) a = newState(context);
+  uniteSerial4(a->v4, context, b->serial4, b->serialCount4);
   unite(a->v4, context, b->v4);
   unite(a->v6, context, b->v6);
   PG_RETURN_POINTER(a);
@@ -620,7 +657,9 @@ Datum quarvel_agg_serialize(PG_FUNCTION_ARGS) {
 // quarvel_agg_deserialize(bytea, internal) reads a serialized state.
 Datum quarvel_agg_deserialize(PG_FUNCTION_ARGS) {
   (void)aggContext(fcinfo, "quarvel_agg_deserialize");
-  PG_RETURN_POINTER(deserializeState(PG_GETARG_BYTEA_PP(0), CurrentMemoryContext));
+  // PostgreSQL hands the state to the combine function while the bytes are
+  // still the current input's: the IPv4 intervals are merged from them.
+  PG_RETURN_POINTER(deserializeState(PG_GETARG_BYTEA_PP(0), CurrentMemoryContext, true));
 }
 
 // quarvel_collapse_final(internal) returns the fewest blocks of the union.

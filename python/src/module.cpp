@@ -951,11 +951,14 @@ class BufferAddresses {
   auto list = py::reinterpret_steal<py::object>(PyList_New(static_cast<Py_ssize_t>(found.size())));
   if (!list) throw py::error_already_set();
   PyObject** items = reinterpret_cast<PyListObject*>(list.ptr())->ob_item;
+  // Picked by index, not by a branch: answers to random addresses are as
+  // random as a coin, and a branch on each mispredicts every other time.
+  const std::array<PyObject*, 2> bools = {Py_False, Py_True};
   Py_ssize_t trues = 0;
   for (std::size_t i = 0; i < found.size(); ++i) {
-    const bool answer = found[i] != 0;
+    const auto answer = static_cast<std::size_t>(found[i] != 0);
     trues += static_cast<Py_ssize_t>(answer);
-    items[i] = answer ? Py_True : Py_False;
+    items[i] = bools[answer];
   }
   const auto falses = static_cast<Py_ssize_t>(found.size()) - trues;
   Py_SET_REFCNT(Py_True, Py_REFCNT(Py_True) + trues);
@@ -1090,15 +1093,10 @@ class BufferAddresses {
     const auto item = [&](Py_ssize_t i) {
       return list ? PyList_GET_ITEM(raw, i) : PyTuple_GET_ITEM(raw, i);
     };
-    // Each item is an object of its own, seldom in the cache: it is asked
-    // for some steps ahead, both lines a str of 64 bytes may straddle.
-    constexpr Py_ssize_t kAhead = 16;
+    // No item is asked for ahead: strs made one after another lie one after
+    // another, which the processor's own prefetcher follows, and asking
+    // for each item 8 to 32 steps ahead took 5 % more time.
     for (Py_ssize_t i = 0; i < size(); ++i) {
-      if (i + kAhead < size()) {
-        const auto* ahead = reinterpret_cast<const char*>(item(i + kAhead));
-        __builtin_prefetch(ahead);
-        __builtin_prefetch(ahead + 63);
-      }
       if (PyObject* const value = item(i); !takeQuick(value)) {
         readRun();
         takeOther(py::reinterpret_borrow<py::object>(value), taken++);

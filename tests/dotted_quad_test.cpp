@@ -150,6 +150,7 @@ TEST(ParseCanonicalQuadsAtEnds, BothKernelsAgreeWithTheModel) {
     }
     buffers.push_back(buffer + text);
   }
+  ends.reserve(buffers.size());
   for (const std::string& buffer : buffers) {
     ends.push_back({buffer.data() + buffer.size(), buffer.size() - 16});
   }

@@ -265,10 +265,29 @@ Expected<Interval> intervalAt(std::string_view text, std::size_t dash, Spelling 
   return accepted(Interval{*first.value, *last.value});
 }
 
+// missingEnd: a text read as an interval or entry that did not read and is
+// blank before its first dash, or after it, is a range missing an end.
+Expected<Interval> missingEnd(std::string_view text, Expected<Interval> read) {
+  const std::size_t dash = text.find('-');
+  if (read.value || dash == std::string_view::npos) return read;
+  const auto blank = [](std::string_view part) {
+    return std::all_of(part.begin(), part.end(), [](char c) { return c == ' ' || c == '\t'; });
+  };
+  if (blank(text.substr(0, dash))) {
+    return refused<Interval>(Error::Kind::NotAnInterval, "not a range", text,
+                             "no first address before the '-'");
+  }
+  if (blank(text.substr(dash + 1))) {
+    return refused<Interval>(Error::Kind::NotAnInterval, "not a range", text,
+                             "no last address after the '-'");
+  }
+  return read;
+}
+
 // interval: split at the first dash; a lenient part may hold a sign, so
 // the lenient spelling takes the first later dash that splits the text
 // into an interval, and otherwise fails as the first dash does.
-Expected<Interval> interval(std::string_view text, Spelling spelling) {
+Expected<Interval> intervalOfSplits(std::string_view text, Spelling spelling) {
   const std::size_t dash = text.find('-');
   if (dash == std::string_view::npos) {
     return refused<Interval>(Error::Kind::NotAnInterval, "not an address interval", text,
@@ -284,27 +303,17 @@ Expected<Interval> interval(std::string_view text, Spelling spelling) {
   return atFirst;
 }
 
+Expected<Interval> interval(std::string_view text, Spelling spelling) {
+  return missingEnd(text, intervalOfSplits(text, spelling));
+}
+
 // entry: a "/" makes a block; else a "-" an interval, unless (lenient) the
-// whole text is an address; else an address. A text that does not read and
-// is blank before its first dash, or after it, is a range missing an end.
+// whole text is an address; else an address; a range missing an end is
+// named so whatever its form.
 Expected<Interval> entryOfForm(std::string_view text, Spelling spelling, HostBits hostBits);
 
 Expected<Interval> entry(std::string_view text, Spelling spelling, HostBits hostBits) {
-  Expected<Interval> read = entryOfForm(text, spelling, hostBits);
-  const std::size_t dash = text.find('-');
-  if (read.value || dash == std::string_view::npos) return read;
-  const auto blank = [](std::string_view part) {
-    return std::all_of(part.begin(), part.end(), [](char c) { return c == ' ' || c == '\t'; });
-  };
-  if (blank(text.substr(0, dash))) {
-    return refused<Interval>(Error::Kind::NotAnInterval, "not a range", text,
-                             "no first address before the '-'");
-  }
-  if (blank(text.substr(dash + 1))) {
-    return refused<Interval>(Error::Kind::NotAnInterval, "not a range", text,
-                             "no last address after the '-'");
-  }
-  return read;
+  return missingEnd(text, entryOfForm(text, spelling, hostBits));
 }
 
 Expected<Interval> entryOfForm(std::string_view text, Spelling spelling, HostBits hostBits) {

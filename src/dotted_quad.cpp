@@ -253,12 +253,10 @@ bool hasShuffleKernel() noexcept { return __builtin_cpu_supports("ssse3") != 0; 
 
 namespace {
 
-// shuffleQuad is the SSSE3 kernel, inline in each loop that runs it.
-[[nodiscard, gnu::always_inline]] __attribute__((target("ssse3"))) inline std::uint64_t shuffleQuad(
-    std::string_view text) noexcept {
-  const std::size_t size = text.size();
-  if (size < 7 || size > 15) return 0;
-  const __m128i bytes = loadText(text.data(), size);
+// quadOfBytes is the SSSE3 kernel on a text of 7 to 15 bytes loaded into a
+// register, zeros after it.
+[[nodiscard, gnu::always_inline]] __attribute__((target("ssse3"))) inline std::uint64_t quadOfBytes(
+    __m128i bytes, std::size_t size) noexcept {
   const auto mask = [](__m128i lanes) { return static_cast<unsigned>(_mm_movemask_epi8(lanes)); };
   const __m128i digitValues = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
   // A digit is a byte whose distance above '0' is at most 9 (unsigned): the
@@ -283,6 +281,46 @@ namespace {
   const unsigned zeros = mask(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('0')));
   const std::uint64_t leadingZero = (zeros & shape.longStarts) != 0 ? kLeadingZero : 0;
   return above == 0 ? kOrdinary | leadingZero | value : 0;
+}
+
+// shuffleQuad is the SSSE3 kernel, inline in each loop that runs it.
+[[nodiscard, gnu::always_inline]] __attribute__((target("ssse3"))) inline std::uint64_t shuffleQuad(
+    std::string_view text) noexcept {
+  const std::size_t size = text.size();
+  if (size < 7 || size > 15) return 0;
+  return quadOfBytes(loadText(text.data(), size), size);
+}
+
+// kTailOrders[size] moves the last size bytes of a register to its first
+// bytes and zeros the rest: a text loaded as the 16 bytes ending at its end.
+struct TailOrders {
+  alignas(16) std::array<std::array<std::uint8_t, 16>, 16> orders;
+};
+constexpr TailOrders kTailOrders = [] {
+  TailOrders table{};
+  for (std::size_t size = 0; size < 16; ++size) {
+    for (std::size_t i = 0; i < 16; ++i) {
+      table.orders[size][i] = i < size ? static_cast<std::uint8_t>(16 - size + i) : kZeroByte;
+    }
+  }
+  return table;
+}();
+
+__attribute__((target("ssse3"))) void shuffleQuadsAtEnds(std::span<const TextEnd> texts,
+                                                         std::uint64_t* out) noexcept {
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const std::size_t size = texts[i].size;
+    std::uint64_t packed = 0;
+    if (size >= 7 && size <= 15) {
+      // NOLINTBEGIN(cppcoreguidelines-pro-type-reinterpret-cast): SSE loads
+      const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texts[i].end - 16));
+      const __m128i order =
+          _mm_load_si128(reinterpret_cast<const __m128i*>(kTailOrders.orders[size].data()));
+      // NOLINTEND(cppcoreguidelines-pro-type-reinterpret-cast)
+      packed = quadOfBytes(_mm_shuffle_epi8(tail, order), size);
+    }
+    out[i] = (packed & (kOrdinary | kLeadingZero)) == kOrdinary ? packed : 0;
+  }
 }
 
 }  // namespace
@@ -313,6 +351,23 @@ __attribute__((target("ssse3"))) PackedPair shufflePair(std::string_view first,
 
 }  // namespace
 #endif
+
+void parseCanonicalQuadsAtEndsScalar(std::span<const TextEnd> texts, std::uint64_t* out) noexcept {
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    out[i] =
+        parseCanonicalQuadPacked(std::string_view(texts[i].end - texts[i].size, texts[i].size));
+  }
+}
+
+void parseCanonicalQuadsAtEnds(std::span<const TextEnd> texts, std::uint64_t* out) noexcept {
+#if QUARVEL_SHUFFLE_KERNEL
+  if (hasShuffleKernel()) {
+    shuffleQuadsAtEnds(texts, out);
+    return;
+  }
+#endif
+  parseCanonicalQuadsAtEndsScalar(texts, out);
+}
 
 PackedPair parseOrdinaryQuadPairPacked(std::string_view first, std::string_view second) noexcept {
 #if QUARVEL_SHUFFLE_KERNEL

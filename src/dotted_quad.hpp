@@ -189,6 +189,28 @@ struct PackedPair {
   return packed;
 }
 
+// TextEnd names a text by its end and size, for a reader that loads the 16
+// bytes before the end in one load: those bytes, [end - 16, end), must all be
+// readable, the text's own and, for a text shorter than 16, bytes before it
+// in the same object. A CPython str's characters follow a header of 40 bytes
+// or more (and end in a NUL), so every str's end qualifies.
+struct TextEnd {
+  const char* end;
+  std::size_t size;
+};
+
+// parseCanonicalQuadsAtEnds writes parseCanonicalQuadPacked of each text to
+// out[i] (out holds texts.size() words): the strict spelling's reading of
+// many texts in one call, the kernel chosen once and inline in the loop,
+// and no load that depends on where the text's page ends. The bytes before
+// a text never change a reading. parseCanonicalQuadsAtEndsScalar is the
+// portable kernel's; the tests hold the two equal.
+// Example: with buffer = "xxxxxxxx10.0.0.1" (16 bytes, the text last),
+// parseCanonicalQuadsAtEnds({{buffer + 16, 8}}, out) sets out[0] to
+// kOrdinary | 0x0A000001.
+void parseCanonicalQuadsAtEnds(std::span<const TextEnd> texts, std::uint64_t* out) noexcept;
+void parseCanonicalQuadsAtEndsScalar(std::span<const TextEnd> texts, std::uint64_t* out) noexcept;
+
 // OrdinaryRun is what xorOrdinaryRun read: how many addresses from the
 // first, every one an ordinary quad, and the OR of their values XOR first.
 struct OrdinaryRun {

@@ -262,6 +262,29 @@ constexpr std::size_t kMaxLenientDashes = 4;
   return readIntervalCounting(text, spelling, nullptr);
 }
 
+// refuseHalfRange throws Error (NotAnInterval) when text is a range missing
+// an end, as `not a range: "-1.2.3.4" (no first address before the '-')`
+// (a missing first address is named first): the address reader would name
+// the missing end only as the empty text. The interval and entry readers of
+// both families refuse such a text alike. A text that reads as an entry is
+// never one of these; call it only for a text that does not.
+void refuseHalfRange(std::string_view text) {
+  const std::size_t dash = text.find('-');
+  if (dash == std::string_view::npos) return;
+  const auto blank = [](std::string_view part) {
+    return part.find_first_not_of(" \t") == std::string_view::npos;
+  };
+  constexpr std::string_view kNotARange = "not a range";
+  if (blank(text.substr(0, dash))) {
+    throw internal::valueError(Error::Kind::NotAnInterval, kNotARange, text,
+                               "no first address before the '-'");
+  }
+  if (blank(text.substr(dash + 1))) {
+    throw internal::valueError(Error::Kind::NotAnInterval, kNotARange, text,
+                               "no last address after the '-'");
+  }
+}
+
 [[noreturn]] void throwIntervalFault(std::string_view text, Spelling spelling,
                                      const IntervalRead& read) {
   switch (read.fault) {
@@ -269,6 +292,7 @@ constexpr std::size_t kMaxLenientDashes = 4;
       throw internal::valueError(Error::Kind::NotAnInterval, internal::kNotAnInterval, text,
                                  internal::kNoDashFault);
     case IntervalFault::badFirst:
+      refuseHalfRange(text);
       if (const ParseResult<Ipv4> address =
               parseIpv4Result(trimRight(text.substr(0, read.dash)), spelling);
           !address) {
@@ -276,6 +300,7 @@ constexpr std::size_t kMaxLenientDashes = 4;
       }
       break;
     case IntervalFault::badLast:
+      refuseHalfRange(text);
       if (const ParseResult<Ipv4> address =
               parseIpv4Result(trimLeft(text.substr(read.dash + 1)), spelling);
           !address) {
@@ -415,28 +440,6 @@ enum class EntryForm { address, block, interval };
   if (text.find('/') != std::string_view::npos) return EntryForm::block;
   if (text.find('-') != std::string_view::npos) return EntryForm::interval;
   return EntryForm::address;
-}
-
-// refuseHalfRange throws Error (NotAnInterval) when text is a range missing
-// an end, as `not a range: "-1.2.3.4" (no first address before the '-')`
-// (a missing first address is named first): the reader of the missing end
-// would name it only as the empty text. A text that reads as an entry is
-// never one of these; call it only for a text that does not.
-void refuseHalfRange(std::string_view text) {
-  const std::size_t dash = text.find('-');
-  if (dash == std::string_view::npos) return;
-  const auto blank = [](std::string_view part) {
-    return part.find_first_not_of(" \t") == std::string_view::npos;
-  };
-  constexpr std::string_view kNotARange = "not a range";
-  if (blank(text.substr(0, dash))) {
-    throw internal::valueError(Error::Kind::NotAnInterval, kNotARange, text,
-                               "no first address before the '-'");
-  }
-  if (blank(text.substr(dash + 1))) {
-    throw internal::valueError(Error::Kind::NotAnInterval, kNotARange, text,
-                               "no last address after the '-'");
-  }
 }
 
 }  // namespace
@@ -592,9 +595,11 @@ struct Interval6Read {
       throw internal::valueError(Error::Kind::NotAnInterval, internal::kNotAnInterval, text,
                                  internal::kNoDashFault);
     case IntervalFault::badFirst:
+      refuseHalfRange(text);
       (void)parseIpv6(trimRight(text.substr(0, read.dash)));
       break;
     case IntervalFault::badLast:
+      refuseHalfRange(text);
       (void)parseIpv6(trimLeft(text.substr(read.dash + 1)));
       break;
     case IntervalFault::reversed:

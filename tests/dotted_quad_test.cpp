@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -90,12 +92,12 @@ std::uint64_t packedModel(std::string_view text) {
   return internal::kOrdinary | (leadingZero ? internal::kLeadingZero : 0) | *value;
 }
 
-TEST(ParseOrdinaryQuad, BothKernelsAgreeWithTheModel) {
-  // Odd spellings, near misses built from digits and dots (lengths 5 to 17,
-  // sometimes a stray byte), and canonical quads with one byte changed.
-  constexpr std::uint64_t kSeed = 4242;
-  Speller speller(kSeed);
-  std::mt19937_64 rng(kSeed);
+// nearQuads returns odd spellings, near misses built from digits and dots
+// (lengths 5 to 17, sometimes a stray byte), and canonical quads with one
+// byte changed.
+std::vector<std::string> nearQuads(std::uint64_t seed) {
+  Speller speller(seed);
+  std::mt19937_64 rng(seed);
   const std::string_view alphabet = "0123456789...255";
   const std::string_view strays = std::string_view("x /\0\x80\xFF-", 7);
   std::vector<std::string> texts;
@@ -111,7 +113,12 @@ TEST(ParseOrdinaryQuad, BothKernelsAgreeWithTheModel) {
     text[rng() % text.size()] = alphabet[rng() % alphabet.size()];
     texts.push_back(text);
   }
-  for (const std::string& text : texts) {
+  return texts;
+}
+
+TEST(ParseOrdinaryQuad, BothKernelsAgreeWithTheModel) {
+  constexpr std::uint64_t kSeed = 4242;
+  for (const std::string& text : nearQuads(kSeed)) {
     const std::uint64_t want = packedModel(text);
     EXPECT_EQ(internal::parseOrdinaryQuadScalar(text), want) << '[' << text << "] seed " << kSeed;
     if (internal::hasShuffleKernel()) {
@@ -119,6 +126,44 @@ TEST(ParseOrdinaryQuad, BothKernelsAgreeWithTheModel) {
           << '[' << text << "] seed " << kSeed;
     }
     EXPECT_EQ(internal::parseOrdinaryQuadPacked(text), want) << '[' << text << "] seed " << kSeed;
+  }
+}
+
+// The reader of many texts by their ends gives each the strict reading,
+// whatever the 16 bytes before the text hold: digits and dots that would
+// make a longer quad, or bytes of any value.
+TEST(ParseCanonicalQuadsAtEnds, BothKernelsAgreeWithTheModel) {
+  constexpr std::uint64_t kSeed = 2212;
+  std::mt19937_64 rng(kSeed);
+  std::vector<std::string> texts = nearQuads(kSeed);
+  for (const std::string_view text :
+       {"1.2.3.4", "255.255.255.255", "01.2.3.4", "", "1.2.3.4.5.6.7.8.9"}) {
+    texts.emplace_back(text);
+  }
+  // Each text at the end of its own buffer, 16 bytes of trap before it.
+  std::vector<std::string> buffers;
+  std::vector<internal::TextEnd> ends;
+  for (const std::string& text : texts) {
+    std::string buffer(16, '\0');
+    for (char& c : buffer) {
+      c = rng() % 2 == 0 ? "1.9"[rng() % 3] : static_cast<char>(rng());
+    }
+    buffers.push_back(buffer + text);
+  }
+  ends.reserve(buffers.size());
+  for (const std::string& buffer : buffers) {
+    ends.push_back({buffer.data() + buffer.size(), buffer.size() - 16});
+  }
+  std::vector<std::uint64_t> scalar(ends.size());
+  std::vector<std::uint64_t> chosen(ends.size());
+  internal::parseCanonicalQuadsAtEndsScalar(ends, scalar.data());
+  internal::parseCanonicalQuadsAtEnds(ends, chosen.data());
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const std::uint64_t packed = packedModel(texts[i]);
+    const std::uint64_t want = (packed & internal::kLeadingZero) != 0 ? 0 : packed;
+    EXPECT_EQ(scalar[i], want) << '[' << texts[i] << "] seed " << kSeed;
+    EXPECT_EQ(chosen[i], want) << '[' << texts[i] << "] seed " << kSeed;
+    EXPECT_EQ(want, internal::parseCanonicalQuadPacked(texts[i])) << '[' << texts[i] << ']';
   }
 }
 

@@ -160,11 +160,21 @@ TEST(ParseInterval, Table) {
        R"(not an address interval: "10.0.0.9-10.0.0.1" (10.0.0.9 is above 10.0.0.1))"},
       {"10.0.0.1", strict, std::nullopt, Kind::NotAnInterval,
        R"(not an address interval: "10.0.0.1" (no "-" between two addresses))"},
-      // Either side missing or bad: reported as the address it should be.
-      {"10.0.0.1-", strict, std::nullopt, Kind::NotAnAddress,
-       R"(not an IPv4 address: "" (the text is empty))"},
-      {" - 10.0.0.1", strict, std::nullopt, Kind::NotAnAddress,
-       R"(not an IPv4 address: "" (the text is empty))"},
+      // A side left blank names the range's missing end, as parseEntry
+      // does; with both blank, the first.
+      {"10.0.0.1-", strict, std::nullopt, Kind::NotAnInterval,
+       R"(not a range: "10.0.0.1-" (no last address after the '-'))"},
+      {" - 10.0.0.1", strict, std::nullopt, Kind::NotAnInterval,
+       R"(not a range: " - 10.0.0.1" (no first address before the '-'))"},
+      {"10.0.0.1 -\t ", strict, std::nullopt, Kind::NotAnInterval,
+       R"(not a range: "10.0.0.1 -\t " (no last address after the '-'))"},
+      {" - ", strict, std::nullopt, Kind::NotAnInterval,
+       R"(not a range: " - " (no first address before the '-'))"},
+      {"-0x0A.0.0.1", Spelling::lenient, std::nullopt, Kind::NotAnInterval,
+       R"(not a range: "-0x0A.0.0.1" (no first address before the '-'))"},
+      {"10.0.0.1-", Spelling::inetAton, std::nullopt, Kind::NotAnInterval,
+       R"(not a range: "10.0.0.1-" (no last address after the '-'))"},
+      // A side that is there but bad: reported as the address it should be.
       {"10.0.0.1-10.0.0.256", strict, std::nullopt, Kind::NotAnAddress,
        R"(not an IPv4 address: "10.0.0.256" (part 4 is above 255))"},
       {"10.0.0.1-10.0.0.2-10.0.0.3", strict, std::nullopt, Kind::NotAnAddress,
@@ -244,22 +254,75 @@ TEST(ParseEntry, EveryFormAndItsMessages) {
       [](const EntryCase& c) { return parseEntry(c.text, Spelling::strict, {c.hostBits}); });
 }
 
-// The IPv6 entry reader names a range missing an end as the IPv4 one does.
+// refusal returns the Error read throws, or nullopt when it reads.
+template <class Read>
+std::optional<support::Failure> refusal(Read read) {
+  try {
+    (void)read();
+    return std::nullopt;
+  } catch (const Error& error) {
+    return support::Failure{error.kind(), error.message()};
+  }
+}
+
+// The IPv6 entry and interval readers name a range missing an end as the
+// IPv4 ones do (a block form is the entry reader's alone).
 TEST(ParseEntry6, RangeMissingAnEnd) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
+  struct Case {
+    std::string text;
+    std::string message;   // empty: the text reads
+    bool interval = true;  // parseInterval6 refuses it alike
+  };
+  const std::vector<Case> cases = {
       {"-2001:db8::1", R"(not a range: "-2001:db8::1" (no first address before the '-'))"},
       {"2001:db8::1 -", R"(not a range: "2001:db8::1 -" (no last address after the '-'))"},
-      {"::/64-", R"(not a range: "::/64-" (no last address after the '-'))"},
+      {" \t-", R"(not a range: " \t-" (no first address before the '-'))"},
+      {"::/64-", R"(not a range: "::/64-" (no last address after the '-'))", false},
       {"::-::1", ""},  // both ends there: an interval
   };
-  for (const auto& [text, message] : cases) {
-    EXPECT_EQ(tryParseEntry6(text).has_value(), message.empty()) << text;
-    try {
-      (void)parseEntry6(text);
-      EXPECT_TRUE(message.empty()) << text;
-    } catch (const Error& error) {
-      EXPECT_EQ(error.message(), message) << text;
-      EXPECT_EQ(error.kind(), Kind::NotAnInterval) << text;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(tryParseEntry6(c.text).has_value(), c.message.empty());
+    EXPECT_EQ(tryParseInterval6(c.text).has_value(), c.message.empty());
+    const std::optional<support::Failure> want =
+        c.message.empty() ? std::nullopt
+                          : std::optional(support::Failure{Kind::NotAnInterval, c.message});
+    EXPECT_EQ(refusal([&] { return parseEntry6(c.text); }), want);
+    if (c.interval) {
+      EXPECT_EQ(refusal([&] { return parseInterval6(c.text); }), want);
+    }
+  }
+}
+
+// Any text with a blank side is refused by the interval reader as by the
+// entry reader, in every spelling: the same kind and message.
+TEST(ParseInterval, BlankSideAsParseEntry) {
+  const std::vector<std::string> sides = {"",           " ",     "\t",       " \t ",     "10.0.0.1",
+                                          "0x0A.0.0.1", "1.2.3", "-1.2.3.4", "10.0.0.9 "};
+  for (const std::string& left : sides) {
+    for (const std::string& right : sides) {
+      const std::string text = left + "-" + right;
+      // The sides are those of the first dash.
+      const std::size_t dash = text.find('-');
+      const bool blankSide = text.substr(0, dash).find_first_not_of(" \t") == std::string::npos ||
+                             text.substr(dash + 1).find_first_not_of(" \t") == std::string::npos;
+      for (const Spelling spelling :
+           {Spelling::strict, Spelling::lenient, Spelling::inetAton, Spelling::url}) {
+        SCOPED_TRACE(testing::Message()
+                     << '"' << text << "\" spelling " << static_cast<int>(spelling));
+        const std::optional<support::Failure> interval =
+            refusal([&] { return parseInterval(text, spelling); });
+        if (!interval || !blankSide) continue;
+        EXPECT_EQ(interval->kind, Kind::NotAnInterval);
+        EXPECT_TRUE(interval->message.starts_with("not a range: ")) << interval->message;
+        // inet_aton reads "10.0.0.9 -" as an address, the text after the
+        // blank ignored: an entry then, never an interval.
+        const std::optional<support::Failure> entry =
+            refusal([&] { return parseEntry(text, spelling); });
+        if (entry || spelling != Spelling::inetAton) {
+          EXPECT_EQ(interval, entry);
+        }
+      }
     }
   }
 }

@@ -282,9 +282,11 @@ enum class HostBits {
 
 // parseInterval returns the interval "a.b.c.d-e.f.g.h" or "a.b.c.d - e.f.g.h"
 // names; spaces beside the dash are dropped. Throws Error (NotAnInterval)
-// naming the text and the fault for no dash or a first address above the
+// naming the text and the fault for no dash, a first address above the
 // last, as `not an address interval: "10.0.0.9-10.0.0.1" (10.0.0.9 is above
-// 10.0.0.1)`; NotAnAddress, as parseIpv4 throws it, for a bad address.
+// 10.0.0.1)`, or a side left blank, as parseEntry does (`not a range:
+// "10.0.0.1-" (no last address after the '-')`); NotAnAddress, as parseIpv4
+// throws it, for a bad address.
 // Example: parseInterval("10.0.0.1 - 10.0.0.9").size() == 9.
 [[nodiscard]] QUARVEL_API Interval parseInterval(std::string_view text,
                                                  Spelling spelling = Spelling::strict);
@@ -356,9 +358,11 @@ QUARVEL_API std::ostream& operator<<(std::ostream& out, Interval6 interval);
 [[nodiscard]] QUARVEL_API std::optional<Prefix6> tryParsePrefix6(
     std::string_view text, HostBits hostBits = HostBits::refuse) noexcept;
 // parseInterval6 returns the interval "first-last" or "first - last" names.
-// Throws Error (NotAnInterval) for no dash or a first address above the
-// last, as `not an address interval: "::9-::1" (::9 is above ::1)`;
-// NotAnAddress, as parseIpv6 throws it, for a bad address.
+// Throws Error (NotAnInterval) for no dash, a first address above the
+// last, as `not an address interval: "::9-::1" (::9 is above ::1)`, or a
+// side left blank, as parseEntry6 does (`not a range: "-::1" (no first
+// address before the '-')`); NotAnAddress, as parseIpv6 throws it, for a
+// bad address.
 // Example: parseInterval6("::1 - ::9").size() == AddressCount(9).
 [[nodiscard]] QUARVEL_API Interval6 parseInterval6(std::string_view text);
 // tryParseInterval6 returns the interval text names, or nullopt where

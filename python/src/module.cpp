@@ -26,6 +26,7 @@
 #include <quarvel/registry.hpp>
 #include <quarvel/set.hpp>
 
+#include "dotted_quad.hpp"
 #include "value_messages.hpp"
 
 #include <algorithm>
@@ -36,6 +37,7 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -314,10 +316,59 @@ void readEntry(std::string_view text, EntryOptions options, Visit&& visit) {
 
 // ---- families -------------------------------------------------------------
 
-// Sets is a set of addresses of both families: one set per family.
+// IndexCache holds the index of one family's set, built by the first call
+// that wants one (a contains_many of many addresses) and kept while the set
+// lives: a set behind a Shared never changes, so every later call reuses it
+// instead of building it again (half a millisecond for 10^5 intervals, a
+// twentieth of a lookup of 10^6 addresses). Calls on many threads may ask
+// at once; the lock makes one build. A copy starts empty, as a copied set
+// lives elsewhere, and a cache never makes two sets unequal.
+template <class Set, class Index>
+class IndexCache {
+ public:
+  IndexCache() = default;
+  IndexCache(const IndexCache& /*other*/) noexcept {}
+  IndexCache(IndexCache&& /*other*/) noexcept {}
+  IndexCache& operator=(const IndexCache& other) noexcept {
+    if (this != &other) forget();
+    return *this;
+  }
+  IndexCache& operator=(IndexCache&& other) noexcept {
+    if (this != &other) forget();
+    return *this;
+  }
+  ~IndexCache() = default;
+
+  // of returns the index of set, the set this cache's owner holds; call it
+  // without the GIL (a build takes O(n)). Throws std::bad_alloc only.
+  [[nodiscard]] const Index& of(const Set& set) const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (!index_) index_ = std::make_unique<const Index>(set);
+    return *index_;
+  }
+
+  friend bool operator==(const IndexCache& /*a*/, const IndexCache& /*b*/) noexcept { return true; }
+
+ private:
+  void forget() noexcept {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    index_.reset();
+  }
+
+  mutable std::mutex mutex_;
+  mutable std::unique_ptr<const Index> index_;
+};
+
+// Sets is a set of addresses of both families: one set per family, and
+// the indexes that many lookups build of them.
 struct Sets {
+  Sets() = default;
+  Sets(AddressSet four, AddressSet6 six) : v4(std::move(four)), v6(std::move(six)) {}
+
   AddressSet v4;
   AddressSet6 v6;
+  IndexCache<AddressSet, AddressSetIndex> index4;
+  IndexCache<AddressSet6, AddressSetIndex6> index6;
 
   [[nodiscard]] bool empty() const noexcept { return v4.empty() && v6.empty(); }
   friend bool operator==(const Sets&, const Sets&) = default;
@@ -728,13 +779,13 @@ void appendRanges(py::list& out, std::span<const Interval_> intervals, const py:
 
 // ---- lookups --------------------------------------------------------------
 
-// Lookup answers contains over one set family, through an index when many
-// addresses are asked of a large set.
+// Lookup answers contains over one set family, through the set's index
+// when many addresses are asked of a large set.
 template <class Set, class Index>
 class Lookup {
  public:
-  Lookup(const Set& set, std::size_t queries) : set_(&set) {
-    if (queries >= 4096 && set.intervals().size() >= 64) index_ = std::make_unique<Index>(set);
+  Lookup(const Set& set, const IndexCache<Set, Index>& cache, std::size_t queries) : set_(&set) {
+    if (queries >= 4096 && set.intervals().size() >= 64) index_ = &cache.of(set);
   }
   template <class Address>
   [[nodiscard]] bool contains(Address address) const noexcept {
@@ -753,15 +804,14 @@ class Lookup {
 
  private:
   const Set* set_;
-  // A pointer, not an optional: g++ 12 with the sanitizers sees the
-  // optional's vector as maybe uninitialized (-Wmaybe-uninitialized).
-  std::unique_ptr<Index> index_;
+  const Index* index_ = nullptr;  // the cache's, or none
 };
 
 // Lookups answers contains over both families.
 class Lookups {
  public:
-  Lookups(const Sets& sets, std::size_t queries) : v4_(sets.v4, queries), v6_(sets.v6, queries) {}
+  Lookups(const Sets& sets, std::size_t queries)
+      : v4_(sets.v4, sets.index4, queries), v6_(sets.v6, sets.index6, queries) {}
   [[nodiscard]] bool contains(IpAddress address) const noexcept {
     return address.isIpv6() ? v6_.contains(address.ipv6()) : v4_.contains(address.ipv4());
   }
@@ -901,11 +951,14 @@ class BufferAddresses {
   auto list = py::reinterpret_steal<py::object>(PyList_New(static_cast<Py_ssize_t>(found.size())));
   if (!list) throw py::error_already_set();
   PyObject** items = reinterpret_cast<PyListObject*>(list.ptr())->ob_item;
+  // Picked by index, not by a branch: answers to random addresses are as
+  // random as a coin, and a branch on each mispredicts every other time.
+  const std::array<PyObject*, 2> bools = {Py_False, Py_True};
   Py_ssize_t trues = 0;
   for (std::size_t i = 0; i < found.size(); ++i) {
-    const bool answer = found[i] != 0;
+    const auto answer = static_cast<std::size_t>(found[i] != 0);
     trues += static_cast<Py_ssize_t>(answer);
-    items[i] = answer ? Py_True : Py_False;
+    items[i] = bools[answer];
   }
   const auto falses = static_cast<Py_ssize_t>(found.size()) - trues;
   Py_SET_REFCNT(Py_True, Py_REFCNT(Py_True) + trues);
@@ -926,7 +979,7 @@ class BufferAddresses {
     auto [answers, found] = newByteArray(addresses.size());
     {
       const py::gil_scoped_release unlocked;
-      const Lookup<AddressSet, AddressSetIndex> lookup(sets->v4, addresses.size());
+      const Lookup<AddressSet, AddressSetIndex> lookup(sets->v4, sets->index4, addresses.size());
       std::array<Ipv4, kChunk> chunk;
       std::array<bool, kChunk> in{};
       for (std::size_t start = 0; start < addresses.size(); start += kChunk) {
@@ -941,11 +994,18 @@ class BufferAddresses {
   if (!py::isinstance<py::iterable>(values)) {
     typeError("contains_many takes a sequence of addresses or a buffer of integers", values);
   }
-  // An ASCII IPv4 text is read as it is taken, while its characters are in
-  // the cache, and the chunk's addresses are looked up together without the
-  // GIL. Any other item is an "other": its text is held (HeldTexts) and read
-  // without the GIL, an ipaddress object is read at once; it looks up
-  // 0.0.0.0 in the batch and is then answered on its own.
+  // Nearly every item is an exact ASCII str of an IPv4 address. Such a str
+  // is taken by where its characters end (`ends`), and a run of them is
+  // read in one call to the library's quad reader, which loads the 16 bytes
+  // before each end: a str's header comes before its characters, so they
+  // are the str's own. The run is read while the GIL is held and before any
+  // item that may run Python code is taken (that code could free an item
+  // of the list), so each str is alive without a reference of ours, and no
+  // item's reference count is written. The chunk's addresses are then looked
+  // up together without the GIL. Any other item is an "other": its text is
+  // held (HeldTexts) and read without the GIL, an ipaddress object is read
+  // at once; it looks up 0.0.0.0 in the batch and is then answered on its
+  // own.
   const Kinds kinds;
   std::unique_ptr<const Lookups> lookup;
   {
@@ -957,44 +1017,120 @@ class BufferAddresses {
     std::size_t at;                    // where in the chunk
     std::optional<IpAddress> address;  // an object's, or nullopt for the next held text
   };
-  std::array<Ipv4, kChunk> batch;
-  std::array<bool, kChunk> in{};
+  // The chunk's state, some 24 KiB: on the heap, as a call may nest in
+  // another thread's stack.
+  static constexpr std::size_t kRun = 64;
+  struct Chunk {
+    std::array<Ipv4, kChunk> batch;
+    std::array<bool, kChunk> in;
+    // The run of strs taken by their ends, not read yet: each one's end,
+    // object, and place in the chunk; and their readings. A run is read
+    // every kRun strs, so that these stay in the nearest cache.
+    std::array<internal::TextEnd, kRun> ends;
+    std::array<PyObject*, kRun> objects;
+    std::array<std::size_t, kRun> slots;
+    std::array<std::uint64_t, kRun> packed;
+  };
+  const auto chunk = std::make_unique<Chunk>();
   std::size_t taken = 0;
+  std::size_t run = 0;
   std::vector<Other> others;
   HeldTexts texts;
   std::string scratch;
   std::vector<char> found;
   found.reserve(lengthHint(values));
-  const auto take = [&](py::object value) {
-    const std::size_t at = taken++;
-    if (PyObject* raw = value.ptr(); isAsciiText(raw)) {
-      if (const std::optional<Ipv4> address =
-              tryParseIpv4(std::string_view(static_cast<const char*>(PyUnicode_DATA(raw)),
-                                            static_cast<std::size_t>(PyUnicode_GET_LENGTH(raw))))) {
-        batch[at] = *address;
-        return;
-      }
-    }
-    batch[at] = Ipv4();
+  const auto takeOther = [&](py::object value, std::size_t at) {
+    chunk->batch[at] = Ipv4();
     if (texts.add(value)) {
       others.push_back({at, std::nullopt});
     } else {
       others.push_back({at, addressOf(value, kinds, scratch)});
     }
   };
+  // readRun reads the run of strs; one that is not a strict IPv4 address
+  // (an IPv6 one, or a refusal to come) becomes an other. None runs code.
+  const auto readRun = [&] {
+    internal::parseCanonicalQuadsAtEnds(std::span(chunk->ends.data(), run), chunk->packed.data());
+    for (std::size_t k = 0; k < run; ++k) {
+      if (const std::uint64_t packed = chunk->packed[k]; packed != 0) {
+        chunk->batch[chunk->slots[k]] = Ipv4(static_cast<std::uint32_t>(packed));
+      } else {
+        takeOther(py::reinterpret_borrow<py::object>(chunk->objects[k]), chunk->slots[k]);
+      }
+    }
+    run = 0;
+  };
+  // takeQuick puts an exact ASCII str in the run; false for any other item.
+  const auto takeQuick = [&](PyObject* raw) {
+    if (!isAsciiText(raw)) return false;
+    const auto size = static_cast<std::size_t>(PyUnicode_GET_LENGTH(raw));
+    chunk->ends[run] = {static_cast<const char*>(PyUnicode_DATA(raw)) + size, size};
+    chunk->objects[run] = raw;
+    chunk->slots[run] = taken++;
+    if (++run == kRun) readRun();
+    return true;
+  };
   const auto work = [&] {
     const std::size_t n = taken;
-    lookup->containsEach(std::span<const Ipv4>(batch.data(), n), std::span<bool>(in.data(), n));
+    lookup->containsEach(std::span<const Ipv4>(chunk->batch.data(), n),
+                         std::span<bool>(chunk->in.data(), n));
     std::size_t next = 0;
     for (const Other& other : others) {
-      in[other.at] = lookup->contains(other.address ? *other.address : readAddress(texts[next++]));
+      chunk->in[other.at] =
+          lookup->contains(other.address ? *other.address : readAddress(texts[next++]));
     }
-    found.insert(found.end(), in.begin(), in.begin() + static_cast<std::ptrdiff_t>(n));
+    found.insert(found.end(), chunk->in.begin(),
+                 chunk->in.begin() + static_cast<std::ptrdiff_t>(n));
     taken = 0;
     others.clear();
   };
-  // The held texts are let go after each chunk, with the GIL held.
-  inChunks(values, take, work, [&] { texts.clear(); });
+  PyObject* raw = values.ptr();
+  if (PyList_CheckExact(raw) || PyTuple_CheckExact(raw)) {
+    const bool list = PyList_CheckExact(raw);
+    // A list's size and items are read again at every step: an item's
+    // __index__ or __str__ may change the list.
+    const auto size = [&] { return list ? PyList_GET_SIZE(raw) : PyTuple_GET_SIZE(raw); };
+    const auto item = [&](Py_ssize_t i) {
+      return list ? PyList_GET_ITEM(raw, i) : PyTuple_GET_ITEM(raw, i);
+    };
+    // No item is asked for ahead: strs made one after another lie one after
+    // another, which the processor's own prefetcher follows, and asking
+    // for each item 8 to 32 steps ahead took 5 % more time.
+    for (Py_ssize_t i = 0; i < size(); ++i) {
+      if (PyObject* const value = item(i); !takeQuick(value)) {
+        readRun();
+        takeOther(py::reinterpret_borrow<py::object>(value), taken++);
+      }
+      if (taken == kChunk) {
+        readRun();
+        {
+          const py::gil_scoped_release unlocked;
+          work();
+        }
+        texts.clear();
+      }
+    }
+    if (taken > 0) {
+      readRun();
+      {
+        const py::gil_scoped_release unlocked;
+        work();
+      }
+      texts.clear();
+    }
+  } else {
+    // Any other iterable hands over items it may not keep: each str is read
+    // as it comes, a run of one.
+    const auto take = [&](py::object value) {
+      if (takeQuick(value.ptr())) {
+        readRun();
+      } else {
+        takeOther(std::move(value), taken++);
+      }
+    };
+    // The held texts are let go after each chunk, with the GIL held.
+    inChunks(values, take, work, [&] { texts.clear(); });
+  }
   if (asBuffer) {
     auto [answers, bytes] = newByteArray(found.size());
     std::memcpy(bytes, found.data(), found.size());
@@ -1141,29 +1277,53 @@ void addState(Builder& builder, std::string_view bytes) {
 
 [[nodiscard]] py::object parseMany(const py::iterable& texts, std::string_view spellingText) {
   const Spelling spelling = spellingOf(spellingText);
+  // Each value is written once, where its item's place is in values, and
+  // copied once, into the array. An exact ASCII str is read in the strict
+  // spelling where it is, as it is taken (see containsMany); any other text
+  // is copied and read without the GIL.
   Texts copied;
   copied.reserve(kChunk);
+  std::vector<std::size_t> places;  // where each copied text's value goes
+  places.reserve(kChunk);
   std::string scratch;
   std::vector<std::uint32_t> values;
   values.reserve(lengthHint(texts));
   inChunks(
       texts,
       [&](py::handle text) {
+        if (spelling == Spelling::strict && isAsciiText(text.ptr())) {
+          const auto size = static_cast<std::size_t>(PyUnicode_GET_LENGTH(text.ptr()));
+          const internal::TextEnd end{static_cast<const char*>(PyUnicode_DATA(text.ptr())) + size,
+                                      size};
+          std::uint64_t packed = 0;
+          internal::parseCanonicalQuadsAtEnds(std::span(&end, 1), &packed);
+          if (packed != 0) {
+            values.push_back(static_cast<std::uint32_t>(packed));
+            return;
+          }
+        }
         const std::optional<std::string_view> bytes = textOf(text, scratch);
         if (!bytes) typeError("parse_many takes texts (str or bytes)", text);
+        places.push_back(values.size());
+        values.push_back(0);
         copied.add(*bytes);
       },
       [&] {
         for (std::size_t i = 0; i < copied.size(); ++i) {
           const std::optional<Ipv4> address = tryParseIpv4(copied[i], spelling);
-          values.push_back(address ? address->value() : parseIpv4(copied[i], spelling).value());
+          values[places[i]] = address ? address->value() : parseIpv4(copied[i], spelling).value();
         }
         copied.clear();
+        places.clear();
       });
   py::object array = py::module_::import("array").attr("array")("I");
   static_assert(sizeof(unsigned int) == 4, "array('I') holds 32-bit items here");
-  array.attr("frombytes")(py::bytes(reinterpret_cast<const char*>(values.data()),
-                                    values.size() * sizeof(std::uint32_t)));
+  // frombytes copies from a view of values: no bytes object in between.
+  const auto view = py::reinterpret_steal<py::object>(PyMemoryView_FromMemory(
+      reinterpret_cast<char*>(values.data()),
+      static_cast<Py_ssize_t>(values.size() * sizeof(std::uint32_t)), PyBUF_READ));
+  if (!view) throw py::error_already_set();
+  array.attr("frombytes")(view);
   return array;
 }
 

@@ -54,6 +54,28 @@ def test_strict_addresses_agree_with_ipaddress() -> None:
         assert (text in s) == (got < 2**31)
 
 
+def test_contains_many_reads_random_texts_as_ipaddress_does() -> None:
+    # A list of strs is read a run at a time, each str by the 16 bytes that
+    # end its characters: texts of every length, IPv4 or not, in long runs.
+    rng = random.Random(11)
+    s = quarvel.IPSet(["0.0.0.0/1", "192.168.0.0/16", "::/0"])
+    texts = [random_text(rng) for _ in range(60_000)]
+    read = [t for t in texts if ipaddress_reads(t) is not None]
+    assert len(read) > 10_000
+    want = [v < 2**31 or v >> 16 == 0xC0A8 for v in map(ipaddress_reads, read)]
+    assert s.contains_many(read) == want
+    assert s.contains_many(read, as_buffer=True).tolist() == want
+    assert s.contains_many(tuple(read)) == want
+    # A text refused among thousands that read: the message `in` gives.
+    refused = [t for t in texts if ipaddress_reads(t) is None and "/" not in t and "-" not in t]
+    for text in refused[:150]:
+        with pytest.raises(quarvel.AddressError) as by_list:
+            s.contains_many(read[:5000] + [text] + read[:100])
+        with pytest.raises(quarvel.AddressError) as by_in:
+            text in s  # noqa: B015
+        assert str(by_list.value) == str(by_in.value), text
+
+
 HEX = "0123456789abcdefABCDEF"
 
 

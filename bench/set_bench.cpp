@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <random>
@@ -32,7 +33,9 @@ std::atomic<std::int64_t> liveBytes{0};
 }  // namespace
 
 // Each block carries its size in front, so that delete can count it off.
-void* operator new(std::size_t size) {
+// They stay out of line: inlined into a std::map's node code, g++ 12 takes
+// the malloc inside new and the delete after it for a mismatched pair.
+[[gnu::noinline]] void* operator new(std::size_t size) {
   constexpr std::size_t kHeader = alignof(std::max_align_t);
   auto* raw = static_cast<unsigned char*>(std::malloc(size + kHeader));  // NOLINT
   if (raw == nullptr) throw std::bad_alloc();
@@ -40,7 +43,7 @@ void* operator new(std::size_t size) {
   liveBytes.fetch_add(static_cast<std::int64_t>(size), std::memory_order_relaxed);
   return raw + kHeader;
 }
-void operator delete(void* pointer) noexcept {
+[[gnu::noinline]] void operator delete(void* pointer) noexcept {
   if (pointer == nullptr) return;
   constexpr std::size_t kHeader = alignof(std::max_align_t);
   unsigned char* raw = static_cast<unsigned char*>(pointer) - kHeader;
@@ -48,7 +51,33 @@ void operator delete(void* pointer) noexcept {
                       std::memory_order_relaxed);
   std::free(raw);  // NOLINT
 }
-void operator delete(void* pointer, std::size_t /*size*/) noexcept { operator delete(pointer); }
+[[gnu::noinline]] void operator delete(void* pointer, std::size_t /*size*/) noexcept {
+  operator delete(pointer);
+}
+// The over-aligned forms (an index's slices): the size sits just below the
+// block, the alignment's worth of bytes in front of it.
+[[gnu::noinline]] void* operator new(std::size_t size, std::align_val_t align) {
+  const std::size_t room = std::max(static_cast<std::size_t>(align), sizeof(std::size_t));
+  auto* raw = static_cast<unsigned char*>(
+      std::aligned_alloc(room, (size + 2 * room - 1) / room * room));  // NOLINT
+  if (raw == nullptr) throw std::bad_alloc();
+  std::memcpy(raw + room - sizeof(std::size_t), &size, sizeof(std::size_t));
+  liveBytes.fetch_add(static_cast<std::int64_t>(size), std::memory_order_relaxed);
+  return raw + room;
+}
+[[gnu::noinline]] void operator delete(void* pointer, std::align_val_t align) noexcept {
+  if (pointer == nullptr) return;
+  const std::size_t room = std::max(static_cast<std::size_t>(align), sizeof(std::size_t));
+  unsigned char* raw = static_cast<unsigned char*>(pointer) - room;
+  std::size_t size = 0;
+  std::memcpy(&size, raw + room - sizeof(std::size_t), sizeof(std::size_t));
+  liveBytes.fetch_sub(static_cast<std::int64_t>(size), std::memory_order_relaxed);
+  std::free(raw);  // NOLINT
+}
+[[gnu::noinline]] void operator delete(void* pointer, std::size_t /*size*/,
+                                       std::align_val_t align) noexcept {
+  operator delete(pointer, align);
+}
 
 namespace quarvel::bench {
 namespace {
@@ -74,6 +103,7 @@ struct Inputs {
   AddressSet b;
   AddressSet small;  // 10^4 intervals: what contains costs once the set is in cache
   std::vector<Ipv4> lookups;
+  [[nodiscard]] const AddressSet& set() const noexcept { return a; }
 };
 
 // setOfIntervals returns a set of exactly `count` intervals, their ends
@@ -323,6 +353,38 @@ void containsIndex(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// The lookups of the rows above are independent: each one's address is
+// known before the one before it answers, so the processor overlaps their
+// memory reads. A chained lookup takes its next address by the answer of
+// the last, so each waits for the one before: the latency of one lookup.
+template <class Index, class In>
+void chainedLookups(benchmark::State& state, const In& in) {
+  const Index index(in.set());
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const bool held = index.contains(in.lookups[i]);
+    i = (i + 1 + static_cast<std::size_t>(held)) & (kLookups - 1);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+// An index built from the set of 10^6 intervals, per interval, and the
+// bytes it holds for each interval.
+template <class Index, class In>
+void indexBuild(benchmark::State& state, const In& in) {
+  double perInterval = 0;
+  for (auto _ : state) {
+    const std::int64_t before = liveBytes.load();
+    const Index index(in.set());
+    perInterval = static_cast<double>(liveBytes.load() - before) /
+                  static_cast<double>(in.set().intervals().size());
+    benchmark::DoNotOptimize(index);
+  }
+  state.counters["bytes_per_interval"] = perInterval;
+  state.SetItemsProcessed(state.iterations() *
+                          static_cast<std::int64_t>(in.set().intervals().size()));
+}
+
 // containsEach answers all the lookups per iteration, 16 at a time.
 void containsEachIndex(benchmark::State& state) {
   const Inputs& in = inputs();
@@ -439,6 +501,13 @@ const Inputs6& inputs6() {
   return built;
 }
 
+// Set6View names the IPv6 inputs' set as the templates above ask.
+struct Set6View {
+  const Inputs6& in;
+  std::span<const Ipv6> lookups = in.lookups;
+  [[nodiscard]] const AddressSet6& set() const noexcept { return in.set; }
+};
+
 void build6(benchmark::State& state) {
   const Inputs6& in = inputs6();
   for (auto _ : state) {
@@ -488,6 +557,12 @@ bool containsUpperBound6(std::span<const Interval6> intervals, Ipv6 address) {
   const auto after = std::upper_bound(intervals.begin(), intervals.end(), address,
                                       [](Ipv6 x, Interval6 v) { return x < v.first; });
   return after != intervals.begin() && address <= (after - 1)->last;
+}
+
+void indexBuild4(benchmark::State& state) { indexBuild<AddressSetIndex>(state, inputs()); }
+
+void indexBuild6(benchmark::State& state) {
+  indexBuild<AddressSetIndex6>(state, Set6View{inputs6()});
 }
 
 void verify6() {
@@ -594,6 +669,14 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("contains6/quarvel", contains6);
   benchmark::RegisterBenchmark("contains6/index/quarvel", contains6Index);
   benchmark::RegisterBenchmark("contains6/each/quarvel", contains6Each);
+  benchmark::RegisterBenchmark("contains/index/chained", [](benchmark::State& state) {
+    chainedLookups<AddressSetIndex>(state, inputs());
+  });
+  benchmark::RegisterBenchmark("contains6/index/chained", [](benchmark::State& state) {
+    chainedLookups<AddressSetIndex6>(state, Set6View{inputs6()});
+  });
+  benchmark::RegisterBenchmark("index/build/quarvel", indexBuild4)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("index6/build/quarvel", indexBuild6)->Unit(benchmark::kMillisecond);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -151,12 +151,8 @@ template <class A>
 template <class A>
 [[nodiscard]] BasicInterval<A> intervalOf(std::string_view text) {
   if constexpr (std::is_same_v<A, Ipv4>) {
-    if (const std::optional<Interval> interval = tryParseInterval(text)) return *interval;
-    refuseHalfRange(text);
     return parseInterval(text);
   } else {
-    if (const std::optional<Interval6> interval = tryParseInterval6(text)) return *interval;
-    refuseHalfRange(text);
     return parseInterval6(text);
   }
 }

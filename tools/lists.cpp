@@ -156,19 +156,6 @@ class FamilyRuns {
 
 }  // namespace
 
-void refuseHalfRange(std::string_view text) {
-  const std::size_t dash = text.find('-');
-  if (dash == std::string_view::npos) return;
-  if (trimmed(text.substr(0, dash)).empty()) {
-    throw Error(Error::Kind::NotAnAddress,
-                "not a range: " + quoteForMessage(text) + " (no first address before the '-')");
-  }
-  if (trimmed(text.substr(dash + 1)).empty()) {
-    throw Error(Error::Kind::NotAnAddress,
-                "not a range: " + quoteForMessage(text) + " (no last address after the '-')");
-  }
-}
-
 std::string_view entryText(std::string_view line) noexcept {
   const std::size_t comment = line.find('#');
   if (comment != std::string_view::npos) line = line.substr(0, comment);

@@ -90,9 +90,4 @@ class BlockWriter {
 // writes 2001:db8::/48 to 2001:db8:ffff::/48.
 void writeSubnets(const PrefixRange6& parts, int parentLength, Output& out);
 
-// refuseHalfRange throws Error when text is a range missing an end, which
-// the interval readers would name only as the empty text (the entry
-// readers, parseEntry and parseEntry6, name it themselves).
-void refuseHalfRange(std::string_view text);
-
 }  // namespace quarvel::cli

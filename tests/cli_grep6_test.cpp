@@ -4,6 +4,7 @@
 // than the reader's block, and the whole command against grepcidr on a
 // generated log that mixes both families.
 
+#include "support/grep_model.hpp"
 #include "support/run_cli.hpp"
 
 #include "grep_scan.hpp"
@@ -156,27 +157,8 @@ class RandomText {
   std::mt19937 random_;
 };
 
-using Found = std::vector<std::pair<int, std::string>>;  // family and address
-
-[[nodiscard]] Found literal(std::string_view text, bool v4, bool v6) {
-  Found found;
-  const auto add4 = [&](Ipv4 a) {
-    found.emplace_back(4, toString(a));
-    return false;
-  };
-  const auto add6 = [&](Ipv6 a) {
-    found.emplace_back(6, toString(a));
-    return false;
-  };
-  if (v4 && v6) {
-    (void)cli::forEachEitherAddressByteByByte(text, add4, add6);
-  } else if (v4) {
-    (void)cli::forEachAddressByteByByte(text, add4);
-  } else {
-    (void)cli::forEachAddress6ByteByByte(text, add6);
-  }
-  return found;
-}
+using test_support::byteByByte;
+using test_support::Found;
 
 // inParts scans text as grep scans a long line: parts of the given sizes,
 // each starting with the bytes the scan of the one before kept.
@@ -218,7 +200,7 @@ TEST(Grep6, TheFastScansFindWhatTheByteScansFind) {
   for (int i = 0; i < 20000; ++i) {
     const std::string text = random.text(1 + random.below(40));
     for (const auto& [v4, v6] : {std::pair{true, false}, {false, true}, {true, true}}) {
-      const Found want = literal(text, v4, v6);
+      const Found want = byteByByte(text, v4, v6);
       Found whole;
       if (v4 && v6) {
         cli::Cursor cursor;
@@ -258,7 +240,7 @@ TEST(Grep6, AnIpv6ReadingIsTheLibrarysReaderOnTheRun) {
     const std::string text = random.text(1 + random.below(6));
     if (tryParseIpv6(text) && text != "::") {
       ++whole;
-      Found found = literal(text, false, true);
+      Found found = byteByByte(text, false, true);
       ASSERT_FALSE(found.empty()) << text;
       EXPECT_EQ(found.front().second, toString(*tryParseIpv6(text))) << text;
     }

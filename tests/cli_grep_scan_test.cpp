@@ -5,6 +5,7 @@
 // from their addresses, blocks cut anywhere) against a model that decides
 // each line with the literal scan and the set's own contains.
 
+#include "support/grep_model.hpp"
 #include "support/run_cli.hpp"
 
 #include "grep_scan.hpp"
@@ -105,30 +106,17 @@ TEST(GrepScan, TheByteClassesAreTheirDefinitions) {
   }
 }
 
-using Found = std::vector<std::pair<int, std::string>>;  // family and address
+using test_support::Found;
 
 // perLine is the literal model: each line scanned apart, byte by byte.
 [[nodiscard]] Found perLine(std::string_view text, const cli::GrepSet& set) {
   Found found;
-  const auto add4 = [&](Ipv4 a) {
-    found.emplace_back(4, toString(a));
-    return false;
-  };
-  const auto add6 = [&](Ipv6 a) {
-    found.emplace_back(6, toString(a));
-    return false;
-  };
   std::size_t from = 0;
   while (from <= text.size()) {
     const std::size_t end = std::min(text.find('\n', from), text.size());
-    const std::string_view line = text.substr(from, end - from);
-    if (set.v4 != nullptr && set.v6 != nullptr) {
-      (void)cli::forEachEitherAddressByteByByte(line, add4, add6);
-    } else if (set.v4 != nullptr) {
-      (void)cli::forEachAddressByteByByte(line, add4);
-    } else {
-      (void)cli::forEachAddress6ByteByByte(line, add6);
-    }
+    const Found line = test_support::byteByByte(text.substr(from, end - from), set.v4 != nullptr,
+                                                set.v6 != nullptr);
+    found.insert(found.end(), line.begin(), line.end());
     from = end + 1;
   }
   return found;

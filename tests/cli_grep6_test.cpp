@@ -164,14 +164,7 @@ using test_support::Found;
 // each starting with the bytes the scan of the one before kept.
 [[nodiscard]] Found inParts(std::string_view text, bool v4, bool v6, RandomText& random) {
   Found found;
-  const auto add4 = [&](Ipv4 a) {
-    found.emplace_back(4, toString(a));
-    return false;
-  };
-  const auto add6 = [&](Ipv6 a) {
-    found.emplace_back(6, toString(a));
-    return false;
-  };
+  const test_support::Appender add{found};
   cli::Cursor cursor;
   std::size_t from = 0;  // where the part starts in text
   while (true) {
@@ -182,11 +175,11 @@ using test_support::Found;
     const std::string_view part = text.substr(from, end - from);
     const cli::Part which = end == text.size() ? cli::Part::last : cli::Part::more;
     if (v4 && v6) {
-      (void)cli::forEachEitherAddressInPart(part, which, cursor, add4, add6);
+      (void)cli::forEachEitherAddressInPart(part, which, cursor, add, add);
     } else if (v4) {
-      (void)cli::forEachAddressInPart(part, which, cursor, add4);
+      (void)cli::forEachAddressInPart(part, which, cursor, add);
     } else {
-      (void)cli::forEachAddress6InPart(part, which, cursor, add6);
+      (void)cli::forEachAddress6InPart(part, which, cursor, add);
     }
     if (which == cli::Part::last) return found;
     EXPECT_LT(part.size() - cursor.at, cli::scan::kLookahead);

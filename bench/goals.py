@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Measure the speed goals of the library and the calculator in one run and print them as one table.
 
-Three sources, each run once, pinned to one CPU, each beside a baseline in
+Four sources, each run once, pinned to one CPU, each beside a baseline in
 the same run:
 
 - quarvel_bench (parseIpv4, mkLogIp, network / broadcast / nextNetwork from
@@ -13,7 +13,11 @@ the same run:
 - `quarvel grep` against `grepcidr -f` under hyperfine, on bench/peers.sh's
   10^5-block set and 10^7-line log, made in a temporary folder by
   peers.sh's own generator with its seed (about a minute) and removed at
-  the end. Both programs' selected lines are compared before timing.
+  the end. Both programs' selected lines are compared before timing;
+- ipv6_bench (parseIpv6 and formatTo beside glibc's inet_pton and
+  inet_ntop, and Go's net/netip when `go` is on PATH) and
+  quarvel_set_bench's IPv6 rows (the build from 10^6 blocks, contains on
+  10^6 intervals beside the IPv4 set of the same size).
 
 It builds nothing: it takes the binaries of build/release, or the paths
 given. It prints a Markdown table: row, goal, median figure with its
@@ -50,8 +54,9 @@ PEERS = ROOT / "bench/peers.sh"
 DEFAULT_BENCH = ROOT / "build/release/bench/quarvel_bench"
 DEFAULT_SET_BENCH = ROOT / "build/release/bench/quarvel_set_bench"
 DEFAULT_QUARVEL = ROOT / "build/release/tools/quarvel"
+DEFAULT_IPV6_BENCH = ROOT / "build/release/bench/ipv6_bench"
 
-SOURCES = ("quad", "set", "grep")
+SOURCES = ("quad", "set", "grep", "ipv6")
 
 # The rows of quarvel_bench: (row, quarvel benchmark, goal kind). The
 # baseline and the goal's limit are compare.py's for that benchmark, so the
@@ -89,6 +94,20 @@ SET_ROWS = [
     ("AddressSet build from 10^7 entries, per entry", "build/10M/quarvel", 20.0,
      "build/10M/std_sort", "std::sort and the sweep"),
 ]
+
+# The IPv6 rows: (row, ours, baseline, limit of ours ÷ baseline); the
+# benchmarks of ipv6_bench, then those of quarvel_set_bench.
+IPV6_RATIO_ROWS = [
+    ("parseIpv6 ÷ inet_pton(AF_INET6)", "parseIpv6/quarvel", "parseIpv6/glibc_inet_pton", 0.5),
+    ("formatTo(Ipv6) ÷ inet_ntop(AF_INET6)", "formatIpv6/quarvel", "formatIpv6/glibc_inet_ntop",
+     0.2),
+    ("IPv6 set contains ÷ IPv4 set contains, 10^6 intervals", "contains6/quarvel",
+     "contains/quarvel", 2.0),
+]
+IPV6_BUILD_ROW = ("IPv6 set build from 10^6 random blocks, per entry", "build6/quarvel", 80.0)
+IPV6_SET_NAMES = ["contains6/quarvel", "contains/quarvel", "build6/quarvel"]
+# What ipv6_bench prints of Go's net/netip after its benchmarks.
+GO_PARSE = re.compile(r"quarvel / Go netip\.ParseAddr = ([0-9.]+) .*Go ([0-9.]+) ns")
 
 GREP_GOAL = 0.1
 QUICK_TURNS = 1000
@@ -185,6 +204,25 @@ def run_grep(quarvel, grepcidr, folder, cpu, runs):
     return result
 
 
+def run_ipv6(binary, set_bench, repetitions, min_time, cpu):
+    """ipv6_bench's report (JSON through a file, as the binary prints Go's
+    figures on its standard output) and quarvel_set_bench's IPv6 rows."""
+    with tempfile.TemporaryDirectory(prefix="quarvel-goals-ipv6-") as folder:
+        out = Path(folder) / "ipv6.json"
+        command = compare.pinned([str(binary), f"--benchmark_repetitions={repetitions}",
+                                  f"--benchmark_min_time={min_time}",
+                                  "--benchmark_enable_random_interleaving=true",
+                                  f"--benchmark_out={out}", "--benchmark_out_format=json"], cpu)
+        print("running:", " ".join(command), file=sys.stderr, flush=True)
+        printed = subprocess.run(command, check=True, stdout=subprocess.PIPE, text=True).stdout
+        report = json.loads(out.read_text())
+    go = GO_PARSE.search(printed)
+    report["go_parse"] = {"ratio": float(go.group(1)), "ns": float(go.group(2))} if go else None
+    report["set"] = compare.run_benchmarks(set_bench, repetitions, min_time,
+                                           exact_filter(IPV6_SET_NAMES), cpu, True)
+    return report
+
+
 def line_count(path):
     with open(path, "rb") as f:
         return sum(block.count(b"\n") for block in iter(lambda: f.read(1 << 20), b""))
@@ -260,6 +298,36 @@ def grep_rows(report):
     return [(label, f"≤ {GREP_GOAL:g}", figure, verdict(ratio <= GREP_GOAL))]
 
 
+def ipv6_rows(report):
+    medians = compare.medians_of(report)
+    medians.update(compare.medians_of(report["set"]))
+    rows = []
+    for label, ours, baseline, limit in IPV6_RATIO_ROWS:
+        if ours not in medians or baseline not in medians:
+            rows.append((label, f"≤ {limit:g}", "not measured", "—"))
+            continue
+        q, b = medians[ours], medians[baseline]
+        ratio = q["ns"] / b["ns"]
+        figure = (f"{ratio_text(ratio)}{compare.ratio_spread(medians, ours, baseline)} "
+                  f"({q['ns']:.1f} ÷ {b['ns']:.1f} ns)")
+        rows.append((label, f"≤ {limit:g}", figure, verdict(ratio <= limit)))
+    go = report.get("go_parse")
+    label = "parseIpv6 ÷ Go's netip.ParseAddr (one run of Go's own timing)"
+    if go is None:
+        rows.append((label, "≤ 0.5", "skipped: go is not on PATH or failed", "—"))
+    else:
+        rows.append((label, "≤ 0.5", f"{ratio_text(go['ratio'])} (Go {go['ns']:.1f} ns)",
+                     verdict(go["ratio"] <= 0.5)))
+    label, ours, limit = IPV6_BUILD_ROW
+    if ours not in medians:
+        rows.append((label, f"≤ {limit:g} ns", "not measured", "—"))
+    else:
+        q = medians[ours]
+        rows.append((label, f"≤ {limit:g} ns", f"{ns_text(q['ns'])} ns{ns_spread(q['samples'])}",
+                     verdict(q["ns"] <= limit)))
+    return rows
+
+
 def vector_units():
     """What the kernels dispatched at run time may use here."""
     try:
@@ -285,6 +353,8 @@ def print_table(reports, meta):
         rows += set_rows(compare.medians_of(reports["set"]))
     if "grep" in reports:
         rows += grep_rows(reports["grep"])
+    if "ipv6" in reports:
+        rows += ipv6_rows(reports["ipv6"])
     if meta["quick"]:
         print("**A quick run (--quick): a smoke test of the command; these figures do not "
               "measure the goals.**")
@@ -306,8 +376,8 @@ def print_table(reports, meta):
           "the end.")
     print()
     how = []
-    if "quad" in reports or "set" in reports:
-        how.append(f"quarvel_bench and quarvel_set_bench: {meta['repetitions']} repetitions of "
+    if "quad" in reports or "set" in reports or "ipv6" in reports:
+        how.append(f"the benchmark binaries: {meta['repetitions']} repetitions of "
                    f"≥ {meta['min_time']:g} s each, interleaved at random, medians; a ratio's "
                    "range is over every pair of repetitions")
     if "grep" in reports:
@@ -334,6 +404,7 @@ def main():
     parser.add_argument("--quarvel", type=Path, default=DEFAULT_QUARVEL,
                         help="the calculator, for the grep row")
     parser.add_argument("--grepcidr", default="grepcidr", help="grepcidr, the grep row's baseline")
+    parser.add_argument("--ipv6-bench", type=Path, default=DEFAULT_IPV6_BENCH, help="ipv6_bench")
     parser.add_argument("--repetitions", type=int,
                         help="repetitions of each benchmark (default 9; --quick 2)")
     parser.add_argument("--min-time", type=float,
@@ -363,7 +434,9 @@ def main():
     min_time = args.min_time or (0.01 if args.quick else 0.3)
     grep_runs = args.grep_runs or (3 if args.quick else 7)
     programs = [path for source, path in (("quad", args.bench), ("set", args.set_bench),
-                                          ("grep", args.quarvel)) if source in only]
+                                          ("grep", args.quarvel), ("ipv6", args.ipv6_bench),
+                                          ("ipv6", args.set_bench)) if source in only]
+    programs = list(dict.fromkeys(programs))
     # Every missing program is named before anything runs.
     missing = [str(path) for path in programs if not path.exists()]
     if "grep" in only:
@@ -402,6 +475,11 @@ def main():
             reports["grep"] = run_grep(args.quarvel.resolve(), args.grepcidr, folder, args.cpu,
                                        grep_runs)
             meta["seconds"]["grep"] = time.monotonic() - t
+    if "ipv6" in only:
+        t = time.monotonic()
+        reports["ipv6"] = run_ipv6(args.ipv6_bench, args.set_bench, repetitions, min_time,
+                                   args.cpu)
+        meta["seconds"]["the IPv6 rows"] = time.monotonic() - t
     meta["load_end"] = os.getloadavg()
     meta["total_seconds"] = time.monotonic() - started
 

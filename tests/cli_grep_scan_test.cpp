@@ -93,6 +93,33 @@ TEST(GrepScan, TheFastQuadReadingIsTheLiteralOne) {
   EXPECT_GT(good, 1000);  // the fast reading's own path is taken
 }
 
+TEST(GrepScan, TheFastQuadReadingOnTheRunsItHandsOn) {
+  // The fast reading hands the run of digits and dots at the start to the
+  // library's quad reader: the runs that are longer than an address, or
+  // one that is not, or one followed by a letter.
+  struct Case {
+    const char* text;
+    bool ok;
+    std::size_t end;
+  };
+  const Case cases[] = {
+      {"1.2.3.4", true, 7},    {"0.0.0.0", true, 7},    {"255.255.255.255", true, 15},
+      {"1.2.3.4:80", true, 7}, {"1.2.3.4/24", true, 7}, {"1.2.3.4-9", true, 7},
+      {"1.2.3.4.5", false, 0}, {"1.2.3.4.", false, 0},  {"255.255.255.255.1", false, 0},
+      {"1.2.3.256", false, 0}, {"1.2.03.4", false, 0},  {"1.2.3.4567", false, 0},
+      {"1.2.3.4a", false, 0},  {"1..2.3.4", false, 0},  {"1.2.3", false, 0},
+  };
+  for (const Case& c : cases) {
+    const std::string text = std::string(c.text) + " and the rest of a line";
+    const cli::scan::Attempt fast = cli::scan::attemptAt(text, 0);
+    EXPECT_TRUE(fast == cli::scan::attemptAtLiteral(text, 0)) << c.text;
+    EXPECT_EQ(fast.ok, c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(fast.end, c.end) << c.text;
+    }
+  }
+}
+
 TEST(GrepScan, TheByteClassesAreTheirDefinitions) {
   for (int b = 0; b < 256; ++b) {
     const char c = static_cast<char>(b);

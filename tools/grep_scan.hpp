@@ -2,6 +2,7 @@
 #pragma once
 
 #include "characters.hpp"
+#include "dotted_quad.hpp"
 
 #include <quarvel/ipv4.hpp>
 #include <quarvel/ipv6.hpp>
@@ -100,29 +101,15 @@ struct Attempt {
 // looks at: the longest address and the byte after it.
 inline constexpr std::size_t kQuadRoom = 16;
 
-// partValue returns the value of the part of `digits` digits (1 to 3) at
-// p, and whether it is at most 255 with no leading zero; three bytes at p
-// may be read.
-[[nodiscard]] inline std::uint32_t partValue(const char* p, unsigned digits, bool& good) noexcept {
-  const std::uint32_t c0 = static_cast<unsigned char>(p[0]) - std::uint32_t{'0'};
-  const std::uint32_t c1 = static_cast<unsigned char>(p[1]) - std::uint32_t{'0'};
-  const std::uint32_t c2 = static_cast<unsigned char>(p[2]) - std::uint32_t{'0'};
-  const std::uint32_t two = c0 * 10 + c1;
-  const std::uint32_t three = two * 10 + c2;
-  // Chosen by arithmetic, not a branch, as the lengths of a log's parts
-  // are random; unsigned arithmetic wraps, so the unused terms cancel.
-  const std::uint32_t second = digits >= 2 ? 1U : 0U;
-  const std::uint32_t third = digits >= 3 ? 1U : 0U;
-  const std::uint32_t value = c0 + (two - c0) * second + (three - two) * third;
-  good = good & (value <= 255) & ((second == 0) | (c0 != 0));
-  return value;
-}
-
 // attemptAt is attemptAtLiteral, faster: where kQuadRoom bytes remain, the
-// bytes are classified in one 16-byte compare and the parts found from the
-// dots' places at once (a part's length no longer waits on reading the
-// part before); any text but a good address goes to attemptAtLiteral, so
+// bytes are classified in one 16-byte compare, the text runs to the first
+// byte that is neither a digit nor a dot, and the library's quad reader
+// reads it (in a few vector steps where the processor has them). A good
+// address is such a run, read as an ordinary quad with no leading zero,
+// with no letter after it; any other text goes to attemptAtLiteral, so
 // that a failed reading stops where the literal one does.
+// Example: at the "1" of "from 10.0.0.1 port", ok with the value 0x0A000001
+// and the end at the blank.
 [[nodiscard]] inline Attempt attemptAt(std::string_view line, std::size_t at) noexcept {
 #if defined(__SSE2__)
   if (line.size() - at < kQuadRoom) return attemptAtLiteral(line, at);
@@ -130,37 +117,20 @@ inline constexpr std::size_t kQuadRoom = 16;
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   const __m128i shifted = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
   // A digit is a byte whose distance above '0' is at most 9, unsigned.
-  const auto digits = static_cast<unsigned>(
-      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(shifted, _mm_set1_epi8(9)), shifted)));
-  const auto dots =
-      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.'))));
-  unsigned rest = dots;
-  const auto next = [&rest] {
-    const auto place = static_cast<unsigned>(std::countr_zero(rest));
-    rest &= rest - 1;
-    return place;
-  };
-  const unsigned dot1 = next();
-  const unsigned dot2 = next();
-  const unsigned dot3 = next();  // 32 when there are fewer than three dots
-  if (dot3 >= kQuadRoom) return attemptAtLiteral(line, at);
-  // The fourth part runs to the first byte after the third dot that is no
-  // digit (a bit above the 16 compared is such a byte).
-  const unsigned end = dot3 + 1 + static_cast<unsigned>(std::countr_zero(~digits >> (dot3 + 1)));
-  const std::array<unsigned, 4> lengths = {dot1, dot2 - dot1 - 1, dot3 - dot2 - 1, end - dot3 - 1};
-  const unsigned within = (1U << end) - 1;
-  bool good = (end < kQuadRoom) & (((digits | dots) & within) == within) &
-              ((dots & within) == ((1U << dot1) | (1U << dot2) | (1U << dot3)));
-  for (const unsigned length : lengths) good = good & (length - 1 < 3);
-  if (!good) return attemptAtLiteral(line, at);
-  std::uint32_t value = partValue(p, lengths[0], good) << 24U;
-  value |= partValue(p + dot1 + 1, lengths[1], good) << 16U;
-  value |= partValue(p + dot2 + 1, lengths[2], good) << 8U;
-  value |= partValue(p + dot3 + 1, lengths[3], good);
-  if (!good || isWordByte(p[end])) return attemptAtLiteral(line, at);
+  const __m128i digits = _mm_cmpeq_epi8(_mm_min_epu8(shifted, _mm_set1_epi8(9)), shifted);
+  const __m128i dots = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('.'));
+  const auto run = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(digits, dots)));
+  // A good address and the byte after it fit in the 16 bytes compared, so
+  // its run ends inside them (16 stands for a run through all of them).
+  const auto end = static_cast<unsigned>(std::countr_zero(~run));
+  if (end >= kQuadRoom) return attemptAtLiteral(line, at);
+  const std::uint64_t packed = internal::parseOrdinaryQuadPacked(std::string_view(p, end));
+  if ((packed & (internal::kOrdinary | internal::kLeadingZero)) != internal::kOrdinary ||
+      isWordByte(p[end]))
+    return attemptAtLiteral(line, at);
   Attempt attempt;
   attempt.ok = true;
-  attempt.value = value;
+  attempt.value = static_cast<std::uint32_t>(packed);
   attempt.end = at + end;
   attempt.pastDot = true;
   return attempt;

@@ -812,8 +812,9 @@ class Lookup {
 // kDirectoryIntervals is the fewest IPv4 intervals for which many lookups
 // go through the set's EndDirectory instead of its index: the directory
 // answers in a third of the index's time here, but holds 256 KiB whatever
-// the set's size; from 4096 intervals (32 KiB) on that is at most 8 times
-// the set, and about as much as the index.
+// the set's size: from 4096 intervals (32 KiB) on that is at most 8 times
+// the set, and for 10^5 intervals the whole directory (about 600 KiB) is
+// smaller than the index (1 MiB).
 constexpr std::size_t kDirectoryIntervals = 4096;
 
 // Lookup4 is Lookup for IPv4, through the set's directory for many lookups
@@ -1691,7 +1692,8 @@ PYBIND11_MODULE(_quarvel, m) {
         "refused raises AddressError naming it.");
   m.def("_explain", &explainText, py::arg("text"));
   // The directory's compare of a /16's keys, fast and portable, for the
-  // tests to hold equal: keys is up to kLanes little-endian 16-bit keys.
+  // tests to hold equal: keys is kLanes native 16-bit keys, ascending over
+  // the first count.
   m.def(
       "_lanes_below",
       [](const py::bytes& keys, std::uint32_t count, std::uint16_t low) {

@@ -107,6 +107,61 @@ def test_contains_many_through_the_index_equals_the_model() -> None:
     assert s.contains_many([str(V4(v)) for v in probes]) == want
 
 
+def _directory_sets(rng: random.Random) -> list:
+    """Sets of 4096 intervals or more, which many lookups read through the
+    directory of interval ends: random blocks; /16s crowded with more ends
+    than one compare reads; and intervals at both ends of the space."""
+    spread = [model.random_block(rng, 0, 32, shortest=14) for _ in range(6000)]
+    crowded = [f"10.{b}.{rng.randrange(256)}.{rng.randrange(256)}" for b in range(8) for _ in range(600)]
+    crowded += [f"10.200.{k}.0/24" for k in range(0, 256, 2)] + spread[:2000]
+    edges = ["0.0.0.0/24", "255.255.255.0/24", "255.255.255.255", "0.0.0.0"] + [
+        f"{a}.{b}.0.{c}" for a in (1, 128, 254) for b in range(0, 256, 4) for c in (0, 2, 255)
+    ]
+    full_but = ["0.0.0.0-9.255.255.255", "11.0.0.0-255.255.255.255"] + [
+        f"10.{b}.{c}.7" for b in range(0, 256, 8) for c in range(0, 256, 2)
+    ]
+    return [spread, crowded, edges + spread[:4500], full_but]
+
+
+def test_contains_many_through_the_directory_equals_the_model() -> None:
+    # Every end of every interval, one below it and one above, against the
+    # slow model, through contains_many (the directory) and `in` (the set's
+    # own search, one address at a time).
+    import bisect
+
+    rng = random.Random(12)
+    for blocks in _directory_sets(rng):
+        s = quarvel.IPSet(blocks)
+        pairs = [(int(ipaddress.ip_address(a)), int(ipaddress.ip_address(b))) for a, b in
+                 (r.split("-") if "-" in r else (r, r) for r in s.ranges())]
+        assert len(pairs) >= 4096
+        firsts = [p[0] for p in pairs]
+
+        def slow(value: int) -> bool:
+            i = bisect.bisect_right(firsts, value) - 1
+            return i >= 0 and pairs[i][1] >= value
+
+        probes = [0, model.TOP4] + [rng.getrandbits(32) for _ in range(5000)]
+        for first, last in pairs:
+            probes += [first, last, max(first - 1, 0), min(last + 1, model.TOP4)]
+        want = [slow(v) for v in probes]
+        texts = [str(V4(v)) for v in probes]
+        assert list(s.contains_many(array.array("I", probes))) == want
+        assert s.contains_many(texts) == want
+        assert [t in s for t in texts[:3000]] == want[:3000]
+
+
+def test_directory_compare_equals_its_portable_form() -> None:
+    rng = random.Random(13)
+    for _ in range(20_000):
+        count = rng.randint(0, 8)
+        keys = sorted(rng.choice([0, 0xFFFF, rng.getrandbits(16)]) for _ in range(count))
+        keys += [rng.getrandbits(16) for _ in range(8 - count)]
+        low = rng.choice([rng.getrandbits(16), 0, 0xFFFF] + keys[:count])
+        fast, portable = quarvel._quarvel._lanes_below(array.array("H", keys).tobytes(), count, low)
+        assert fast == portable == sum(k <= low for k in keys[:count]), (keys, count, low)
+
+
 @pytest.mark.parametrize(
     "blocks, want",
     [

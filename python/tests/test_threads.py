@@ -101,3 +101,37 @@ def test_in_place_operators_while_other_threads_read_the_same_set() -> None:
         t.join()
     # Each read saw the set as it was before or after one swap, never a mix.
     assert seen and set(seen) <= answers | {bytes(quarvel.IPSet(before - other).contains_many(probes))}
+
+
+def test_threads_that_first_look_up_a_large_set_build_one_directory() -> None:
+    # A set of more than 4096 IPv4 intervals, looked up by many addresses,
+    # is read through a directory that the first calls build; eight
+    # threads start their calls at once on a set none has looked up yet.
+    rng = random.Random(18)
+    s = quarvel.IPSet([model.random_block(rng, 0, 32, shortest=20) for _ in range(8000)])
+    assert len(s.ranges()) > 4096
+    values = [rng.getrandbits(32) for _ in range(20_000)]
+    texts = [str(ipaddress.IPv4Address(v)) for v in values]
+    # The answers of a copy, whose lookups build their own directory.
+    want = s.copy().contains_many(texts)
+    assert want == [t in s for t in texts]
+    start = threading.Barrier(8)
+    got: List[List[Any]] = [[] for _ in range(8)]
+    errors: List[BaseException] = []
+
+    def run(i: int) -> None:
+        try:
+            start.wait()
+            for _ in range(3):
+                got[i].append(s.contains_many(texts) if i % 2 else list(s.contains_many(array.array("I", values))))
+        except BaseException as e:  # noqa: BLE001 - reported by the main thread
+            errors.append(e)
+
+    threads = [threading.Thread(target=run, args=(i,)) for i in range(8)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert not errors
+    for rounds in got:
+        assert rounds == [want] * 3

@@ -83,14 +83,14 @@ std::size_t mergeCanonicalWith(std::span<const BasicInterval<A>> a, std::size_t 
   // of the run to read: the heads are read at i and j as they are, and the
   // ends are left to the loop's condition, which predicts well. (Clamping
   // the indexes so that one loop runs to both ends lengthened that link
-  // and made the merge a third slower.) The interval being built is written
+  // and made the merge a quarter slower.) The interval being built is written
   // at out[n] every step and kept (n advanced) only at a gap, so that
   // whether the next interval joins it, as random as the data, costs no
   // branch either.
   if constexpr (std::is_same_v<A, Ipv4>) {
     // An IPv4 interval as one number, the first address in the high half:
     // the choice of the head is then one conditional move, where gcc makes
-    // a branch of choosing between two pairs.
+    // a branch of choosing between two pairs (a quarter slower again).
     const auto pack = [](BasicInterval<Ipv4> interval) {
       return (std::uint64_t{interval.first.value()} << 32U) | interval.last.value();
     };

@@ -76,30 +76,68 @@ std::size_t mergeCanonicalWith(std::span<const BasicInterval<A>> a, std::size_t 
     for (std::size_t j = 0; j < nb; ++j) out[j] = loadB(j);
     return na + nb;
   }
-  std::size_t i = 0;
-  std::size_t j = 0;
   std::size_t n = 0;
-  // The runs interleave at random, and whether the next interval joins the
-  // one being built is as random: choose both without a branch, in one loop
-  // whose state stays in registers. The interval being built is written at
-  // out[n] every step and kept (n advanced) only at a gap.
-  const BasicInterval<A> b0 = loadB(0);
-  BasicInterval<A> current = a[0].first <= b0.first ? a[0] : b0;
-  i += static_cast<std::size_t>(a[0].first <= b0.first);
-  j += static_cast<std::size_t>(i == 0);
-  while (i < na || j < nb) {
-    const BasicInterval<A> headA = a[std::min(i, na - 1)];
-    const BasicInterval<A> headB = loadB(std::min(j, nb - 1));
-    const bool fromA = j == nb || (i < na && headA.first <= headB.first);
-    const BasicInterval<A> next = fromA ? headA : headB;
-    i += static_cast<std::size_t>(fromA);
-    j += static_cast<std::size_t>(!fromA);
+  auto i = static_cast<std::size_t>(a[0].first <= loadB(0).first);
+  auto j = static_cast<std::size_t>(i == 0);
+  // While both runs last, each step's only link to the next is the choice
+  // of the run to read: the heads are read at i and j as they are, and the
+  // ends are left to the loop's condition, which predicts well. (Clamping
+  // the indexes so that one loop runs to both ends lengthened that link
+  // and made the merge a quarter slower.) The interval being built is written
+  // at out[n] every step and kept (n advanced) only at a gap, so that
+  // whether the next interval joins it, as random as the data, costs no
+  // branch either.
+  if constexpr (std::is_same_v<A, Ipv4>) {
+    // An IPv4 interval as one number, the first address in the high half:
+    // the choice of the head is then one conditional move, where gcc makes
+    // a branch of choosing between two pairs (a quarter slower again).
+    const auto pack = [](BasicInterval<Ipv4> interval) {
+      return (std::uint64_t{interval.first.value()} << 32U) | interval.last.value();
+    };
+    const std::uint64_t start = i == 1 ? pack(a[0]) : pack(loadB(0));
+    std::uint64_t first = start >> 32U;
+    std::uint64_t last = start & 0xffffffffU;
+    const auto take = [&first, &last, &n, out](std::uint64_t next) {
+      const std::uint64_t nextFirst = next >> 32U;
+      const std::uint64_t nextLast = next & 0xffffffffU;
+      const bool gap = last + 1 < nextFirst;  // above(), in 64 bits
+      out[n] = {Ipv4(static_cast<std::uint32_t>(first)), Ipv4(static_cast<std::uint32_t>(last))};
+      n += static_cast<std::size_t>(gap);
+      first = gap ? nextFirst : first;
+      const std::uint64_t joined = last < nextLast ? nextLast : last;
+      last = gap ? nextLast : joined;
+    };
+    while (i < na && j < nb) {
+      const std::uint64_t headA = pack(a[i]);
+      const std::uint64_t headB = pack(loadB(j));
+      const bool fromA = (headA >> 32U) <= (headB >> 32U);
+      take(fromA ? headA : headB);
+      i += static_cast<std::size_t>(fromA);
+      j += static_cast<std::size_t>(!fromA);
+    }
+    for (; i < na; ++i) take(pack(a[i]));
+    for (; j < nb; ++j) take(pack(loadB(j)));
+    out[n++] = {Ipv4(static_cast<std::uint32_t>(first)), Ipv4(static_cast<std::uint32_t>(last))};
+    return n;
+  }
+  BasicInterval<A> current = i == 1 ? a[0] : loadB(0);
+  const auto take = [&current, &n, out](BasicInterval<A> next) {
     const bool gap = above(current, next);
     out[n] = current;
     n += static_cast<std::size_t>(gap);
     current.first = gap ? next.first : current.first;
     current.last = (gap || current.last < next.last) ? next.last : current.last;
+  };
+  while (i < na && j < nb) {
+    const BasicInterval<A> headA = a[i];
+    const BasicInterval<A> headB = loadB(j);
+    const bool fromA = headA.first <= headB.first;
+    take(fromA ? headA : headB);
+    i += static_cast<std::size_t>(fromA);
+    j += static_cast<std::size_t>(!fromA);
   }
+  for (; i < na; ++i) take(a[i]);
+  for (; j < nb; ++j) take(loadB(j));
   out[n++] = current;
   return n;
 }

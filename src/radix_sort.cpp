@@ -14,31 +14,12 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "set_internal.hpp"
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 namespace quarvel::internal {
-
-void adviseHugePages([[maybe_unused]] void* data, [[maybe_unused]] std::size_t bytes) noexcept {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  constexpr std::uintptr_t kHuge = std::uintptr_t{1} << 21U;
-  // Below a few huge pages the faults cost little, and a huge page may
-  // hold more than the buffer.
-  if (bytes < 4 * kHuge) return;
-  const auto at = reinterpret_cast<std::uintptr_t>(data);  // NOLINT: the page's address
-  const std::uintptr_t begin = (at + kHuge - 1) & ~(kHuge - 1);
-  const std::uintptr_t end = (at + bytes) & ~(kHuge - 1);
-  // Advice only: where the kernel refuses it, the pages are as they were.
-  if (end > begin) {
-    (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);  // NOLINT
-  }
-#endif
-}
 
 template <class A>
 void comparisonSortByFirst(std::span<BasicInterval<A>> intervals) noexcept {
@@ -106,6 +87,16 @@ constexpr std::size_t kFew = 64;
 // Splits go by eight bits: 256 write heads stay in the first-level cache.
 constexpr unsigned kSplitBits = 8;
 constexpr std::size_t kSplitBuckets = std::size_t{1} << kSplitBits;
+// From this many entries on, a build splits in place rather than into a
+// twin array: 80 MB of fresh scratch at 10^7 entries cost more in page
+// faults than the in-place split's extra moves.
+constexpr std::size_t kInPlaceFrom = std::size_t{1} << 20U;
+// A split in place moves entries in blocks of this many (512 bytes): the
+// 256 block buffers (128 KiB) stay in the second-level cache.
+constexpr std::size_t kBlock = 64;
+// Each split in place takes eight bits or more of the 32: at most four are
+// under way at once, each holding its buffers.
+constexpr std::size_t kLevels = 4;
 // In the cache, a pass may take up to 12 bits: 2 passes for the 24 bits a
 // bucket of a split over the whole space has left, where 8-bit digits
 // took 3 and about twice as long.
@@ -120,7 +111,11 @@ constexpr unsigned kMostPasses = 3;  // 32 bits of 11
 template <class Sink>
 class RadixSort {
  public:
-  RadixSort(Sink& sink, Interval* room) noexcept : sink_(sink), room_(room) {}
+  // room holds kInCache entries; buffers (kLevels * kSplitBuckets + 2) *
+  // kBlock entries and owners a byte for each kBlock entries of the largest
+  // range split in place, or both are null where no split is done in place.
+  RadixSort(Sink& sink, Interval* room, Interval* buffers, std::uint8_t* owners) noexcept
+      : sink_(sink), room_(room), buffers_(buffers), owners_(owners) {}
 
   // sort sorts the count entries at from, whose first addresses agree on
   // every bit from bit `bits` up, using twin as scratch.
@@ -131,30 +126,53 @@ class RadixSort {
     } else if (count <= kInCache) {
       sortInCache(from, count, bits);
     } else {
-      split(from, twin, count, bits);
+      Starts start{};
+      const std::optional<Digit> digit = digitOf(from, count, bits, start);
+      if (!digit) {
+        sink_.add(from, count);  // every first address is the same
+      } else if (twin != nullptr) {
+        split(from, twin, start, *digit);
+      } else {
+        splitInPlace(from, start, *digit);
+      }
     }
   }
 
  private:
-  // split moves the entries to buckets in twin by the top eight of their
-  // bits below `bits`, skipping digits every entry shares, and sorts each.
-  void split(Interval* from, Interval* twin, std::size_t count, unsigned bits) noexcept {
-    std::array<std::size_t, kSplitBuckets + 1> start{};
-    unsigned shift = 0;
+  using Starts = std::array<std::size_t, kSplitBuckets + 1>;
+
+  // Digit is the bits of a first address a split goes by:
+  // (first >> shift) & mask.
+  struct Digit {
+    unsigned shift;
+    std::uint32_t mask;
+  };
+
+  // digitOf finds the top eight bits below `bits` on which the entries
+  // differ, skipping digits every entry shares, and fills start with where
+  // each bucket of that digit begins. Returns nothing when every first
+  // address is the same.
+  static std::optional<Digit> digitOf(const Interval* from, std::size_t count, unsigned bits,
+                                      Starts& start) noexcept {
     for (;;) {
-      if (bits == 0) {  // every first address is the same
-        sink_.add(from, count);
-        return;
-      }
-      shift = bits - std::min(bits, kSplitBits);
+      if (bits == 0) return std::nullopt;
+      const unsigned shift = bits - std::min(bits, kSplitBits);
       const std::uint32_t mask = (std::uint32_t{1} << (bits - shift)) - 1;
       start.fill(0);
       for (std::size_t i = 0; i < count; ++i) ++start[((keyOf(from[i]) >> shift) & mask) + 1];
-      if (std::find(start.begin(), start.end(), count) == start.end()) break;
+      if (std::find(start.begin(), start.end(), count) == start.end()) {
+        for (std::size_t b = 1; b <= kSplitBuckets; ++b) start[b] += start[b - 1];
+        return Digit{shift, mask};
+      }
       bits = shift;  // one bucket holds them all
     }
-    const std::uint32_t mask = (std::uint32_t{1} << (bits - shift)) - 1;
-    for (std::size_t b = 1; b <= kSplitBuckets; ++b) start[b] += start[b - 1];
+  }
+
+  // split moves the entries to buckets in twin by the digit whose buckets
+  // begin at start, and sorts each.
+  void split(Interval* from, Interval* twin, const Starts& start, Digit digit) noexcept {
+    const auto [shift, mask] = digit;
+    const std::size_t count = start.back();
     std::array<std::size_t, kSplitBuckets> next{};
     std::copy(start.begin(), start.end() - 1, next.begin());
     for (std::size_t i = 0; i < count; ++i) {
@@ -165,6 +183,93 @@ class RadixSort {
       const std::size_t size = start[b + 1] - start[b];
       if (size > 0) sort(twin + start[b], from + start[b], size, shift);
     }
+  }
+
+  // splitInPlace moves the entries to buckets as split does, within their
+  // own array. Read from the top down, each entry waits in its bucket's
+  // block buffer, and a full block is written back at the top, behind the
+  // reading; the blocks are then put in bucket order a whole block at a
+  // time. They end up above where their buckets begin, by at most the
+  // entries still in the buffers, so each bucket in turn moves down to its
+  // place (into the cache, just before it is sorted) over room that only
+  // buckets already sorted held.
+  void splitInPlace(Interval* from, const Starts& start, Digit digit) noexcept {
+    const auto [shift, mask] = digit;
+    const std::size_t count = start.back();
+    // A bucket split again in place takes the next level's buffers, while
+    // this level's still hold the entries left in them.
+    Interval* const buffers = buffers_ + level_ * kSplitBuckets * kBlock;
+    std::array<std::size_t, kSplitBuckets> held{};
+    std::size_t written = 0;
+    for (std::size_t i = count; i-- > 0;) {
+      const Interval entry = from[i];
+      const std::size_t b = (keyOf(entry) >> shift) & mask;
+      Interval* buffer = buffers + b * kBlock;
+      buffer[held[b]++] = entry;
+      if (held[b] == kBlock) {
+        written += kBlock;
+        // written <= count - i: only entries already read are written over.
+        std::memcpy(from + count - written, buffer, sizeof(Interval) * kBlock);
+        owners_[written / kBlock - 1] = static_cast<std::uint8_t>(b);
+        held[b] = 0;
+      }
+    }
+    // Block place p is at base + p * kBlock, and the block written j-th was
+    // at place blocks - 1 - j.
+    const std::size_t blocks = written / kBlock;
+    Interval* const base = from + (count - written);
+    std::reverse(owners_, owners_ + blocks);
+    const auto block = [base](std::size_t place) noexcept { return base + place * kBlock; };
+    // Bucket b's whole blocks go to the places firstBlock[b] on, in cycles
+    // as an American flag sort moves entries, through two spare blocks.
+    std::array<std::size_t, kSplitBuckets + 1> firstBlock{};
+    for (std::size_t b = 0; b < kSplitBuckets; ++b) {
+      firstBlock[b + 1] = firstBlock[b] + (start[b + 1] - start[b]) / kBlock;
+    }
+    std::array<std::size_t, kSplitBuckets> next{};
+    std::copy(firstBlock.begin(), firstBlock.end() - 1, next.begin());
+    Interval* moving = buffers_ + kLevels * kSplitBuckets * kBlock;
+    Interval* other = moving + kBlock;
+    for (std::size_t b = 0; b < kSplitBuckets; ++b) {
+      while (next[b] < firstBlock[b + 1]) {
+        std::size_t to = owners_[next[b]];
+        if (to == b) {
+          ++next[b];
+          continue;
+        }
+        std::memcpy(moving, block(next[b]), sizeof(Interval) * kBlock);
+        while (to != b) {
+          // A place of bucket to still holds another bucket's block: the
+          // one moving is one of to's and not yet placed.
+          while (owners_[next[to]] == to) ++next[to];
+          const std::size_t place = next[to]++;
+          const std::size_t owner = owners_[place];
+          std::memcpy(other, block(place), sizeof(Interval) * kBlock);
+          std::memcpy(block(place), moving, sizeof(Interval) * kBlock);
+          owners_[place] = static_cast<std::uint8_t>(to);
+          std::swap(moving, other);
+          to = owner;
+        }
+        std::memcpy(block(next[b]), moving, sizeof(Interval) * kBlock);
+        owners_[next[b]++] = static_cast<std::uint8_t>(b);
+      }
+    }
+    // Bucket b's blocks are at base + firstBlock[b] * kBlock, at or above
+    // start[b]: count - written is the entries of every buffer, and start[b]
+    // less firstBlock[b] * kBlock those of the buffers below b.
+    ++level_;
+    for (std::size_t b = 0; b < kSplitBuckets; ++b) {
+      const std::size_t size = start[b + 1] - start[b];
+      if (size == 0) continue;
+      const std::size_t whole = (firstBlock[b + 1] - firstBlock[b]) * kBlock;
+      Interval* const place = from + start[b];
+      if (whole > 0 && place != block(firstBlock[b])) {
+        std::memmove(place, block(firstBlock[b]), sizeof(Interval) * whole);
+      }
+      if (held[b] > 0) std::memcpy(place + whole, buffers + b * kBlock, sizeof(Interval) * held[b]);
+      sort(place, nullptr, size, shift);
+    }
+    --level_;
   }
 
   // sortInCache sorts by least significant digit first through room_: as
@@ -199,34 +304,35 @@ class RadixSort {
   static constexpr std::size_t kDigits = std::size_t{1} << kMostDigitBits;
   Sink& sink_;
   Interval* room_;  // kInCache entries
+  Interval* buffers_;
+  std::uint8_t* owners_;   // the bucket of each block written back
+  std::size_t level_ = 0;  // how many splits in place hold their buffers
   std::array<std::array<std::uint32_t, kDigits>, kMostPasses> counts_{};
 };
 
-// Scratch is uninitialised room for entries: a large one is advised to
-// huge pages before anything is written to it.
+// Scratch is uninitialised room for count values of T.
+template <class T>
 class Scratch {
  public:
-  explicit Scratch(std::size_t size)
-      : size_(size), data_(std::allocator<Interval>().allocate(size)) {
-    adviseHugePages(data_, size * sizeof(Interval));
-  }
+  explicit Scratch(std::size_t count) : count_(count), data_(std::allocator<T>().allocate(count)) {}
   Scratch(const Scratch&) = delete;
   Scratch& operator=(const Scratch&) = delete;
-  ~Scratch() { std::allocator<Interval>().deallocate(data_, size_); }
-  [[nodiscard]] Interval* data() const noexcept { return data_; }
+  ~Scratch() { std::allocator<T>().deallocate(data_, count_); }
+  [[nodiscard]] T* data() const noexcept { return data_; }
 
  private:
-  std::size_t size_;
-  Interval* data_;
+  std::size_t count_;
+  T* data_;
 };
 
 // Below this many entries the comparison sort beats any radix sort.
 constexpr std::size_t kRadixThreshold = 1024;
 
 // sortInto sorts entries into the sink: as they are when they come sorted,
-// else by comparison when few, else by radix.
+// else by comparison when few, else by radix, splitting into a twin or in
+// place as room says.
 template <class Sink>
-void sortInto(std::span<Interval> entries, Sink& sink) {
+void sortInto(std::span<Interval> entries, Sink& sink, SplitRoom room) {
   const std::size_t size = entries.size();
   if (std::is_sorted(entries.begin(), entries.end(),
                      [](Interval a, Interval b) { return a.first < b.first; })) {
@@ -238,23 +344,33 @@ void sortInto(std::span<Interval> entries, Sink& sink) {
     sink.add(entries.data(), size);
     return;
   }
-  // Both allocations come first: on std::bad_alloc nothing has moved.
-  const Scratch room(std::min(size, kInCache));
-  const std::unique_ptr<Scratch> twin = size > kInCache ? std::make_unique<Scratch>(size) : nullptr;
-  auto radix = std::make_unique<RadixSort<Sink>>(sink, room.data());
+  const bool split = size > kInCache;
+  const bool inPlace =
+      split && (room == SplitRoom::inPlace || (room == SplitRoom::bySize && size >= kInPlaceFrom));
+  // Every allocation comes first: on std::bad_alloc nothing has moved.
+  const Scratch<Interval> cache(std::min(size, kInCache));
+  using Entries = Scratch<Interval>;
+  const std::unique_ptr<Entries> twin =
+      split && !inPlace ? std::make_unique<Entries>(size) : nullptr;
+  const std::unique_ptr<Entries> buffers =
+      inPlace ? std::make_unique<Entries>((kLevels * kSplitBuckets + 2) * kBlock) : nullptr;
+  const std::unique_ptr<Scratch<std::uint8_t>> owners =
+      inPlace ? std::make_unique<Scratch<std::uint8_t>>(size / kBlock + 1) : nullptr;
+  auto radix = std::make_unique<RadixSort<Sink>>(
+      sink, cache.data(), buffers ? buffers->data() : nullptr, owners ? owners->data() : nullptr);
   radix->sort(entries.data(), twin ? twin->data() : nullptr, size, 32);
 }
 
 }  // namespace
 
-void radixSortByFirst(std::span<Interval> intervals) {
+void radixSortByFirst(std::span<Interval> intervals, SplitRoom room) {
   Copy copy(intervals.data());
-  sortInto(intervals, copy);
+  sortInto(intervals, copy, room);
 }
 
-std::size_t sortAndSweep(std::span<Interval> entries) {
+std::size_t sortAndSweep(std::span<Interval> entries, SplitRoom room) {
   Sweep<Ipv4> sweep(entries.data());
-  sortInto(entries, sweep);
+  sortInto(entries, sweep, room);
   return sweep.finish();
 }
 

@@ -10,10 +10,15 @@
 
 namespace quarvel::internal {
 
+// SplitRoom is where the IPv4 sort splits a range too large for the cache:
+// in place from a size on (the build's choice), or always into a twin
+// array as large as the entries, or always in place.
+enum class SplitRoom : unsigned char { bySize, twin, inPlace };
+
 // radixSortByFirst sorts IPv4 intervals by first address (ties in any
 // order). Throws std::bad_alloc for its scratch room before it moves
 // anything, and then leaves the intervals as they were.
-void radixSortByFirst(std::span<Interval> intervals);
+void radixSortByFirst(std::span<Interval> intervals, SplitRoom room = SplitRoom::bySize);
 // bucketSortByFirst sorts IPv6 intervals by first address in place: one
 // pass moves them to buckets by the bits just below the prefix all their
 // first addresses share, and each bucket is sorted the same way.
@@ -30,15 +35,9 @@ template <class A>
 // hold. Throws std::bad_alloc only, before it moves anything.
 // Example: for {10.0.0.2, 10.0.0.0-10.0.0.1} it returns 1, and entries[0]
 // is 10.0.0.0-10.0.0.2.
-[[nodiscard]] std::size_t sortAndSweep(std::span<Interval> entries);
+[[nodiscard]] std::size_t sortAndSweep(std::span<Interval> entries,
+                                       SplitRoom room = SplitRoom::bySize);
 [[nodiscard]] std::size_t sortAndSweep(std::span<Interval6> entries);
-
-// adviseHugePages asks the system to back the whole 2 MiB pages of a large
-// buffer not yet written with 2 MiB pages: where the kernel leaves that to
-// the program (Linux's transparent huge pages in "madvise" mode), writing
-// 80 MB of fresh 4 KiB pages costs more than sorting them. Does nothing
-// for a small buffer or elsewhere.
-void adviseHugePages(void* data, std::size_t bytes) noexcept;
 
 // The IPv4 forms, as the callers name them.
 inline void comparisonSortByFirst(std::span<Interval> intervals) noexcept {

@@ -287,13 +287,7 @@ template <class A>
 
 template <class A>
 void BasicAddressSet<A>::Builder::reserve(std::size_t entries) {
-  if (entries <= entries_.capacity()) return;
   entries_.reserve(entries);
-  // The room past the entries is not written yet: its pages may still
-  // become huge ones (10^7 IPv4 entries fault in 80 MB as they are added).
-  const std::size_t used = entries_.size() * sizeof(Interval);
-  internal::adviseHugePages(reinterpret_cast<char*>(entries_.data()) + used,  // NOLINT: bytes
-                            entries_.capacity() * sizeof(Interval) - used);
 }
 
 template <class A>

@@ -1,8 +1,9 @@
 // The sorts of a set build (src/radix_sort.cpp) against std::sort, and the
 // fused sort and sweep against std::sort and a plain merge, on inputs of
 // every shape the radix sort treats apart: few entries, one bucket that
-// fits the cache, splits, buckets too large for the cache (split again),
-// digits every entry shares, duplicates, sorted and reversed input.
+// fits the cache, splits (into a twin array and in place), buckets too
+// large for the cache (split again), buckets of whole blocks only, digits
+// every entry shares, duplicates, sorted and reversed input.
 #include <quarvel/prefix.hpp>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,15 @@ const std::vector<Shape>& shapes() {
        [](std::size_t, std::size_t, std::uint32_t r) {
          return r % 8 == 0 ? r : r % 8 < 6 ? 0x0A000000U | (r & 0xFFFFU) : 0x0B000000U | (r >> 8U);
        }},
+      // Nine in ten in one /8, eight in ten in one /16 of it, seven in ten in
+      // one /24 of that: a bucket too large for the cache at every byte.
+      {"nested",
+       [](std::size_t, std::size_t, std::uint32_t r) {
+         if (r % 10 == 0) return r;
+         if (r % 100 < 10) return 0x0A000000U | (r >> 8U);
+         if (r % 1000 < 100) return 0x0A0B0000U | (r >> 16U);
+         return 0x0A0B0C00U | (r >> 24U);
+       }},
       {"ascending",
        [](std::size_t i, std::size_t n, std::uint32_t) {
          return static_cast<std::uint32_t>((std::uint64_t{i} << 32U) / std::max<std::size_t>(n, 1));
@@ -52,6 +63,12 @@ const std::vector<Shape>& shapes() {
        [](std::size_t i, std::size_t n, std::uint32_t) {
          return ~static_cast<std::uint32_t>((std::uint64_t{i} << 32U) /
                                             std::max<std::size_t>(n, 1));
+       }},
+      // Every bucket of the top byte the same size, a multiple of the in-place
+      // split's block where n is: no entries left in a block buffer.
+      {"whole blocks",
+       [](std::size_t i, std::size_t, std::uint32_t r) {
+         return static_cast<std::uint32_t>(i % 256) << 24U | (r & 0xFFFFFFU);
        }},
       {"two sorted runs",
        [](std::size_t i, std::size_t n, std::uint32_t) {
@@ -64,10 +81,17 @@ const std::vector<Shape>& shapes() {
 
 // The sizes around each of the sort's thresholds: comparison below 64 and
 // 1024 entries, one bucket in the cache up to 65,536, splits above; a few
-// shapes also at a size whose buckets outgrow the cache and split again.
+// shapes also at a size whose buckets outgrow the cache and split again,
+// and at 256 buckets of five 64-entry blocks each.
 const std::vector<std::size_t> kSizes = {0, 1, 2, 64, 65, 1023, 1024, 5000, 65536, 65537};
-constexpr std::size_t kLarge = 100000;
-bool atLarge(const Shape& shape) { return shape.name == "anywhere" || shape.name == "skewed"; }
+const std::vector<std::size_t> kLarge = {81920, 100000};
+bool atLarge(const Shape& shape) {
+  return shape.name == "anywhere" || shape.name == "skewed" || shape.name == "nested" ||
+         shape.name == "whole blocks" || shape.name == "all equal";
+}
+// Each split the sort may make: as a build chooses, into a twin, in place.
+const std::vector<internal::SplitRoom> kRooms = {
+    internal::SplitRoom::bySize, internal::SplitRoom::twin, internal::SplitRoom::inPlace};
 
 std::vector<Interval> entriesOf(const Shape& shape, std::size_t n, std::mt19937& random) {
   std::vector<Interval> entries(n);
@@ -103,25 +127,33 @@ TEST(RadixSort, AgreesWithStdSortOnEveryShape) {
   std::mt19937 random(2026);
   for (const Shape& shape : shapes()) {
     std::vector<std::size_t> sizes = kSizes;
-    if (atLarge(shape)) sizes.push_back(kLarge);
+    if (atLarge(shape)) sizes.insert(sizes.end(), kLarge.begin(), kLarge.end());
     for (const std::size_t n : sizes) {
       const std::vector<Interval> entries = entriesOf(shape, n, random);
       std::vector<Interval> want = entries;
       std::sort(want.begin(), want.end(), byFirstThenLast);
+      const std::vector<Interval> canonical = merged(want);
+      // Up to the cache's size no split is made, wherever it would go.
+      const std::size_t rooms = n > 65536 ? kRooms.size() : 1;
+      for (const internal::SplitRoom room : std::span(kRooms).first(rooms)) {
+        const auto where = [&] {
+          return shape.name + " " + std::to_string(n) + " room " +
+                 std::to_string(static_cast<int>(room));
+        };
+        std::vector<Interval> radix = entries;
+        internal::radixSortByFirst(radix, room);
+        ASSERT_TRUE(std::is_sorted(radix.begin(), radix.end(), [](Interval a, Interval b) {
+          return a.first < b.first;
+        })) << where();
+        // Ties on the first address come in any order; each last stays with
+        // its first.
+        std::sort(radix.begin(), radix.end(), byFirstThenLast);
+        ASSERT_EQ(radix, want) << where();
 
-      std::vector<Interval> radix = entries;
-      internal::radixSortByFirst(radix);
-      ASSERT_TRUE(std::is_sorted(radix.begin(), radix.end(),
-                                 [](Interval a, Interval b) { return a.first < b.first; }))
-          << shape.name << " " << n;
-      // Ties on the first address come in any order; each last stays with
-      // its first.
-      std::sort(radix.begin(), radix.end(), byFirstThenLast);
-      ASSERT_EQ(radix, want) << shape.name << " " << n;
-
-      std::vector<Interval> swept = entries;
-      swept.resize(internal::sortAndSweep(swept));
-      ASSERT_EQ(swept, merged(want)) << shape.name << " " << n;
+        std::vector<Interval> swept = entries;
+        swept.resize(internal::sortAndSweep(swept, room));
+        ASSERT_EQ(swept, canonical) << where();
+      }
     }
   }
 }

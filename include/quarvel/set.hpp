@@ -161,9 +161,8 @@ class QUARVEL_API BasicAddressSet {
    public:
     Builder() = default;
 
-    // reserve makes room for entries intervals without reallocating; the
-    // room of a large build is asked of the system in huge pages where it
-    // can give them. Throws std::bad_alloc only.
+    // reserve makes room for entries intervals without reallocating.
+    // Throws std::bad_alloc only.
     void reserve(std::size_t entries);
     // size returns the number of intervals added since the last build.
     [[nodiscard]] std::size_t size() const noexcept { return entries_.size(); }

@@ -102,6 +102,9 @@ std::vector<A> probesOf(std::mt19937_64& random, const std::vector<ModelInterval
   for (int i = 0; i < 200; ++i) {
     probes.push_back(Model::address(support::randomPoint<A>(random, some.front().first)));
   }
+  for (const U128 p : {U128{0}, U128{1}, Model::kTop - 1, Model::kTop}) {
+    probes.push_back(Model::address(p));
+  }
   return probes;
 }
 
@@ -119,6 +122,7 @@ TYPED_TEST(Lookup, SetIndexAndBatchAgreeWithTheModel) {
       {20, 2, 3000},                          // one corner of the space
       {kWidth == 128 ? 70U : 22U, 20, 5000},  // IPv6: many ends share a high half
       {kWidth == 128 ? 66U : 18U, 60, 3000},  // IPv6: runs of one high half
+      {kWidth == 128 ? 64U : 16U, 8, 1000},   // IPv6: a thousand in one or two /64s
       {1, 1, 4},
   };
   for (const Shape& shape : shapes) {

@@ -204,7 +204,8 @@ template <class T, class K, class KeyOf>
     if (below < length && keyOf(data[below]) < key) ++below;
     return below;
   }
-  // Branch-free halving: the loop's length depends on the size alone.
+  // Halving whose number of steps depends on the size alone, so the loop
+  // itself never mispredicts (g++ still branches on each comparison).
   const T* base = data;
   while (length > 1) {
     const std::size_t half = length / 2;

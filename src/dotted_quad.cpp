@@ -461,7 +461,7 @@ constexpr std::array<std::uint8_t, 256> kDigitValues = [] {
 
 }  // namespace
 
-std::uint64_t parsePlainPartsQuadPacked(std::string_view text) noexcept {
+std::uint64_t parsePlainPartsQuadLoop(std::string_view text) noexcept {
   const char* at = text.data();
   const char* const end = at + text.size();
   std::uint32_t value = 0;
@@ -501,6 +501,68 @@ std::uint64_t parsePlainPartsQuadPacked(std::string_view text) noexcept {
     if (*at != '.' || parts == 4) return 0;
     ++at;
   }
+}
+
+#if QUARVEL_SHUFFLE_KERNEL
+bool hasStripKernel() noexcept {
+  return __builtin_cpu_supports("avx512bw") != 0 && __builtin_cpu_supports("avx512vl") != 0 &&
+         __builtin_cpu_supports("avx512vbmi2") != 0;
+}
+
+// The strip kernel turns the common plain texts, decimal parts with blanks
+// around them or zeros before them, into an ordinary quad: the blanks and the
+// leading zeros are found in bit masks of a 32-byte register and compressed
+// out, and the SSSE3 kernel reads what is left. Any other text (hex, octal,
+// a blank inside a part, a part above 255, a long text) goes to the loop,
+// which decides it; on the texts the kernel takes, the loop reads the same
+// decimal numbers.
+__attribute__((target("avx512bw,avx512vl,avx512vbmi2,popcnt,bmi2"))) std::uint64_t
+parsePlainPartsQuadStrip(std::string_view text) noexcept {
+  const std::size_t size = text.size();
+  if (size < 7 || size > 32) return parsePlainPartsQuadLoop(text);
+  const __mmask32 inText = _bzhi_u32(~0U, static_cast<unsigned>(size));
+  // A masked load reads only the text's bytes: it cannot fault past the
+  // text, and the sanitizers see no byte outside it.
+  const __m256i bytes = _mm256_maskz_loadu_epi8(inText, text.data());
+  const __m256i digitValues = _mm256_sub_epi8(bytes, _mm256_set1_epi8('0'));
+  const std::uint64_t digits =
+      _mm256_mask_cmple_epu8_mask(inText, digitValues, _mm256_set1_epi8(9));
+  const std::uint64_t dots = _mm256_mask_cmpeq_epi8_mask(inText, bytes, _mm256_set1_epi8('.'));
+  // The blanks: ' ' and '\t' to '\r'.
+  const std::uint64_t blanks =
+      _mm256_mask_cmpeq_epi8_mask(inText, bytes, _mm256_set1_epi8(' ')) |
+      _mm256_mask_cmple_epu8_mask(inText, _mm256_sub_epi8(bytes, _mm256_set1_epi8('\t')),
+                                  _mm256_set1_epi8('\r' - '\t'));
+  const std::uint64_t zeros = _mm256_mask_cmpeq_epi8_mask(inText, bytes, _mm256_set1_epi8('0'));
+  // A run of blanks that starts after a digit and ends before one lies inside
+  // a part: adding its first bit carries out of the run onto the next byte.
+  const std::uint64_t blankStarts = blanks & ~(blanks << 1U);
+  const std::uint64_t splits = (blanks + (blankStarts & (digits << 1U))) & digits;
+  if ((digits | dots | blanks) != inText || splits != 0) return parsePlainPartsQuadLoop(text);
+  // With no blank inside a part, a zero after no digit starts its part; of
+  // the run of zeros it starts, every zero followed by a digit is leading.
+  const std::uint64_t firstZeros = zeros & ~(digits << 1U);
+  const std::uint64_t leadingRuns = zeros & ~(zeros + firstZeros);
+  const std::uint64_t leading = leadingRuns & (digits >> 1U);
+  const auto kept = static_cast<__mmask32>(inText & ~blanks & ~leading);
+  const auto length = static_cast<std::size_t>(_mm_popcnt_u32(kept));
+  if (length >= 7 && length <= 15) {
+    const __m128i quad = _mm256_castsi256_si128(_mm256_maskz_compress_epi8(kept, bytes));
+    const std::uint64_t packed = quadOfBytes(quad, length);
+    if (packed != 0) return packed & ~kLeadingZero;
+  }
+  return parsePlainPartsQuadLoop(text);
+}
+#else
+bool hasStripKernel() noexcept { return false; }
+
+std::uint64_t parsePlainPartsQuadStrip(std::string_view text) noexcept {
+  return parsePlainPartsQuadLoop(text);
+}
+#endif
+
+std::uint64_t parsePlainPartsQuadPacked(std::string_view text) noexcept {
+  return hasStripKernel() ? parsePlainPartsQuadStrip(text) : parsePlainPartsQuadLoop(text);
 }
 
 std::uint64_t parseSmallPartsQuadPacked(std::string_view text) noexcept {

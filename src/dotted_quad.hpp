@@ -257,6 +257,16 @@ struct OrdinaryRun {
 // The plain reader is the common case of zero-padded, hex and blank-padded
 // texts, where the scanner's per-part calls cost most of the time.
 [[nodiscard]] std::uint64_t parsePlainPartsQuadPacked(std::string_view text) noexcept;
+// parsePlainPartsQuadPacked runs one of two paths, chosen once per process:
+// the strip kernel where the processor has AVX-512 BW, VL and VBMI2, else
+// the loop. The strip kernel compresses the blanks and leading zeros out of
+// decimal parts and hands the rest to the SSSE3 kernel; any text it does not
+// take goes to the loop, so both give the same word for every text (the
+// tests hold them so). parsePlainPartsQuadStrip is to be called only where
+// hasStripKernel() (without it, it is the loop).
+[[nodiscard]] std::uint64_t parsePlainPartsQuadLoop(std::string_view text) noexcept;
+[[nodiscard]] bool hasStripKernel() noexcept;
+[[nodiscard]] std::uint64_t parsePlainPartsQuadStrip(std::string_view text) noexcept;
 [[nodiscard]] inline std::optional<std::uint32_t> parsePlainPartsQuad(
     std::string_view text) noexcept {
   return unpacked(parsePlainPartsQuadPacked(text));

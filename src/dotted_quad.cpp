@@ -244,13 +244,6 @@ std::uint64_t parseOrdinaryQuadScalar(std::string_view text) noexcept {
 }
 
 #if QUARVEL_SHUFFLE_KERNEL
-// The processor's features are read once, by libgcc's constructor, before
-// any of ours runs: a test of them is one load, where a function-local
-// static costs its guard and a frame on every call. Were they ever read
-// before that constructor, they would read as none, and the portable
-// kernel gives the same words.
-bool hasShuffleKernel() noexcept { return __builtin_cpu_supports("ssse3") != 0; }
-
 namespace {
 
 // quadOfBytes is the SSSE3 kernel on a text of 7 to 15 bytes loaded into a
@@ -329,28 +322,24 @@ __attribute__((target("ssse3"))) std::uint64_t parseOrdinaryQuadShuffle(
     std::string_view text) noexcept {
   return shuffleQuad(text);
 }
-#else
-bool hasShuffleKernel() noexcept { return false; }
 
+__attribute__((target("ssse3"))) PackedPair parseOrdinaryQuadPairShuffle(
+    std::string_view first, std::string_view second) noexcept {
+  return {shuffleQuad(first), shuffleQuad(second)};
+}
+#else
 std::uint64_t parseOrdinaryQuadShuffle(std::string_view text) noexcept {
   return parseOrdinaryQuadScalar(text);
 }
+
+PackedPair parseOrdinaryQuadPairShuffle(std::string_view first, std::string_view second) noexcept {
+  return parseOrdinaryQuadPairScalar(first, second);
+}
 #endif
 
-std::uint64_t parseOrdinaryQuadPacked(std::string_view text) noexcept {
-  return hasShuffleKernel() ? parseOrdinaryQuadShuffle(text) : parseOrdinaryQuadScalar(text);
+PackedPair parseOrdinaryQuadPairScalar(std::string_view first, std::string_view second) noexcept {
+  return {parseOrdinaryQuadScalar(first), parseOrdinaryQuadScalar(second)};
 }
-
-#if QUARVEL_SHUFFLE_KERNEL
-namespace {
-
-__attribute__((target("ssse3"))) PackedPair shufflePair(std::string_view first,
-                                                        std::string_view second) noexcept {
-  return {shuffleQuad(first), shuffleQuad(second)};
-}
-
-}  // namespace
-#endif
 
 void parseCanonicalQuadsAtEndsScalar(std::span<const TextEnd> texts, std::uint64_t* out) noexcept {
   for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -367,13 +356,6 @@ void parseCanonicalQuadsAtEnds(std::span<const TextEnd> texts, std::uint64_t* ou
   }
 #endif
   parseCanonicalQuadsAtEndsScalar(texts, out);
-}
-
-PackedPair parseOrdinaryQuadPairPacked(std::string_view first, std::string_view second) noexcept {
-#if QUARVEL_SHUFFLE_KERNEL
-  if (hasShuffleKernel()) return shufflePair(first, second);
-#endif
-  return {parseOrdinaryQuadScalar(first), parseOrdinaryQuadScalar(second)};
 }
 
 namespace {

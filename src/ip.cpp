@@ -5,6 +5,8 @@
 #include <quarvel/ip.hpp>
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <ostream>
@@ -168,22 +170,16 @@ std::string showOctets(const Binary& bits) {
 // Addresses.
 // ---------------------------------------------------------------------------
 
-namespace {
-
-// hasFourParts tells whether text has exactly three dots. A text of 7 to 15
-// bytes, every ordinary quad, is counted in the two words that the parser
-// loads, without a loop over its bytes.
-[[nodiscard]] bool hasFourParts(std::string_view text) noexcept {
-  if (text.size() >= 7 && text.size() <= 15) {
-    return internal::hasThreeDots(internal::loadQuadBytes(text.data(), text.size()));
-  }
-  return internal::partCount(text) == 4;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 LogIp mkLogIp(std::string text) {
-  if (!hasFourParts(text)) internal::throwNotAnAddress();
+  const std::size_t size = text.size();
+  if (size >= 7 && size <= 15) {
+    const internal::QuadBytes bytes = internal::loadQuadBytes(text.data(), size);
+    if (!internal::hasThreeDots(bytes)) internal::throwNotAnAddress();
+    return internal::IpAccess::shortAddress(bytes, size);
+  }
+  if (internal::partCount(text) != 4) internal::throwNotAnAddress();
   return internal::IpAccess::trustedAddress(std::move(text));
 }
 
@@ -222,7 +218,13 @@ std::ostream& operator<<(std::ostream& out, const LogIp& address) { return out <
 // ---------------------------------------------------------------------------
 
 SubnetMask mkSubnetMask(std::string text) {
-  if (!hasFourParts(text)) internal::throwNotAMask(text);
+  const std::size_t size = text.size();
+  if (size >= 7 && size <= 15) {
+    const internal::QuadBytes bytes = internal::loadQuadBytes(text.data(), size);
+    if (!internal::hasThreeDots(bytes)) internal::throwNotAMask(text);
+    return internal::IpAccess::shortMask(bytes, size);
+  }
+  if (internal::partCount(text) != 4) internal::throwNotAMask(text);
   return internal::IpAccess::trustedMask(std::move(text));
 }
 

@@ -292,7 +292,8 @@ TEST(MkLogIp, RefusesOtherPartCounts) {
 // (terminated, whatever its length), and refuse any other with their own
 // failure. The lengths of 7 to 15, most quads, take a path of their own.
 TEST(MkLogIp, KeepsOrRefusesByTheDotCountOnRandomTexts) {
-  static constexpr std::string_view kBytes("....0123456789 a\0\xFF", 20);
+  static constexpr char kByteList[] = "....0123456789 a\0\xFF";
+  static constexpr std::string_view kBytes(kByteList, sizeof kByteList - 1);
   std::mt19937_64 rng(20261223);
   for (int i = 0; i < 40000; ++i) {
     std::string text(rng() % 21, '.');

@@ -485,6 +485,17 @@ std::uint64_t parsePlainPartsQuadLoop(std::string_view text) noexcept {
   }
 }
 
+namespace {
+
+// hexOrOctalFirst tells whether the text starts with a hex or octal part
+// ("0x", "0o"): a text for the loop, told by one byte before any vector work.
+[[nodiscard]] bool hexOrOctalFirst(std::string_view text) noexcept {
+  const unsigned marker = text.size() > 1 ? static_cast<unsigned char>(text[1]) | 0x20U : 0U;
+  return marker == 'x' || marker == 'o';
+}
+
+}  // namespace
+
 #if QUARVEL_SHUFFLE_KERNEL
 bool hasStripKernel() noexcept {
   return __builtin_cpu_supports("avx512bw") != 0 && __builtin_cpu_supports("avx512vl") != 0 &&
@@ -501,7 +512,7 @@ bool hasStripKernel() noexcept {
 __attribute__((target("avx512bw,avx512vl,avx512vbmi2,popcnt,bmi2"))) std::uint64_t
 parsePlainPartsQuadStrip(std::string_view text) noexcept {
   const std::size_t size = text.size();
-  if (size < 7 || size > 32) return parsePlainPartsQuadLoop(text);
+  if (size < 7 || size > 32 || hexOrOctalFirst(text)) return parsePlainPartsQuadLoop(text);
   const __mmask32 inText = _bzhi_u32(~0U, static_cast<unsigned>(size));
   // A masked load reads only the text's bytes: it cannot fault past the
   // text, and the sanitizers see no byte outside it.
@@ -544,7 +555,8 @@ std::uint64_t parsePlainPartsQuadStrip(std::string_view text) noexcept {
 #endif
 
 std::uint64_t parsePlainPartsQuadPacked(std::string_view text) noexcept {
-  return hasStripKernel() ? parsePlainPartsQuadStrip(text) : parsePlainPartsQuadLoop(text);
+  if (hasStripKernel() && !hexOrOctalFirst(text)) return parsePlainPartsQuadStrip(text);
+  return parsePlainPartsQuadLoop(text);
 }
 
 std::uint64_t parseSmallPartsQuadPacked(std::string_view text) noexcept {

@@ -244,13 +244,6 @@ std::uint64_t parseOrdinaryQuadScalar(std::string_view text) noexcept {
 }
 
 #if QUARVEL_SHUFFLE_KERNEL
-// The processor's features are read once, by libgcc's constructor, before
-// any of ours runs: a test of them is one load, where a function-local
-// static costs its guard and a frame on every call. Were they ever read
-// before that constructor, they would read as none, and the portable
-// kernel gives the same words.
-bool hasShuffleKernel() noexcept { return __builtin_cpu_supports("ssse3") != 0; }
-
 namespace {
 
 // quadOfBytes is the SSSE3 kernel on a text of 7 to 15 bytes loaded into a
@@ -329,28 +322,24 @@ __attribute__((target("ssse3"))) std::uint64_t parseOrdinaryQuadShuffle(
     std::string_view text) noexcept {
   return shuffleQuad(text);
 }
-#else
-bool hasShuffleKernel() noexcept { return false; }
 
+__attribute__((target("ssse3"))) PackedPair parseOrdinaryQuadPairShuffle(
+    std::string_view first, std::string_view second) noexcept {
+  return {shuffleQuad(first), shuffleQuad(second)};
+}
+#else
 std::uint64_t parseOrdinaryQuadShuffle(std::string_view text) noexcept {
   return parseOrdinaryQuadScalar(text);
 }
+
+PackedPair parseOrdinaryQuadPairShuffle(std::string_view first, std::string_view second) noexcept {
+  return parseOrdinaryQuadPairScalar(first, second);
+}
 #endif
 
-std::uint64_t parseOrdinaryQuadPacked(std::string_view text) noexcept {
-  return hasShuffleKernel() ? parseOrdinaryQuadShuffle(text) : parseOrdinaryQuadScalar(text);
+PackedPair parseOrdinaryQuadPairScalar(std::string_view first, std::string_view second) noexcept {
+  return {parseOrdinaryQuadScalar(first), parseOrdinaryQuadScalar(second)};
 }
-
-#if QUARVEL_SHUFFLE_KERNEL
-namespace {
-
-__attribute__((target("ssse3"))) PackedPair shufflePair(std::string_view first,
-                                                        std::string_view second) noexcept {
-  return {shuffleQuad(first), shuffleQuad(second)};
-}
-
-}  // namespace
-#endif
 
 void parseCanonicalQuadsAtEndsScalar(std::span<const TextEnd> texts, std::uint64_t* out) noexcept {
   for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -367,13 +356,6 @@ void parseCanonicalQuadsAtEnds(std::span<const TextEnd> texts, std::uint64_t* ou
   }
 #endif
   parseCanonicalQuadsAtEndsScalar(texts, out);
-}
-
-PackedPair parseOrdinaryQuadPairPacked(std::string_view first, std::string_view second) noexcept {
-#if QUARVEL_SHUFFLE_KERNEL
-  if (hasShuffleKernel()) return shufflePair(first, second);
-#endif
-  return {parseOrdinaryQuadScalar(first), parseOrdinaryQuadScalar(second)};
 }
 
 namespace {
@@ -461,7 +443,7 @@ constexpr std::array<std::uint8_t, 256> kDigitValues = [] {
 
 }  // namespace
 
-std::uint64_t parsePlainPartsQuadPacked(std::string_view text) noexcept {
+std::uint64_t parsePlainPartsQuadLoop(std::string_view text) noexcept {
   const char* at = text.data();
   const char* const end = at + text.size();
   std::uint32_t value = 0;
@@ -501,6 +483,80 @@ std::uint64_t parsePlainPartsQuadPacked(std::string_view text) noexcept {
     if (*at != '.' || parts == 4) return 0;
     ++at;
   }
+}
+
+namespace {
+
+// hexOrOctalFirst tells whether the text starts with a hex or octal part
+// ("0x", "0o"): a text for the loop, told by one byte before any vector work.
+[[nodiscard]] bool hexOrOctalFirst(std::string_view text) noexcept {
+  const unsigned marker = text.size() > 1 ? static_cast<unsigned char>(text[1]) | 0x20U : 0U;
+  return marker == 'x' || marker == 'o';
+}
+
+}  // namespace
+
+#if QUARVEL_SHUFFLE_KERNEL
+bool hasStripKernel() noexcept {
+  return __builtin_cpu_supports("avx512bw") != 0 && __builtin_cpu_supports("avx512vl") != 0 &&
+         __builtin_cpu_supports("avx512vbmi2") != 0;
+}
+
+// The strip kernel turns the common plain texts, decimal parts with blanks
+// around them or zeros before them, into an ordinary quad: the blanks and the
+// leading zeros are found in bit masks of a 32-byte register and compressed
+// out, and the SSSE3 kernel reads what is left. Any other text (hex, octal,
+// a blank inside a part, a part above 255, a long text) goes to the loop,
+// which decides it; on the texts the kernel takes, the loop reads the same
+// decimal numbers.
+__attribute__((target("avx512bw,avx512vl,avx512vbmi2,popcnt,bmi2"))) std::uint64_t
+parsePlainPartsQuadStrip(std::string_view text) noexcept {
+  const std::size_t size = text.size();
+  if (size < 7 || size > 32 || hexOrOctalFirst(text)) return parsePlainPartsQuadLoop(text);
+  const __mmask32 inText = _bzhi_u32(~0U, static_cast<unsigned>(size));
+  // A masked load reads only the text's bytes: it cannot fault past the
+  // text, and the sanitizers see no byte outside it.
+  const __m256i bytes = _mm256_maskz_loadu_epi8(inText, text.data());
+  const __m256i digitValues = _mm256_sub_epi8(bytes, _mm256_set1_epi8('0'));
+  const std::uint64_t digits =
+      _mm256_mask_cmple_epu8_mask(inText, digitValues, _mm256_set1_epi8(9));
+  const std::uint64_t dots = _mm256_mask_cmpeq_epi8_mask(inText, bytes, _mm256_set1_epi8('.'));
+  // The blanks: ' ' and '\t' to '\r'.
+  const std::uint64_t blanks =
+      _mm256_mask_cmpeq_epi8_mask(inText, bytes, _mm256_set1_epi8(' ')) |
+      _mm256_mask_cmple_epu8_mask(inText, _mm256_sub_epi8(bytes, _mm256_set1_epi8('\t')),
+                                  _mm256_set1_epi8('\r' - '\t'));
+  const std::uint64_t zeros = _mm256_mask_cmpeq_epi8_mask(inText, bytes, _mm256_set1_epi8('0'));
+  // A run of blanks that starts after a digit and ends before one lies inside
+  // a part: adding its first bit carries out of the run onto the next byte.
+  const std::uint64_t blankStarts = blanks & ~(blanks << 1U);
+  const std::uint64_t splits = (blanks + (blankStarts & (digits << 1U))) & digits;
+  if ((digits | dots | blanks) != inText || splits != 0) return parsePlainPartsQuadLoop(text);
+  // With no blank inside a part, a zero after no digit starts its part; of
+  // the run of zeros it starts, every zero followed by a digit is leading.
+  const std::uint64_t firstZeros = zeros & ~(digits << 1U);
+  const std::uint64_t leadingRuns = zeros & ~(zeros + firstZeros);
+  const std::uint64_t leading = leadingRuns & (digits >> 1U);
+  const auto kept = static_cast<__mmask32>(inText & ~blanks & ~leading);
+  const auto length = static_cast<std::size_t>(_mm_popcnt_u32(kept));
+  if (length >= 7 && length <= 15) {
+    const __m128i quad = _mm256_castsi256_si128(_mm256_maskz_compress_epi8(kept, bytes));
+    const std::uint64_t packed = quadOfBytes(quad, length);
+    if (packed != 0) return packed & ~kLeadingZero;
+  }
+  return parsePlainPartsQuadLoop(text);
+}
+#else
+bool hasStripKernel() noexcept { return false; }
+
+std::uint64_t parsePlainPartsQuadStrip(std::string_view text) noexcept {
+  return parsePlainPartsQuadLoop(text);
+}
+#endif
+
+std::uint64_t parsePlainPartsQuadPacked(std::string_view text) noexcept {
+  if (hasStripKernel() && !hexOrOctalFirst(text)) return parsePlainPartsQuadStrip(text);
+  return parsePlainPartsQuadLoop(text);
 }
 
 std::uint64_t parseSmallPartsQuadPacked(std::string_view text) noexcept {

@@ -137,7 +137,6 @@ struct QuadBytes {
 // starts with '0', which the value API's strict spelling refuses.
 constexpr std::uint64_t kOrdinary = std::uint64_t{1} << 32U;
 constexpr std::uint64_t kLeadingZero = std::uint64_t{1} << 33U;
-[[nodiscard]] std::uint64_t parseOrdinaryQuadPacked(std::string_view text) noexcept;
 
 // parseOrdinaryQuadPacked runs one of two kernels, chosen once per process:
 // the SSSE3 one where the processor has it, else the portable one. Both
@@ -152,11 +151,26 @@ constexpr std::uint64_t kLeadingZero = std::uint64_t{1} << 33U;
 #endif
 // parseOrdinaryQuadScalar is the portable kernel, in 64-bit words.
 [[nodiscard]] std::uint64_t parseOrdinaryQuadScalar(std::string_view text) noexcept;
-// hasShuffleKernel tells whether this processor runs the SSSE3 kernel.
-[[nodiscard]] bool hasShuffleKernel() noexcept;
+// hasShuffleKernel tells whether this processor runs the SSSE3 kernel. It
+// is inline, so that the choice costs each caller a load and a test, not a
+// call that makes the kernel's call a second one. The processor's features
+// are read once, by libgcc's constructor, before any of ours runs; were they
+// ever read before that constructor, they would read as none, and the
+// portable kernel gives the same words.
+#if QUARVEL_SHUFFLE_KERNEL
+[[nodiscard]] inline bool hasShuffleKernel() noexcept {
+  return __builtin_cpu_supports("ssse3") != 0;
+}
+#else
+[[nodiscard]] inline bool hasShuffleKernel() noexcept { return false; }
+#endif
 // parseOrdinaryQuadShuffle is the SSSE3 kernel; call it only where
 // hasShuffleKernel() (without one it is the portable kernel).
 [[nodiscard]] std::uint64_t parseOrdinaryQuadShuffle(std::string_view text) noexcept;
+
+[[nodiscard]] inline std::uint64_t parseOrdinaryQuadPacked(std::string_view text) noexcept {
+  return hasShuffleKernel() ? parseOrdinaryQuadShuffle(text) : parseOrdinaryQuadScalar(text);
+}
 
 // PackedPair holds parseOrdinaryQuadPacked of two texts.
 struct PackedPair {
@@ -166,9 +180,18 @@ struct PackedPair {
 
 // parseOrdinaryQuadPairPacked is parseOrdinaryQuadPacked of both texts, with
 // one choice of kernel and the kernel inline for each: the network
-// operations read an address and a mask on every call.
-[[nodiscard]] PackedPair parseOrdinaryQuadPairPacked(std::string_view first,
+// operations read an address and a mask on every call. The pair functions
+// of each kernel do the reading; call parseOrdinaryQuadPairShuffle only where
+// hasShuffleKernel().
+[[nodiscard]] PackedPair parseOrdinaryQuadPairShuffle(std::string_view first,
+                                                      std::string_view second) noexcept;
+[[nodiscard]] PackedPair parseOrdinaryQuadPairScalar(std::string_view first,
                                                      std::string_view second) noexcept;
+[[nodiscard]] inline PackedPair parseOrdinaryQuadPairPacked(std::string_view first,
+                                                            std::string_view second) noexcept {
+  return hasShuffleKernel() ? parseOrdinaryQuadPairShuffle(first, second)
+                            : parseOrdinaryQuadPairScalar(first, second);
+}
 
 // parseOrdinaryQuad returns the 32-bit value of an ordinary dotted quad:
 // exactly four parts, each one to three decimal digits of value 0 to 255,
@@ -257,6 +280,16 @@ struct OrdinaryRun {
 // The plain reader is the common case of zero-padded, hex and blank-padded
 // texts, where the scanner's per-part calls cost most of the time.
 [[nodiscard]] std::uint64_t parsePlainPartsQuadPacked(std::string_view text) noexcept;
+// parsePlainPartsQuadPacked runs one of two paths, chosen once per process:
+// the strip kernel where the processor has AVX-512 BW, VL and VBMI2, else
+// the loop. The strip kernel compresses the blanks and leading zeros out of
+// decimal parts and hands the rest to the SSSE3 kernel; any text it does not
+// take goes to the loop, so both give the same word for every text (the
+// tests hold them so). parsePlainPartsQuadStrip is to be called only where
+// hasStripKernel() (without it, it is the loop).
+[[nodiscard]] std::uint64_t parsePlainPartsQuadLoop(std::string_view text) noexcept;
+[[nodiscard]] bool hasStripKernel() noexcept;
+[[nodiscard]] std::uint64_t parsePlainPartsQuadStrip(std::string_view text) noexcept;
 [[nodiscard]] inline std::optional<std::uint32_t> parsePlainPartsQuad(
     std::string_view text) noexcept {
   return unpacked(parsePlainPartsQuadPacked(text));

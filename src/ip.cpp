@@ -5,6 +5,9 @@
 #include <quarvel/ip.hpp>
 
 #include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <ostream>
@@ -168,22 +171,49 @@ std::string showOctets(const Binary& bits) {
 // Addresses.
 // ---------------------------------------------------------------------------
 
-namespace {
+namespace {  // kNoBytes stands in for the pieces of a text's head that it does not have.
+constexpr std::array<char, 4> kNoBytes{};
 
-// hasFourParts tells whether text has exactly three dots. A text of 7 to 15
-// bytes, every ordinary quad, is counted in the two words that the parser
-// loads, without a loop over its bytes.
-[[nodiscard]] bool hasFourParts(std::string_view text) noexcept {
-  if (text.size() >= 7 && text.size() <= 15) {
-    return internal::hasThreeDots(internal::loadQuadBytes(text.data(), text.size()));
+// copiedBytes is loadQuadBytes of a text of 7 to 15 bytes that a caller has
+// most likely just copied: memcpy stores such a text as its first eight
+// bytes and then its last eight, and a load that overlaps the second store
+// without lying inside it waits until both reach the cache. The last eight
+// are loaded as stored; the bytes before them, 0 to 7 of them, in pieces of
+// four, two and one that lie inside the first store alone, each piece the
+// text does not have read from kNoBytes (a choice of pointer, no branch).
+[[nodiscard, gnu::always_inline]] inline internal::QuadBytes copiedBytes(
+    const char* text, std::size_t size) noexcept {
+  if constexpr (std::endian::native == std::endian::little) {
+    if (size != 7) {
+      const std::uint64_t tail = internal::loadWord(text + size - 8, 8);
+      const std::size_t before = size - 8;
+      const std::size_t four = before & 4U;
+      const std::size_t two = before & 2U;
+      const char* const fourAt = four != 0 ? text : kNoBytes.data();
+      const char* const twoAt = two != 0 ? text + four : kNoBytes.data();
+      const char* const oneAt = (before & 1U) != 0 ? text + four + two : kNoBytes.data();
+      const std::uint64_t head = internal::loadWord(fourAt, 4) |
+                                 (internal::loadWord(twoAt, 2) << (8 * four)) |
+                                 (internal::loadWord(oneAt, 1) << (8 * (four + two)));
+      const std::size_t shift = 8 * before;  // 0 to 56
+      // Bytes 8 and on are the top ones of tail: two shifts, as one by 64
+      // (size 8) is undefined.
+      return {head | (tail << shift), (tail >> (63 - shift)) >> 1U};
+    }
   }
-  return internal::partCount(text) == 4;
+  return internal::loadQuadBytes(text, size);
 }
 
 }  // namespace
 
 LogIp mkLogIp(std::string text) {
-  if (!hasFourParts(text)) internal::throwNotAnAddress();
+  const std::size_t size = text.size();
+  if (size >= 7 && size <= 15) {
+    const internal::QuadBytes bytes = copiedBytes(text.data(), size);
+    if (!internal::hasThreeDots(bytes)) internal::throwNotAnAddress();
+    return internal::IpAccess::shortAddress(bytes, size);
+  }
+  if (internal::partCount(text) != 4) internal::throwNotAnAddress();
   return internal::IpAccess::trustedAddress(std::move(text));
 }
 
@@ -222,7 +252,13 @@ std::ostream& operator<<(std::ostream& out, const LogIp& address) { return out <
 // ---------------------------------------------------------------------------
 
 SubnetMask mkSubnetMask(std::string text) {
-  if (!hasFourParts(text)) internal::throwNotAMask(text);
+  const std::size_t size = text.size();
+  if (size >= 7 && size <= 15) {
+    const internal::QuadBytes bytes = copiedBytes(text.data(), size);
+    if (!internal::hasThreeDots(bytes)) internal::throwNotAMask(text);
+    return internal::IpAccess::shortMask(bytes, size);
+  }
+  if (internal::partCount(text) != 4) internal::throwNotAMask(text);
   return internal::IpAccess::trustedMask(std::move(text));
 }
 

@@ -6,12 +6,18 @@
 
 #include <quarvel/ip.hpp>
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "dotted_quad.hpp"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quarvel::internal {
 
@@ -24,10 +30,43 @@ struct IpAccess {
   static SubnetMask trustedMask(std::string&& text) noexcept { return SubnetMask(std::move(text)); }
   static SubnetMask trustedMask(const std::string& text) { return SubnetMask(std::string(text)); }
 
+  // shortAddress and shortMask make a value from a text of 7 to 15 bytes
+  // given as its loaded bytes (zeros after it), stored in one 16-byte store:
+  // a move of the caller's string copies it through a call of memcpy, and
+  // the kernel's 16-byte load of the new text, in the network operations,
+  // takes a single store's bytes at once but waits for bytes of several.
+  static LogIp shortAddress(const QuadBytes& bytes, std::size_t size) noexcept {
+    LogIp address(std::string(15, '\0'));
+    storeQuadBytes(address.text_, bytes, size);
+    return address;
+  }
+  static SubnetMask shortMask(const QuadBytes& bytes, std::size_t size) noexcept {
+    SubnetMask mask(std::string(15, '\0'));
+    storeQuadBytes(mask.text_, bytes, size);
+    return mask;
+  }
+
   // canonicalAddress and canonicalMask write the canonical text of value
   // into the new value's own string (storeCanonical).
   static LogIp canonicalAddress(std::uint32_t value) { return CanonicalAccess::address(value); }
   static SubnetMask canonicalMask(std::uint32_t value) { return CanonicalAccess::mask(value); }
+
+ private:
+  // storeQuadBytes makes text, a string of 15 characters, the size bytes
+  // held in bytes: the cut first, whose test then knows the length, then the
+  // 16 bytes (the text, its terminator and zeros) in one store.
+  static void storeQuadBytes(std::string& text, const QuadBytes& bytes, std::size_t size) noexcept {
+    text.erase(size & 15U);
+#if defined(__SSE2__)
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): an SSE store
+    _mm_storeu_si128(
+        reinterpret_cast<__m128i*>(text.data()),
+        _mm_set_epi64x(static_cast<long long>(bytes.high), static_cast<long long>(bytes.low)));
+#else
+    std::memcpy(text.data(), &bytes.low, sizeof bytes.low);
+    std::memcpy(text.data() + sizeof bytes.low, &bytes.high, sizeof bytes.high);
+#endif
+  }
 };
 
 // readOctetsGeneral is readOctets on the bit-string path, for every text.

@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <compare>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <random>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -282,6 +284,33 @@ TEST(MkLogIp, KeepsFourPartTextsExactly) {
 TEST(MkLogIp, RefusesOtherPartCounts) {
   for (const std::string text : {"1.2.3", "1.2.3.4.5", "", "1234", "192.168.1.1.", "...."}) {
     EXPECT_EQ(outcomeOf([&] { return mkLogIp(text); }), failure(Kind::NotAnAddress)) << text;
+  }
+}
+
+// Texts of 0 to 20 bytes, dots among digits, NULs, blanks and bytes above
+// 0x7F: both constructors keep a text of exactly three dots byte for byte
+// (terminated, whatever its length), and refuse any other with their own
+// failure. The lengths of 7 to 15, most quads, take a path of their own.
+TEST(MkLogIp, KeepsOrRefusesByTheDotCountOnRandomTexts) {
+  static constexpr char kByteList[] = "....0123456789 a\0\xFF";
+  static constexpr std::string_view kBytes(kByteList, sizeof kByteList - 1);
+  std::mt19937_64 rng(20261223);
+  for (int i = 0; i < 40000; ++i) {
+    std::string text(rng() % 21, '.');
+    for (char& c : text) c = kBytes[rng() % kBytes.size()];
+    const bool four = std::count(text.begin(), text.end(), '.') == 3;
+    if (four) {
+      const LogIp address = mkLogIp(text);
+      ASSERT_EQ(address.getLogIp(), text);
+      ASSERT_EQ(address.getLogIp().c_str()[text.size()], '\0');
+      const SubnetMask mask = mkSubnetMask(text);
+      ASSERT_EQ(mask.getSubnetMask(), text);
+      ASSERT_EQ(mask.getSubnetMask().c_str()[text.size()], '\0');
+    } else {
+      ASSERT_EQ(outcomeOf([&] { return mkLogIp(text); }), failure(Kind::NotAnAddress));
+      ASSERT_EQ(outcomeOf([&] { return mkSubnetMask(text); }),
+                failure(Kind::NotAMask, text + " NOT A SUBNETMASK VEK"));
+    }
   }
 }
 

@@ -111,5 +111,102 @@ TEST(PlainParts, RandomTextsAgreeWithTheGeneralReader) {
   EXPECT_GT(plainReads, 50000);
 }
 
+// stripAgrees checks the strip kernel against the loop on one text, where
+// the processor runs it.
+void stripAgrees(const std::string& text) {
+  if (!hasStripKernel()) return;
+  ASSERT_EQ(parsePlainPartsQuadStrip(text), parsePlainPartsQuadLoop(text)) << '[' << text << ']';
+}
+
+TEST(PlainParts, StripKernelTable) {
+  // What the loop gives each text is the answer; the table names what each
+  // line aims at, and the loop's own word is checked where it is plain.
+  struct StripCase {
+    std::string text;
+    std::optional<std::uint32_t> want;
+  };
+  const std::vector<StripCase> cases = {
+      {" 192 . 168 . 1 . 1 ", 0xC0A80101},
+      {"\t1\t.\t2\t.\t3\t.\t4\t", 0x01020304},
+      {"00192.00168.00001.00001", 0xC0A80101},
+      {"000.0.00.0000", 0},
+      {"  0 .  00 . 007 . 255  ", 0x000007FF},
+      {"1.2.3.4 \r\n", 0x01020304},
+      {"\v\f1.2.3.4", 0x01020304},
+      {"001.002.003.004", 0x01020304},
+      {"00000000000000000000000255.0.0.0", 0xFF000000},        // 32 bytes
+      {"000000000000000000000000255.0.0.0", 0xFF000000},       // 33: the loop alone
+      {" 1 . 2 . 3 . 4 " + std::string(20, ' '), 0x01020304},  // 35
+      {"1 2.3.4.5", std::nullopt},
+      {"1.2 .3 4.5", std::nullopt},
+      {"1 .2.3.4 0", std::nullopt},
+      {" . 1.2.3", std::nullopt},
+      {"1. .2.3.4", std::nullopt},
+      {"1.2.3.", std::nullopt},
+      {"1.2.3.4.", std::nullopt},
+      {" 1 . 2 . 3 ", std::nullopt},
+      {" 1 . 2 . 3 . 4 . 5 ", std::nullopt},
+      {"0256.1.1.1", std::nullopt},
+      {"00256.1.1.1", std::nullopt},
+      {"1234.1.1.1", std::nullopt},
+      {"0x1F. 2 . 3 . 4", 0x1F020304},
+      {"0o17 .2.3.4", 0x0F020304},
+      {"       ", std::nullopt},
+      {"...... .", std::nullopt},
+      {"1.2.3.4\x80", std::nullopt},
+      {" 1 .+2 . 3 . 4", std::nullopt},
+  };
+  for (const StripCase& c : cases) {
+    EXPECT_EQ(parsePlainPartsQuad(c.text), c.want) << '[' << c.text << ']';
+    EXPECT_EQ(unpacked(parsePlainPartsQuadLoop(c.text)), c.want) << '[' << c.text << ']';
+    stripAgrees(c.text);
+  }
+}
+
+TEST(PlainParts, StripKernelAgreesWithTheLoopOnEveryBlankPosition) {
+  // An ordinary quad, zero-padded or not, with one run of one to three blanks
+  // of one kind put at every position: around a part, inside one, around
+  // the dots, at both ends; and the same with a byte cut out or doubled.
+  const std::vector<std::string> quads = {"1.2.3.4", "255.255.255.255", "0.0.0.0", "010.0.00.255",
+                                          "00192.00168.00001.00001"};
+  for (const std::string& quad : quads) {
+    for (const char blank : std::string_view(" \t\n\v\f\r")) {
+      for (std::size_t count = 1; count <= 3; ++count) {
+        for (std::size_t at = 0; at <= quad.size(); ++at) {
+          std::string text = quad;
+          text.insert(at, count, blank);
+          stripAgrees(text);
+          for (std::size_t cut = 0; cut < text.size(); ++cut) {
+            std::string shorter = text;
+            shorter.erase(cut, 1);
+            stripAgrees(shorter);
+            std::string longer = text;
+            longer.insert(cut, 1, text[cut]);
+            stripAgrees(longer);
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(PlainParts, StripKernelAgreesWithTheLoopOnRandomTexts) {
+  // Texts of 0 to 40 bytes drawn from the bytes that matter to either path.
+  static constexpr std::string_view kBytes = "0000123456789.... \t\n\r\v\fxXoOaf+-(\x80";
+  std::mt19937_64 rng(20261222);
+  for (int i = 0; i < 300000; ++i) {
+    std::string text(rng() % 41, ' ');
+    for (char& c : text) c = kBytes[rng() % kBytes.size()];
+    stripAgrees(text);
+    // And the plain spellings, which the kernel mostly takes.
+    std::string spelled;
+    for (int p = 0; p < 4; ++p) {
+      if (p != 0) spelled += '.';
+      spelled += spelledPart(static_cast<unsigned>(rng() % 301), rng);
+    }
+    stripAgrees(spelled);
+  }
+}
+
 }  // namespace
 }  // namespace quarvel::internal

@@ -316,13 +316,13 @@ void readEntry(std::string_view text, EntryOptions options, Visit&& visit) {
 
 // ---- families -------------------------------------------------------------
 
-// IndexCache holds the index of one family's set, built
-// by the first call that wants one (a contains_many of many addresses) and
-// kept while the set lives: a set behind a Shared never changes, so every
-// later call reuses it instead of building it again (half a millisecond to
-// under a millisecond for 10^5 intervals). Calls on many threads may ask
-// at once; the lock makes one build. A copy starts empty, as a copied set
-// lives elsewhere, and a cache never makes two sets unequal.
+// IndexCache holds the index of one family's set, built by the first call
+// that wants one (a contains_many of many addresses) and kept while the set
+// lives: a set behind a Shared never changes, so every later call reuses it
+// instead of building it again (about half a millisecond for 10^5
+// intervals). Calls on many threads may ask at once; the lock makes one
+// build. A copy starts empty, as a copied set lives elsewhere, and a cache
+// never makes two sets unequal.
 template <class Set, class Index>
 class IndexCache {
  public:

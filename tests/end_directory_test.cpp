@@ -38,7 +38,8 @@ struct Raw {
 class LiteralModel {
  public:
   explicit LiteralModel(std::vector<Raw> raw) : raw_(std::move(raw)) {
-    std::ranges::sort(raw_, {}, &Raw::first);
+    std::sort(raw_.begin(), raw_.end(),
+              [](const Raw& a, const Raw& b) { return a.first < b.first; });
     std::uint32_t reach = 0;
     for (const Raw& v : raw_) {
       reach = std::max(reach, v.last);
@@ -46,7 +47,8 @@ class LiteralModel {
     }
   }
   [[nodiscard]] bool holds(std::uint32_t x) const {
-    const auto after = std::ranges::upper_bound(raw_, x, {}, &Raw::first);
+    const auto after = std::upper_bound(raw_.begin(), raw_.end(), x,
+                                        [](std::uint32_t p, const Raw& v) { return p < v.first; });
     return after != raw_.begin() && x <= reach_[static_cast<std::size_t>(after - raw_.begin()) - 1];
   }
 

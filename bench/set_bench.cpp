@@ -628,6 +628,89 @@ void verify() {
                in.b.intervals().size());
 }
 
+// ---- the index for mid-sized sets ------------------------------------------
+//
+// A set of 10^5 intervals, whose index slices are wider than 2^16
+// addresses, looked up at 10^6 distinct random addresses (not the 65,536
+// repeated ones above, whose slices stay in the cache).
+
+constexpr std::size_t kMidIntervals = 100'000;
+constexpr std::size_t kMidLookups = 1'000'000;
+
+// distinctAddresses returns count distinct random addresses in random order.
+std::vector<Ipv4> distinctAddresses(std::mt19937& random, std::size_t count) {
+  std::vector<std::uint32_t> values;
+  while (values.size() < count) {
+    for (std::size_t i = values.size(); i < count; ++i) {
+      values.push_back(static_cast<std::uint32_t>(random()));
+    }
+    std::ranges::sort(values);
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+  }
+  std::shuffle(values.begin(), values.end(), random);
+  std::vector<Ipv4> out;
+  out.reserve(count);
+  for (const std::uint32_t v : values) out.emplace_back(v);
+  return out;
+}
+
+struct MidInputs {
+  AddressSet set;
+  std::vector<Ipv4> lookups;
+};
+
+const MidInputs& midInputs() {
+  static const MidInputs built = [] {
+    std::mt19937 random(20261223);
+    MidInputs in;
+    in.set = setOfIntervals(random, kMidIntervals);
+    in.lookups = distinctAddresses(random, kMidLookups);
+    return in;
+  }();
+  return built;
+}
+
+void containsMidIndex(benchmark::State& state) {
+  const MidInputs& in = midInputs();
+  const AddressSetIndex index(in.set);
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(index.contains(in.lookups[i]));
+    if (++i == in.lookups.size()) i = 0;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void containsMidEach(benchmark::State& state) {
+  const MidInputs& in = midInputs();
+  const AddressSetIndex index(in.set);
+  const auto answers = std::make_unique<bool[]>(in.lookups.size());  // NOLINT: a bool buffer
+  const std::span<bool> out(answers.get(), in.lookups.size());
+  for (auto _ : state) {
+    index.containsEach(in.lookups, out);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(in.lookups.size()));
+}
+
+// MidView names the mid-sized set as indexBuild asks.
+struct MidView {
+  const MidInputs& in;
+  [[nodiscard]] const AddressSet& set() const noexcept { return in.set; }
+};
+
+void verifyMid() {
+  const MidInputs& in = midInputs();
+  const AddressSetIndex index(in.set);
+  const auto answers = std::make_unique<bool[]>(in.lookups.size());  // NOLINT: a bool buffer
+  const std::span<bool> each(answers.get(), in.lookups.size());
+  index.containsEach(in.lookups, each);
+  for (std::size_t i = 0; i < in.lookups.size(); ++i) {
+    const bool want = containsUpperBound(in.set.intervals(), in.lookups[i]);
+    if (index.contains(in.lookups[i]) != want || each[i] != want) fail("contains/mid");
+  }
+}
+
 }  // namespace
 }  // namespace quarvel::bench
 
@@ -677,6 +760,13 @@ int main(int argc, char** argv) {
   });
   benchmark::RegisterBenchmark("index/build/quarvel", indexBuild4)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("index6/build/quarvel", indexBuild6)->Unit(benchmark::kMillisecond);
+  verifyMid();
+  benchmark::RegisterBenchmark("contains/mid/index/quarvel", containsMidIndex);
+  benchmark::RegisterBenchmark("contains/mid/each/quarvel", containsMidEach)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("index/mid/build/quarvel", [](benchmark::State& state) {
+    indexBuild<AddressSetIndex>(state, MidView{midInputs()});
+  })->Unit(benchmark::kMillisecond);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -17,6 +17,7 @@
 #include <string>
 #include <type_traits>
 
+#include "end_directory.hpp"
 #include "prefix_internal.hpp"
 #include "set_internal.hpp"
 
@@ -68,6 +69,16 @@ struct SetAccess {
   static IndexView<A> view(const BasicAddressSetIndex<A>& index) noexcept {
     return {index.intervals_, index.slices_.data(), index.base_, index.mask_,  index.lastEnd_,
             index.shift_,     index.right_,         index.left_, index.exact_, index.high_};
+  }
+  // indexOf returns the index of set built as layout, so that the tests
+  // and benchmarks can hold the layouts equal.
+  template <class A>
+  static BasicAddressSetIndex<A> indexOf(const BasicAddressSet<A>& set, IndexLayout layout) {
+    return BasicAddressSetIndex<A>(set, layout);
+  }
+  template <class A>
+  static bool usesDirectory(const BasicAddressSetIndex<A>& index) noexcept {
+    return !index.directory_.lows.empty();
   }
   template <class A>
   static BasicPrefixCover<A> cover(std::span<const BasicInterval<A>> intervals) noexcept {
@@ -652,6 +663,11 @@ template <class A>
 
 template <class A>
 BasicAddressSetIndex<A>::BasicAddressSetIndex(const BasicAddressSet<A>& set)
+    : BasicAddressSetIndex(set, internal::IndexLayout::suited) {}
+
+template <class A>
+BasicAddressSetIndex<A>::BasicAddressSetIndex(const BasicAddressSet<A>& set,
+                                              internal::IndexLayout layout)
     : intervals_(set.intervals()) {
   constexpr int kWidth = internal::kWidthOf<A>;
   const std::size_t ends = 2 * intervals_.size();
@@ -687,6 +703,14 @@ BasicAddressSetIndex<A>::BasicAddressSetIndex(const BasicAddressSet<A>& set)
   left_ = static_cast<std::uint8_t>(std::max(kKey - shift, 0));
   exact_ = shift <= kKey;
   high_ = kWidth == 128 && length <= 64 && shift - kKey >= 64;
+  if constexpr (kWidth == 32) {
+    if (layout == internal::IndexLayout::directory ||
+        (layout == internal::IndexLayout::suited &&
+         internal::directoryServes(intervals_.size(), exact_))) {
+      directory_ = internal::buildDirectory(intervals_);
+      return;
+    }
+  }
   slices_.resize(std::size_t{1} << static_cast<unsigned>(bits));
   for (IndexSlice& slice : slices_) slice.keys.fill(std::numeric_limits<std::int16_t>::min());
   const IndexView<A> view = SetAccess::view(*this);
@@ -717,6 +741,12 @@ BasicAddressSetIndex<A>::BasicAddressSetIndex(const BasicAddressSet<A>& set)
 
 template <class A>
 bool BasicAddressSetIndex<A>::contains(A address) const noexcept {
+  if constexpr (internal::kWidthOf<A> == 32) {
+    if (!directory_.lows.empty()) {
+      return internal::directoryContains(directory_.starts.data(), directory_.lows.data(),
+                                         address.value());
+    }
+  }
   const IndexView<A> view = SetAccess::view(*this);
   return lookUp<A>(view, placeOf<A>(view, address), address);
 }
@@ -727,6 +757,12 @@ void BasicAddressSetIndex<A>::containsEach(std::span<const A> addresses,
   if (out.size() != addresses.size()) {
     throw std::invalid_argument("containsEach: " + std::to_string(out.size()) + " answers for " +
                                 std::to_string(addresses.size()) + " addresses");
+  }
+  if constexpr (internal::kWidthOf<A> == 32) {
+    if (!directory_.lows.empty()) {
+      internal::directoryContainsEach(directory_, addresses, out);
+      return;
+    }
   }
   const IndexView<A> view = SetAccess::view(*this);
   // A group's slices are asked for together before any is read, so that
@@ -819,6 +855,13 @@ template class BasicAddressSet<Ipv4>;
 template class BasicAddressSet<Ipv6>;
 template class BasicAddressSetIndex<Ipv4>;
 template class BasicAddressSetIndex<Ipv6>;
+
+AddressSetIndex internal::indexAs(const AddressSet& set, IndexLayout layout) {
+  return SetAccess::indexOf(set, layout);
+}
+bool internal::usesDirectory(const AddressSetIndex& index) noexcept {
+  return SetAccess::usesDirectory(index);
+}
 template AddressSet unite<Ipv4>(const AddressSet&, const AddressSet&);
 template AddressSet6 unite<Ipv6>(const AddressSet6&, const AddressSet6&);
 template AddressSet intersect<Ipv4>(const AddressSet&, const AddressSet&);

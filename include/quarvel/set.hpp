@@ -55,6 +55,18 @@ struct alignas(64) IndexSlice {
   std::uint32_t count = 0;
   std::array<std::int16_t, kKeys> keys{};
 };
+// EndDirectory is the IPv4 index's layout for sets of 4096 to 3 * 2^16
+// intervals whose slices would be wider than 2^16 addresses
+// (src/end_directory.hpp): every interval end's low 16 bits, ascending, and
+// for each /16 where its ends begin in lows. Both are empty where the index
+// keeps slices instead.
+struct EndDirectory {
+  std::vector<std::uint32_t> starts;
+  std::vector<std::uint16_t> lows;
+};
+// IndexLayout is what an index is built as: what suits the set, or (for
+// the tests and benchmarks that hold the two equal) one of them.
+enum class IndexLayout : std::uint8_t { suited, slices, directory };
 // NoHighs is the IPv4 set's search aid: none, and no bytes.
 struct NoHighs {
   friend bool operator==(NoHighs, NoHighs) noexcept = default;
@@ -314,7 +326,10 @@ template <class A>
 // It reads the set's intervals only where a key cannot tell (an end whose
 // key equals the address's, or a slice of more than 28 ends); it is valid
 // while the set lives and does not change, so an index of a temporary set
-// is refused.
+// is refused. An IPv4 set of 4096 to 3 * 2^16 intervals, whose slices
+// would be wider than 2^16 addresses and their keys cut short, is indexed
+// instead by the low 16 bits of its ends and where each /16's begin
+// (256 KiB and 4 bytes an interval), which never reads the set.
 // Example: AddressSetIndex(set).contains(parseIpv4("10.0.0.1")) ==
 // set.contains(parseIpv4("10.0.0.1")).
 template <class A>
@@ -336,6 +351,7 @@ class QUARVEL_API BasicAddressSetIndex {
 
  private:
   friend struct internal::SetAccess;
+  BasicAddressSetIndex(const BasicAddressSet<A>& set, internal::IndexLayout layout);
   std::span<const BasicInterval<A>> intervals_;
   // slices_ holds one line per slice, slice h being the addresses whose
   // (address - base_) >> shift_ is h; addresses outside the block of
@@ -354,6 +370,9 @@ class QUARVEL_API BasicAddressSetIndex {
   std::uint8_t left_ = 0;
   bool exact_ = false;
   bool high_ = false;
+  // directory_ is what IPv4 lookups read instead of slices_ when its lows
+  // are not empty.
+  internal::EndDirectory directory_;
 };
 using AddressSetIndex = BasicAddressSetIndex<Ipv4>;
 using AddressSetIndex6 = BasicAddressSetIndex<Ipv6>;

@@ -27,7 +27,6 @@
 #include <quarvel/set.hpp>
 
 #include "dotted_quad.hpp"
-#include "end_directory.hpp"
 #include "value_messages.hpp"
 
 #include <algorithm>
@@ -317,13 +316,13 @@ void readEntry(std::string_view text, EntryOptions options, Visit&& visit) {
 
 // ---- families -------------------------------------------------------------
 
-// IndexCache holds the index (or the directory) of one family's set, built
-// by the first call that wants one (a contains_many of many addresses) and
-// kept while the set lives: a set behind a Shared never changes, so every
-// later call reuses it instead of building it again (half a millisecond to
-// under a millisecond for 10^5 intervals). Calls on many threads may ask
-// at once; the lock makes one build. A copy starts empty, as a copied set
-// lives elsewhere, and a cache never makes two sets unequal.
+// IndexCache holds the index of one family's set, built by the first call
+// that wants one (a contains_many of many addresses) and kept while the set
+// lives: a set behind a Shared never changes, so every later call reuses it
+// instead of building it again (about half a millisecond for 10^5
+// intervals). Calls on many threads may ask at once; the lock makes one
+// build. A copy starts empty, as a copied set lives elsewhere, and a cache
+// never makes two sets unequal.
 template <class Set, class Index>
 class IndexCache {
  public:
@@ -361,7 +360,7 @@ class IndexCache {
 };
 
 // Sets is a set of addresses of both families: one set per family, and
-// the indexes (and for IPv4 the directory) that many lookups build of them.
+// the indexes that many lookups build of them.
 struct Sets {
   Sets() = default;
   Sets(AddressSet four, AddressSet6 six) : v4(std::move(four)), v6(std::move(six)) {}
@@ -370,7 +369,6 @@ struct Sets {
   AddressSet6 v6;
   IndexCache<AddressSet, AddressSetIndex> index4;
   IndexCache<AddressSet6, AddressSetIndex6> index6;
-  IndexCache<AddressSet, EndDirectory> directory4;
 
   [[nodiscard]] bool empty() const noexcept { return v4.empty() && v6.empty(); }
   friend bool operator==(const Sets&, const Sets&) = default;
@@ -809,49 +807,11 @@ class Lookup {
   const Index* index_ = nullptr;  // the cache's, or none
 };
 
-// kDirectoryIntervals is the fewest IPv4 intervals for which many lookups
-// go through the set's EndDirectory instead of its index: the directory
-// answers in a third of the index's time here, but holds 256 KiB whatever
-// the set's size: from 4096 intervals (32 KiB) on that is at most 8 times
-// the set, and for 10^5 intervals the whole directory (about 600 KiB) is
-// smaller than the index (1 MiB).
-constexpr std::size_t kDirectoryIntervals = 4096;
-
-// Lookup4 is Lookup for IPv4, through the set's directory for many lookups
-// in a large set.
-class Lookup4 {
- public:
-  Lookup4(const Sets& sets, std::size_t queries)
-      : lookup_(sets.v4, sets.index4, usesDirectory(sets, queries) ? 0 : queries) {
-    if (usesDirectory(sets, queries)) directory_ = &sets.directory4.of(sets.v4);
-  }
-  [[nodiscard]] bool contains(Ipv4 address) const noexcept {
-    return directory_ != nullptr ? directory_->contains(address) : lookup_.contains(address);
-  }
-  void containsEach(std::span<const Ipv4> addresses, std::span<bool> out) const {
-    if (directory_ != nullptr) {
-      directory_->containsEach(addresses, out);
-      return;
-    }
-    lookup_.containsEach(addresses, out);
-  }
-
- private:
-  [[nodiscard]] static bool usesDirectory(const Sets& sets, std::size_t queries) noexcept {
-    const std::size_t intervals = sets.v4.intervals().size();
-    return queries >= kChunk && intervals >= kDirectoryIntervals &&
-           intervals < (std::size_t{1} << 31U);
-  }
-
-  Lookup<AddressSet, AddressSetIndex> lookup_;
-  const EndDirectory* directory_ = nullptr;  // the cache's, or none
-};
-
 // Lookups answers contains over both families.
 class Lookups {
  public:
   Lookups(const Sets& sets, std::size_t queries)
-      : v4_(sets, queries), v6_(sets.v6, sets.index6, queries) {}
+      : v4_(sets.v4, sets.index4, queries), v6_(sets.v6, sets.index6, queries) {}
   [[nodiscard]] bool contains(IpAddress address) const noexcept {
     return address.isIpv6() ? v6_.contains(address.ipv6()) : v4_.contains(address.ipv4());
   }
@@ -861,7 +821,7 @@ class Lookups {
   }
 
  private:
-  Lookup4 v4_;
+  Lookup<AddressSet, AddressSetIndex> v4_;
   Lookup<AddressSet6, AddressSetIndex6> v6_;
 };
 
@@ -1019,7 +979,7 @@ class BufferAddresses {
     auto [answers, found] = newByteArray(addresses.size());
     {
       const py::gil_scoped_release unlocked;
-      const Lookup4 lookup(*sets, addresses.size());
+      const Lookup<AddressSet, AddressSetIndex> lookup(sets->v4, sets->index4, addresses.size());
       std::array<Ipv4, kChunk> chunk;
       std::array<bool, kChunk> in{};
       for (std::size_t start = 0; start < addresses.size(); start += kChunk) {
@@ -1691,22 +1651,6 @@ PYBIND11_MODULE(_quarvel, m) {
         "'strict' (canonical dotted quads), 'lenient', 'inet_aton' or 'url'. The first text "
         "refused raises AddressError naming it.");
   m.def("_explain", &explainText, py::arg("text"));
-  // The directory's compare of a /16's keys, fast and portable, for the
-  // tests to hold equal: keys is kLanes native 16-bit keys, ascending over
-  // the first count.
-  m.def(
-      "_lanes_below",
-      [](const py::bytes& keys, std::uint32_t count, std::uint16_t low) {
-        std::array<std::uint16_t, EndDirectory::kLanes> lanes{};
-        const auto bytes = static_cast<std::string_view>(keys);
-        if (bytes.size() != sizeof lanes || count > EndDirectory::kLanes) {
-          throw py::value_error("_lanes_below takes 16 bytes of keys and a count of 0 to 8");
-        }
-        std::memcpy(lanes.data(), bytes.data(), sizeof lanes);
-        return py::make_tuple(EndDirectory::belowInLanes(lanes.data(), count, low),
-                              EndDirectory::belowInLanesPortable(lanes.data(), count, low));
-      },
-      py::arg("keys"), py::arg("count"), py::arg("low"));
   m.def("_set_from_state", &setOfState, py::arg("state"),
         "The IPSet of a pickled state; ValueError for a state no IPSet pickles to.");
 

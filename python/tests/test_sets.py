@@ -151,17 +151,6 @@ def test_contains_many_through_the_directory_equals_the_model() -> None:
         assert [t in s for t in texts[:3000]] == want[:3000]
 
 
-def test_directory_compare_equals_its_portable_form() -> None:
-    rng = random.Random(13)
-    for _ in range(20_000):
-        count = rng.randint(0, 8)
-        keys = sorted(rng.choice([0, 0xFFFF, rng.getrandbits(16)]) for _ in range(count))
-        keys += [rng.getrandbits(16) for _ in range(8 - count)]
-        low = rng.choice([rng.getrandbits(16), 0, 0xFFFF] + keys[:count])
-        fast, portable = quarvel._quarvel._lanes_below(array.array("H", keys).tobytes(), count, low)
-        assert fast == portable == sum(k <= low for k in keys[:count]), (keys, count, low)
-
-
 @pytest.mark.parametrize(
     "blocks, want",
     [

@@ -351,7 +351,7 @@ class QUARVEL_API BasicAddressSetIndex {
 
  private:
   friend struct internal::SetAccess;
-  BasicAddressSetIndex(const BasicAddressSet<A>& set, internal::IndexLayout layout);
+  QUARVEL_LOCAL BasicAddressSetIndex(const BasicAddressSet<A>& set, internal::IndexLayout layout);
   std::span<const BasicInterval<A>> intervals_;
   // slices_ holds one line per slice, slice h being the addresses whose
   // (address - base_) >> shift_ is h; addresses outside the block of

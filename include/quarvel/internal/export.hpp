@@ -11,3 +11,12 @@
 #else
 #define QUARVEL_API
 #endif
+
+// QUARVEL_LOCAL keeps a member of an exported class out of the exports:
+// what only the library and its own tests call, such as a constructor that
+// takes an internal type.
+#if defined(__GNUC__) || defined(__clang__)
+#define QUARVEL_LOCAL __attribute__((visibility("hidden")))
+#else
+#define QUARVEL_LOCAL
+#endif

@@ -51,15 +51,31 @@ struct SetAccess {
   static BasicAddressSet<A> make(std::vector<BasicInterval<A>>&& canonical) {
     BasicAddressSet<A> set;
     if constexpr (kWidthOf<A> != 32) {
-      set.highs_.reserve(canonical.size());
-      for (const BasicInterval<A> v : canonical) set.highs_.push_back(v.last.high());
+      set.highs_.highs.reserve(canonical.size());
+      for (const BasicInterval<A> v : canonical) set.highs_.highs.push_back(v.last.high());
+      // The places are 32-bit: a set of 2^32 intervals or more searches them all.
+      if (canonical.size() >= kBlockStartsFrom &&
+          canonical.size() <= std::numeric_limits<std::uint32_t>::max()) {
+        set.highs_.starts = blockStarts(set.highs_.highs);
+      }
     }
     set.intervals_ = std::move(canonical);
     return set;
   }
   template <class A>
   static std::span<const std::uint64_t> highsOf(const BasicAddressSet<A>& set) noexcept {
-    return set.highs_;
+    return set.highs_.highs;
+  }
+  static std::span<const std::uint32_t> startsOf(const AddressSet6& set) noexcept {
+    return set.highs_.starts;
+  }
+  static AddressSet6 withBlockStarts(AddressSet6 set) {
+    set.highs_.starts = blockStarts(set.highs_.highs);
+    return set;
+  }
+  static AddressSet6 withoutBlockStarts(AddressSet6 set) noexcept {
+    set.highs_.starts = {};
+    return set;
   }
   template <class A>
   static std::vector<BasicInterval<A>>& intervalsOf(BasicAddressSet<A>& set) noexcept {
@@ -248,11 +264,26 @@ template <class A>
 // last addresses: it searches the high halves first, a quarter of the
 // intervals' bytes, so that as much of the search stays in the cache as
 // for IPv4, and reads one interval at the end.
+//
+// Where the set keeps where each top-16-bit block's high halves begin,
+// the search covers only the address's block (about 15 places at 10^6
+// random intervals): every high half before it is below the block, every
+// one after it above, so the place found is the one the search over all
+// of them would find.
 [[nodiscard]] inline const Interval6* holderIn(std::span<const Interval6> intervals,
                                                std::span<const std::uint64_t> highs,
+                                               std::span<const std::uint32_t> starts,
                                                Ipv6 address) noexcept {
-  const std::size_t at = firstAtOrAbove(highs.data(), highs.size(), address.high(),
-                                        [](std::uint64_t high) { return high; });
+  const auto keyOf = [](std::uint64_t high) { return high; };
+  std::size_t at = 0;
+  if (starts.empty()) {
+    at = firstAtOrAbove(highs.data(), highs.size(), address.high(), keyOf);
+  } else {
+    const std::size_t block = address.high() >> internal::kBlockShift;
+    const std::size_t begin = starts[block];
+    at = begin +
+         firstAtOrAbove(highs.data() + begin, starts[block + 1] - begin, address.high(), keyOf);
+  }
   // An interval whose last address shares the high half may still end
   // below address. Then the holder is the next interval, unless that too
   // ends in the same high half: the run of those is searched in full. A
@@ -284,7 +315,7 @@ template <class A>
   if constexpr (internal::kWidthOf<A> == 32) {
     return holderOf<A>(set.intervals(), address);
   } else {
-    return holderIn(set.intervals(), SetAccess::highsOf(set), address);
+    return holderIn(set.intervals(), SetAccess::highsOf(set), SetAccess::startsOf(set), address);
   }
 }
 
@@ -861,6 +892,15 @@ AddressSetIndex internal::indexAs(const AddressSet& set, IndexLayout layout) {
 }
 bool internal::usesDirectory(const AddressSetIndex& index) noexcept {
   return SetAccess::usesDirectory(index);
+}
+bool internal::hasBlockStarts(const AddressSet6& set) noexcept {
+  return !SetAccess::startsOf(set).empty();
+}
+AddressSet6 internal::withBlockStarts(AddressSet6 set) {
+  return SetAccess::withBlockStarts(std::move(set));
+}
+AddressSet6 internal::withoutBlockStarts(AddressSet6 set) noexcept {
+  return SetAccess::withoutBlockStarts(std::move(set));
 }
 template AddressSet unite<Ipv4>(const AddressSet&, const AddressSet&);
 template AddressSet6 unite<Ipv6>(const AddressSet6&, const AddressSet6&);

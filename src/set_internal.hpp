@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <span>
 #include <type_traits>
+#include <vector>
 
 #include "radix_sort.hpp"  // IWYU pragma: export
 
@@ -88,6 +89,35 @@ struct SliceMasks {
   return sliceMasksPortable(slice, key);
 #endif
 }
+
+// An IPv6 set of kBlockStartsFrom intervals or more keeps, beside the high
+// halves of its intervals' last addresses, where each top-16-bit block's
+// begin: 256 KiB, small beside the 40 bytes an interval of such a set.
+constexpr std::size_t kBlockStartsFrom = std::size_t{1} << 16;
+constexpr unsigned kBlockShift = 48;
+constexpr std::size_t kBlocks = std::size_t{1} << 16;
+
+// blockStarts returns, for each block b of 0 to 2^16, the place of the
+// first of the ascending highs whose top 16 bits are at or above b; the
+// last is the number of highs. Throws std::bad_alloc only.
+// Example: blockStarts({0x0001'0000'0000'0000}) is {0, 0, 1, 1, ..., 1}.
+[[nodiscard]] inline std::vector<std::uint32_t> blockStarts(std::span<const std::uint64_t> highs) {
+  std::vector<std::uint32_t> starts(kBlocks + 1);
+  std::size_t i = 0;
+  for (std::size_t block = 0; block <= kBlocks; ++block) {
+    while (i < highs.size() && (highs[i] >> kBlockShift) < block) ++i;
+    starts[block] = static_cast<std::uint32_t>(i);
+  }
+  return starts;
+}
+
+// hasBlockStarts returns whether set keeps its blocks' starts, and
+// withBlockStarts and withoutBlockStarts the set with or without them
+// whatever its size: the doors of the tests and benchmarks that hold the
+// two searches equal (src/set.cpp).
+[[nodiscard]] bool hasBlockStarts(const AddressSet6& set) noexcept;
+[[nodiscard]] AddressSet6 withBlockStarts(AddressSet6 set);
+[[nodiscard]] AddressSet6 withoutBlockStarts(AddressSet6 set) noexcept;
 
 // parity returns the parity of the number of bits set, without the
 // library call std::popcount becomes on baseline x86-64.

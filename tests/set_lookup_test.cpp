@@ -259,6 +259,114 @@ TYPED_TEST(Lookup, IndexPathsAgreeWithTheModel) {
   for (const auto& c : cases) indexAgrees<A>(random, c.raw, c.name);
 }
 
+// blockStartsAgree holds the IPv6 set's search by top-16-bit block to the
+// search of every high half and to the model: on every end of the set, the
+// addresses beside them, the first and last address of each end's block
+// and of the blocks beside it, and random addresses; contains and overlaps
+// of intervals between them too.
+void blockStartsAgree(std::mt19937_64& random, const std::vector<ModelInterval>& raw,
+                      const std::string& name) {
+  using Model = support::WideModel<Ipv6>;
+  constexpr U128 kTop = Model::kTop;
+  const std::vector<ModelInterval> canonical = mergedModel<Ipv6>(raw);
+  AddressSet6::Builder builder;
+  for (const ModelInterval v : raw) builder.add(Model::interval(v));
+  const AddressSet6 built = builder.build();
+  const AddressSet6 plain = internal::withoutBlockStarts(built);
+  const AddressSet6 byBlock = internal::withBlockStarts(built);
+  ASSERT_EQ(internal::hasBlockStarts(built), canonical.size() >= internal::kBlockStartsFrom)
+      << name;
+  ASSERT_FALSE(internal::hasBlockStarts(plain)) << name;
+  ASSERT_TRUE(internal::hasBlockStarts(byBlock)) << name;
+  ASSERT_EQ(Model::of(byBlock), canonical) << name;
+
+  // The table itself: each block's start counts the ends below the block.
+  std::vector<std::uint64_t> highs;
+  for (const Interval6 v : byBlock.intervals()) highs.push_back(v.last.high());
+  const std::vector<std::uint32_t> starts = internal::blockStarts(highs);
+  ASSERT_EQ(starts.size(), internal::kBlocks + 1) << name;
+  for (std::size_t block = 0; block <= internal::kBlocks; block += 1 + random() % 97) {
+    const auto below = std::partition_point(highs.begin(), highs.end(), [&](std::uint64_t h) {
+      return U128{h} < (U128{block} << 48U);
+    });
+    ASSERT_EQ(starts[block], static_cast<std::size_t>(below - highs.begin()))
+        << name << ": block " << block;
+  }
+  ASSERT_EQ(starts[internal::kBlocks], highs.size()) << name;
+
+  constexpr unsigned kBlockBits = 112;
+  std::vector<U128> points;
+  const auto blockEdges = [&](U128 p) {
+    const U128 block = p >> kBlockBits;
+    for (const U128 b : {block - 1, block, block + 1}) {
+      if (b > (kTop >> kBlockBits)) continue;  // below block 0 or past the last
+      points.push_back(b << kBlockBits);
+      points.push_back((b << kBlockBits) | ((U128{1} << kBlockBits) - 1));
+    }
+  };
+  for (const ModelInterval v : canonical) {
+    for (const U128 p : {v.first - 1, v.first, v.last, v.last + 1}) points.push_back(p & kTop);
+    blockEdges(v.first);
+    blockEdges(v.last);
+  }
+  for (const U128 p : {U128{0}, U128{1}, kTop - 1, kTop}) points.push_back(p);
+  for (int i = 0; i < 300; ++i) {
+    points.push_back(support::randomPoint<Ipv6>(
+        random, canonical.empty() ? 0 : canonical[random() % canonical.size()].first));
+  }
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const Ipv6 address = Model::address(points[i]);
+    const bool want = modelHolds(canonical, points[i]);
+    ASSERT_EQ(plain.contains(address), want) << name << ": " << address;
+    ASSERT_EQ(byBlock.contains(address), want) << name << ": " << address;
+    U128 a = points[i];
+    U128 b = points[(i * 7 + 3) % points.size()];
+    if (b < a) std::swap(a, b);
+    const Interval6 probe{Model::address(a), Model::address(b)};
+    ASSERT_EQ(byBlock.contains(probe), plain.contains(probe)) << name << ": " << probe.first;
+    ASSERT_EQ(byBlock.overlaps(probe), plain.overlaps(probe)) << name << ": " << probe.first;
+  }
+}
+
+// Sets shaped for each path of the search by block: blocks of no interval,
+// of one, of more than the fixed steps count, intervals across many blocks,
+// ties of one high half, the first and last block of the space, and a set
+// large enough to keep its blocks' starts as built.
+TEST(LookupBlocks, SearchByBlockIsThePlainSearch) {
+  using Model = support::WideModel<Ipv6>;
+  constexpr U128 kTop = Model::kTop;
+  std::mt19937_64 random(48);
+  const U128 block = U128{1} << 112U;
+  const auto runs = [](U128 base, std::size_t count, U128 step, U128 length) {
+    std::vector<ModelInterval> out;
+    for (std::size_t i = 0; i < count; ++i)
+      out.push_back({base + i * step, base + i * step + length - 1});
+    return out;
+  };
+  const auto drawn = [&](const Shape& shape) { return drawIntervals<Ipv6>(random, shape); };
+  const struct {
+    std::string name;
+    std::vector<ModelInterval> raw;
+  } cases[] = {
+      {"empty", {}},
+      {"one address", {{block * 5 + 9, block * 5 + 9}}},
+      {"the whole space", {{0, kTop}}},
+      {"both ends of the space", {{0, 0}, {kTop, kTop}}},
+      {"the first and last blocks whole", {{0, block - 1}, {kTop - block + 1, kTop}}},
+      {"across many blocks", {{block * 3 + 1, block * 900}, {block * 901, block * 901}}},
+      {"ends on block edges", runs(block - 1, 40, block, 2)},
+      {"one block crowded", runs(block * 7, 500, U128{1} << 90U, 3)},
+      {"ties of one high half", runs(block * 7 + 100, 300, 10, 4)},
+      {"crowded at the top", runs(kTop - 4000, 400, 10, 5)},
+      {"anywhere", drawn({128, 128, 3000})},
+      {"short, anywhere", drawn({128, 40, 20000})},
+      {"a few blocks", drawn({114, 100, 3000})},
+      {"within one block", drawn({100, 60, 3000})},
+      {"built large enough", drawn({128, 64, internal::kBlockStartsFrom + 1000})},
+  };
+  for (const auto& c : cases) blockStartsAgree(random, c.raw, c.name);
+}
+
 // The SSE2 compare of a slice's keys is the portable one, on random slices
 // whose keys repeat, reach both ends of the 16-bit range, and are compared
 // with keys in them and between them.

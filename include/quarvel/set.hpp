@@ -71,10 +71,18 @@ enum class IndexLayout : std::uint8_t { suited, slices, directory };
 struct NoHighs {
   friend bool operator==(NoHighs, NoHighs) noexcept = default;
 };
-// HighsOf is the type of a set's search aid: the high halves of its
-// intervals' last addresses for IPv6.
+// Highs6 is the IPv6 set's search aid: the high half of each interval's
+// last address, and, for a large set, for each top-16-bit block of the space
+// the place of the first of those at or above the block (65,537 places, the
+// last the number of intervals), so that a search covers one block's.
+struct Highs6 {
+  std::vector<std::uint64_t> highs;
+  std::vector<std::uint32_t> starts;
+  friend bool operator==(const Highs6&, const Highs6&) = default;
+};
+// HighsOf is the type of a set's search aid.
 template <class A>
-using HighsOf = std::conditional_t<kWidthOf<A> == 32, NoHighs, std::vector<std::uint64_t>>;
+using HighsOf = std::conditional_t<kWidthOf<A> == 32, NoHighs, Highs6>;
 // EntryRange is a range of what a builder B takes: addresses, blocks,
 // intervals or sets. An interval is a range of its addresses, but it is
 // taken whole, never address by address.
@@ -289,7 +297,9 @@ class QUARVEL_API BasicAddressSet {
   // highs_ (IPv6 only) holds the high half of each interval's last
   // address: a lookup's binary search runs over these 8 bytes per interval,
   // as an IPv4 one runs over its 8-byte intervals, and reads one 32-byte
-  // interval at the end. The IPv4 set has no such member and stays 24 bytes.
+  // interval at the end. A set of 2^16 intervals or more also keeps where
+  // each top-16-bit block's begin (256 KiB), and searches only the
+  // address's block. The IPv4 set has no such member and stays 24 bytes.
   [[no_unique_address]] internal::HighsOf<A> highs_;
 };
 using AddressSet = BasicAddressSet<Ipv4>;

@@ -13,6 +13,14 @@ import model
 import quarvel
 
 
+def run_all(threads: List[threading.Thread]) -> None:
+    """Starts every thread, then waits for all of them."""
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+
+
 def test_eight_threads_on_shared_sets_equal_one_thread() -> None:
     rng = random.Random(13)
     a = quarvel.IPSet([model.random_block(rng, 0, 32, shortest=8) for _ in range(20_000)])
@@ -66,10 +74,7 @@ def test_eight_threads_on_shared_sets_equal_one_thread() -> None:
 
     threads = [threading.Thread(target=run, args=(i,)) for i in range(8)]
     threads.append(threading.Thread(target=mutate))
-    for t in threads:
-        t.start()
-    for t in threads:
-        t.join()
+    run_all(threads)
     assert not errors
     for rounds in got:
         assert rounds == [want] * 3
@@ -105,8 +110,9 @@ def test_in_place_operators_while_other_threads_read_the_same_set() -> None:
 
 def test_threads_that_first_look_up_a_large_set_build_one_directory() -> None:
     # A set of more than 4096 IPv4 intervals, looked up by many addresses,
-    # is read through a directory that the first calls build; eight
-    # threads start their calls at once on a set none has looked up yet.
+    # is read through its index (at this size a directory of its ends),
+    # which the first calls build; eight threads start their calls at once
+    # on a set none has looked up yet.
     rng = random.Random(18)
     s = quarvel.IPSet([model.random_block(rng, 0, 32, shortest=20) for _ in range(8000)])
     assert len(s.ranges()) > 4096
@@ -128,10 +134,7 @@ def test_threads_that_first_look_up_a_large_set_build_one_directory() -> None:
             errors.append(e)
 
     threads = [threading.Thread(target=run, args=(i,)) for i in range(8)]
-    for t in threads:
-        t.start()
-    for t in threads:
-        t.join()
+    run_all(threads)
     assert not errors
     for rounds in got:
         assert rounds == [want] * 3
